@@ -1,0 +1,210 @@
+#include "framework/util/KFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace Kavro {
+namespace {
+
+std::string Fixed(double v, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s = buf;
+    if (s == "-0" || (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos))
+        s.erase(0, 1); // no negative zero
+    return s;
+}
+
+// Inserts "," between groups of three digits of the integer part.
+std::string Group(std::string s) {
+    std::size_t start = (!s.empty() && s[0] == '-') ? 1 : 0;
+    std::size_t end = s.find('.');
+    if (end == std::string::npos) end = s.size();
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(end) - 3; i > static_cast<std::ptrdiff_t>(start); i -= 3)
+        s.insert(static_cast<std::size_t>(i), ",");
+    return s;
+}
+
+std::string Shortest(double v, bool single) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto res = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
+                      : std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, res.ptr);
+    if (auto e = s.find('e'); e != std::string::npos) s[e] = 'E';
+    return s;
+}
+
+int DigitsAfter(std::string_view spec, std::size_t from, int fallback) {
+    if (from >= spec.size()) return fallback;
+    int n = 0;
+    for (std::size_t i = from; i < spec.size(); ++i) {
+        if (spec[i] < '0' || spec[i] > '9') return fallback;
+        n = n * 10 + (spec[i] - '0');
+        if (n > 100) return 100;
+    }
+    return n;
+}
+
+// Custom numeric patterns such as "0.0", "#,##0", "000", "0.##", "0%".
+std::string Custom(double v, std::string_view spec) {
+    std::size_t first = spec.find_first_of("0#");
+    if (first == std::string_view::npos) return std::string(spec);
+    std::size_t last = spec.find_last_of("0#");
+    std::string prefix(spec.substr(0, first)), suffix(spec.substr(last + 1));
+    std::string_view body = spec.substr(first, last - first + 1);
+    if (spec.find('%') != std::string_view::npos) v *= 100;
+
+    std::size_t dot = body.find('.');
+    std::string_view intPart = body.substr(0, dot);
+    std::string_view fracPart = dot == std::string_view::npos ? std::string_view{} : body.substr(dot + 1);
+    int minInt = 0, required = 0, optional = 0;
+    for (char c : intPart)
+        if (c == '0') ++minInt;
+    for (char c : fracPart) {
+        if (c == '0') required += 1 + optional, optional = 0;
+        else if (c == '#') ++optional;
+    }
+    bool group = intPart.find(',') != std::string_view::npos;
+
+    std::string s = Fixed(v, required + optional);
+    if (optional > 0) {
+        std::size_t keep = s.find('.') + 1 + static_cast<std::size_t>(required);
+        while (s.size() > keep && s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.erase(0, 1);
+    std::size_t intLen = s.find('.');
+    if (intLen == std::string::npos) intLen = s.size();
+    if (intLen == 1 && s[0] == '0' && minInt == 0) {
+        s.erase(0, 1); // "#.0" writes .5, not 0.5
+        intLen = 0;
+    }
+    if (static_cast<int>(intLen) < minInt) s.insert(0, static_cast<std::size_t>(minInt) - intLen, '0');
+    if (group) s = Group(s);
+    if (negative) s.insert(0, "-");
+    return prefix + s + suffix;
+}
+
+std::string FormatNumber(double v, bool isInteger, std::int64_t iv, bool single, std::string_view spec) {
+    if (spec.empty()) return isInteger ? std::to_string(iv) : Shortest(v, single);
+    char kind = spec[0];
+    bool standard = (spec.size() == 1 || (spec[1] >= '0' && spec[1] <= '9')) && std::isalpha(static_cast<unsigned char>(kind));
+    if (standard) {
+        switch (kind) {
+        case 'F': case 'f': return Fixed(v, DigitsAfter(spec, 1, 2));
+        case 'N': case 'n': return Group(Fixed(v, DigitsAfter(spec, 1, 2)));
+        case 'P': case 'p': return Fixed(v * 100, DigitsAfter(spec, 1, 2)) + " %";
+        case 'E': case 'e': {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, kind == 'E' ? "%.*E" : "%.*e", DigitsAfter(spec, 1, 6), v);
+            return buf;
+        }
+        case 'D': case 'd':
+            if (isInteger) {
+                int width = DigitsAfter(spec, 1, 0);
+                std::string digits = std::to_string(iv < 0 ? -(iv + 1) + 1ull : static_cast<std::uint64_t>(iv));
+                if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+                return (iv < 0 ? "-" : "") + digits;
+            }
+            break;
+        case 'X': case 'x':
+            if (isInteger) {
+                std::uint64_t u = static_cast<std::uint64_t>(iv);
+                if (iv < 0 && iv >= INT32_MIN) u &= 0xFFFFFFFFull;
+                char buf[32];
+                std::snprintf(buf, sizeof buf, kind == 'X' ? "%0*llX" : "%0*llx", DigitsAfter(spec, 1, 0),
+                              static_cast<unsigned long long>(u));
+                return buf;
+            }
+            break;
+        case 'G': case 'g': return isInteger ? std::to_string(iv) : Shortest(v, single);
+        default: break;
+        }
+    }
+    return Custom(v, spec);
+}
+
+std::string FormatArg(const KFormatArg& arg, std::string_view spec) {
+    const auto& value = arg.Get();
+    if (auto* s = std::get_if<std::string>(&value)) return *s;
+    if (auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
+    if (auto* i = std::get_if<std::int64_t>(&value))
+        return FormatNumber(static_cast<double>(*i), true, *i, false, spec);
+    if (auto* u = std::get_if<std::uint64_t>(&value)) {
+        if (spec.empty()) return std::to_string(*u);
+        return FormatNumber(static_cast<double>(*u), true, static_cast<std::int64_t>(*u), false, spec);
+    }
+    if (auto* d = std::get_if<double>(&value)) return FormatNumber(*d, false, 0, arg.IsSingle(), spec);
+    return "";
+}
+
+} // namespace
+
+KFormatArg::KFormatArg(Vector2 v) : value_("(" + Fixed(v.x, 2) + ", " + Fixed(v.y, 2) + ")") {}
+KFormatArg::KFormatArg(Vector3 v)
+    : value_("(" + Fixed(v.x, 2) + ", " + Fixed(v.y, 2) + ", " + Fixed(v.z, 2) + ")") {}
+
+std::string KFormatText(std::string_view format, const std::vector<KFormatArg>& args) {
+    std::string out;
+    out.reserve(format.size() + 16 * args.size());
+    std::size_t i = 0;
+    while (i < format.size()) {
+        char c = format[i];
+        if (c == '}') {
+            out += '}';
+            i += (i + 1 < format.size() && format[i + 1] == '}') ? 2 : 1;
+            continue;
+        }
+        if (c != '{') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '{') {
+            out += '{';
+            i += 2;
+            continue;
+        }
+        std::size_t close = format.find('}', i);
+        if (close == std::string_view::npos) {
+            out.append(format.substr(i));
+            break;
+        }
+        std::string_view inner = format.substr(i + 1, close - i - 1);
+        std::string_view spec;
+        if (auto colon = inner.find(':'); colon != std::string_view::npos) {
+            spec = inner.substr(colon + 1);
+            inner = inner.substr(0, colon);
+        }
+        int alignment = 0;
+        if (auto comma = inner.find(','); comma != std::string_view::npos) {
+            std::string_view a = inner.substr(comma + 1);
+            while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+            std::from_chars(a.data(), a.data() + a.size(), alignment);
+            inner = inner.substr(0, comma);
+        }
+        while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
+        std::size_t index = 0;
+        auto [ptr, ec] = std::from_chars(inner.data(), inner.data() + inner.size(), index);
+        if (inner.empty() || ec != std::errc() || ptr != inner.data() + inner.size() || index >= args.size()) {
+            out.append(format.substr(i, close - i + 1)); // leave what cannot be filled as written
+            i = close + 1;
+            continue;
+        }
+        std::string text = FormatArg(args[index], spec);
+        std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
+        if (text.size() < width) {
+            if (alignment > 0) text.insert(0, width - text.size(), ' ');
+            else text.append(width - text.size(), ' ');
+        }
+        out += text;
+        i = close + 1;
+    }
+    return out;
+}
+
+} // namespace Kavro

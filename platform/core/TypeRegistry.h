@@ -1,0 +1,447 @@
+// The one run-time type registry: class names and bases, factories, fields with their
+// types and get/set, methods by name, enumeration members. Scene loading, serialisation,
+// sheet reading, JSON, calls by name and event signatures all read it.
+//
+// A class registers itself once, beside its definition, in its .cpp file:
+//     KAVRO_REGISTER_TYPE(KEventTimer, "Kavro.KEventTimer")
+//         .Base<Component>()
+//         .Field("Duration", &KEventTimer::Duration)
+//         .Method("Play", &KEventTimer::Play);
+// Private members are reachable from a static `Reflect(TypeBuilder<T>&)` of the class,
+// which Register calls when it exists.
+#pragma once
+
+#include <any>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector.h"
+
+namespace Kavro {
+
+class TypeInfo;
+
+enum class ValueKind {
+    Unknown,
+    Bool,
+    Int8,
+    UInt8,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Float,
+    Double,
+    String,
+    Enum,
+    Vector2,
+    Vector3,
+    Quaternion,
+    Class,         // a value of a registered class held inline
+    Pointer,       // a raw pointer to a registered class
+    SharedPointer, // std::shared_ptr to a registered class
+    Handle,        // Handle<T> to an engine object
+    List,          // std::vector
+    Array,         // std::array (fixed length)
+    Map,           // std::map / std::unordered_map
+};
+
+// How a C++ type looks to generic code. One instance per type, made on first use.
+struct TypeDesc {
+    ValueKind kind = ValueKind::Unknown;
+    std::type_index cpp = typeid(void);
+    // For Class, Enum, Pointer, SharedPointer, Handle: the registered type involved.
+    std::type_index target = typeid(void);
+    const TypeDesc* element = nullptr; // List, Array, Map value
+    const TypeDesc* key = nullptr;     // Map key
+    std::size_t fixedLength = 0;       // Array
+    // Container access for List and Array (null for other kinds).
+    std::size_t (*size)(const void* container) = nullptr;
+    void (*resize)(void* container, std::size_t n) = nullptr;
+    void* (*at)(void* container, std::size_t i) = nullptr;
+
+    // The registered class or enumeration behind this type, if any.
+    const TypeInfo* Target() const;
+};
+
+struct FieldInfo {
+    std::string name;
+    const TypeDesc* type = nullptr;
+    // Direct access to the member inside an object; null for properties.
+    std::function<void*(void* object)> address;
+    std::function<std::any(const void* object)> get;
+    std::function<void(void* object, const std::any& value)> set; // null for read-only properties
+};
+
+struct MethodInfo {
+    std::string name;
+    std::vector<std::type_index> parameters;
+    std::type_index result = typeid(void);
+    // Throws std::invalid_argument when the arguments do not fit.
+    std::function<std::any(void* object, std::span<std::any> args)> invoke;
+};
+
+struct EnumMember {
+    std::string name;
+    std::int64_t value;
+};
+
+class TypeInfo {
+public:
+    const std::string& FullName() const { return fullName_; }
+    // The name without its namespace ("KScheduler" for "Kavro.KScheduler").
+    const std::string& Name() const { return name_; }
+    std::type_index CppType() const { return cpp_; }
+    bool IsEnum() const { return isEnum_; }
+    bool IsAbstract() const { return !create_; }
+
+    const TypeInfo* Base() const;
+    // True for the type itself and for every type derived from `other`.
+    bool IsSubclassOf(const TypeInfo* other) const;
+    // Converts a pointer to this type into a pointer to `target` (a base); null when unrelated.
+    void* Upcast(void* object, const TypeInfo* target) const;
+
+    // A new default-constructed instance; the caller owns it (see Destroy). Null when abstract.
+    void* Create() const { return create_ ? create_() : nullptr; }
+    void Destroy(void* object) const {
+        if (destroy_) destroy_(object);
+    }
+
+    // Own fields only, in registration order.
+    const std::vector<FieldInfo>& OwnFields() const { return fields_; }
+    // Fields of the bases first, then own fields.
+    std::vector<const FieldInfo*> AllFields() const;
+    const FieldInfo* FindField(std::string_view name) const;
+    // Every method of that name on this type and its bases (most derived first).
+    std::vector<const MethodInfo*> FindMethods(std::string_view name) const;
+
+    const std::vector<EnumMember>& EnumMembers() const { return enumMembers_; }
+    const EnumMember* FindEnumMember(std::string_view name) const;
+    const EnumMember* FindEnumMember(std::int64_t value) const;
+
+private:
+    template <class T>
+    friend class TypeBuilder;
+    template <class T>
+    friend class EnumBuilder;
+    friend class TypeRegistry;
+
+    std::string fullName_, name_;
+    std::type_index cpp_ = typeid(void);
+    bool isEnum_ = false;
+    std::type_index baseCpp_ = typeid(void);
+    void* (*upcastToBase_)(void*) = nullptr;
+    std::function<void*()> create_;
+    void (*destroy_)(void*) = nullptr;
+    std::vector<FieldInfo> fields_;
+    std::vector<MethodInfo> methods_;
+    std::vector<EnumMember> enumMembers_;
+};
+
+template <class T>
+class TypeBuilder;
+template <class T>
+class EnumBuilder;
+
+class TypeRegistry {
+public:
+    // A TypeBuilder for classes, an EnumBuilder for enumerations.
+    template <class T>
+    static auto Register(std::string fullName);
+
+    static const TypeInfo* Find(std::type_index type);
+    template <class T>
+    static const TypeInfo* Find() {
+        return Find(typeid(T));
+    }
+    static const TypeInfo* FindByFullName(std::string_view fullName);
+    // First type, in registration order, whose short name matches.
+    static const TypeInfo* FindByShortName(std::string_view name);
+    // The registered type of an object's actual (most derived) class.
+    static const TypeInfo* TypeOf(const Object& object) { return Find(typeid(object)); }
+    static std::vector<const TypeInfo*> All();
+
+private:
+    template <class T>
+    friend class TypeBuilder;
+    static TypeInfo& Add(std::string fullName, std::type_index cpp);
+};
+
+// Registration handle kept in a static; converting the builder ends the chain.
+struct TypeRegistration {
+    const TypeInfo* info = nullptr;
+};
+
+namespace detail {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class T, std::size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {
+    using Element = T;
+    static constexpr std::size_t Length = N;
+};
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {
+    using Key = K;
+    using Value = V;
+};
+template <class K, class V, class H, class E, class A>
+struct IsMap<std::unordered_map<K, V, H, E, A>> : std::true_type {
+    using Key = K;
+    using Value = V;
+};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class T>
+TypeDesc MakeDesc();
+
+} // namespace detail
+
+template <class T>
+const TypeDesc& DescribeType() {
+    static const TypeDesc desc = detail::MakeDesc<T>();
+    return desc;
+}
+
+namespace detail {
+
+template <class T>
+TypeDesc MakeDesc() {
+    TypeDesc d;
+    d.cpp = typeid(T);
+    if constexpr (std::is_same_v<T, bool>) d.kind = ValueKind::Bool;
+    else if constexpr (std::is_same_v<T, std::int8_t>) d.kind = ValueKind::Int8;
+    else if constexpr (std::is_same_v<T, std::uint8_t>) d.kind = ValueKind::UInt8;
+    else if constexpr (std::is_same_v<T, std::int16_t>) d.kind = ValueKind::Int16;
+    else if constexpr (std::is_same_v<T, std::uint16_t>) d.kind = ValueKind::UInt16;
+    else if constexpr (std::is_same_v<T, std::int32_t>) d.kind = ValueKind::Int32;
+    else if constexpr (std::is_same_v<T, std::uint32_t>) d.kind = ValueKind::UInt32;
+    else if constexpr (std::is_same_v<T, std::int64_t>) d.kind = ValueKind::Int64;
+    else if constexpr (std::is_same_v<T, std::uint64_t>) d.kind = ValueKind::UInt64;
+    else if constexpr (std::is_same_v<T, float>) d.kind = ValueKind::Float;
+    else if constexpr (std::is_same_v<T, double>) d.kind = ValueKind::Double;
+    else if constexpr (std::is_same_v<T, std::string>) d.kind = ValueKind::String;
+    else if constexpr (std::is_same_v<T, Vector2>) d.kind = ValueKind::Vector2;
+    else if constexpr (std::is_same_v<T, Vector3>) d.kind = ValueKind::Vector3;
+    else if constexpr (std::is_same_v<T, Quaternion>) d.kind = ValueKind::Quaternion;
+    else if constexpr (std::is_enum_v<T>) {
+        d.kind = ValueKind::Enum;
+        d.target = typeid(T);
+    } else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) {
+        d.kind = ValueKind::Pointer;
+        d.target = typeid(std::remove_cv_t<std::remove_pointer_t<T>>);
+    } else if constexpr (IsShared<T>::value) {
+        d.kind = ValueKind::SharedPointer;
+        d.target = typeid(typename IsShared<T>::Element);
+    } else if constexpr (IsHandle<T>::value) {
+        d.kind = ValueKind::Handle;
+        d.target = typeid(typename IsHandle<T>::Element);
+    } else if constexpr (IsVector<T>::value) {
+        using E = typename IsVector<T>::Element;
+        d.kind = ValueKind::List;
+        d.element = &DescribeType<E>();
+        d.size = [](const void* c) { return static_cast<const T*>(c)->size(); };
+        d.resize = [](void* c, std::size_t n) { static_cast<T*>(c)->resize(n); };
+        if constexpr (!std::is_same_v<E, bool>)
+            d.at = [](void* c, std::size_t i) -> void* { return &(*static_cast<T*>(c))[i]; };
+    } else if constexpr (IsStdArray<T>::value) {
+        d.kind = ValueKind::Array;
+        d.element = &DescribeType<typename IsStdArray<T>::Element>();
+        d.fixedLength = IsStdArray<T>::Length;
+        d.size = [](const void*) { return IsStdArray<T>::Length; };
+        d.at = [](void* c, std::size_t i) -> void* { return &(*static_cast<T*>(c))[i]; };
+    } else if constexpr (IsMap<T>::value) {
+        d.kind = ValueKind::Map;
+        d.key = &DescribeType<typename IsMap<T>::Key>();
+        d.element = &DescribeType<typename IsMap<T>::Value>();
+    } else if constexpr (std::is_class_v<T>) {
+        d.kind = ValueKind::Class;
+        d.target = typeid(T);
+    }
+    return d;
+}
+
+// Reads an argument for a parameter of type P out of a type-erased value.
+template <class P>
+P* AnyArgument(std::any& value) {
+    using D = std::decay_t<P>;
+    if (auto* p = std::any_cast<D>(&value)) return p;
+    if constexpr (std::is_same_v<D, std::string>) {
+        // Text literals arrive as pointers; convert them once in place.
+        if (auto* s = std::any_cast<const char*>(&value)) {
+            value = std::string(*s);
+            return std::any_cast<D>(&value);
+        }
+    }
+    return nullptr;
+}
+
+template <class R, class... Args, class T, class M, std::size_t... I>
+std::any InvokeWith(T* self, M method, std::span<std::any> args, std::index_sequence<I...>) {
+    std::tuple<std::decay_t<Args>*...> ptrs{AnyArgument<Args>(args[I])...};
+    if (((std::get<I>(ptrs) == nullptr) || ...)) throw std::invalid_argument("arguments do not fit the method");
+    if constexpr (std::is_void_v<R>) {
+        (self->*method)(*std::get<I>(ptrs)...);
+        return {};
+    } else {
+        return std::any((self->*method)(*std::get<I>(ptrs)...));
+    }
+}
+
+} // namespace detail
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class B>
+    TypeBuilder& Base() {
+        static_assert(std::is_base_of_v<B, T>);
+        info_.baseCpp_ = typeid(B);
+        info_.upcastToBase_ = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
+        return *this;
+    }
+
+    template <class M>
+    TypeBuilder& Field(std::string name, M T::*member) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = &DescribeType<M>();
+        f.address = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
+        f.get = [member](const void* o) -> std::any {
+            if constexpr (std::is_copy_constructible_v<M>) return std::any(static_cast<const T*>(o)->*member);
+            else return {};
+        };
+        f.set = [member](void* o, const std::any& v) {
+            if constexpr (std::is_copy_assignable_v<M>) {
+                if (auto* p = std::any_cast<M>(&v)) static_cast<T*>(o)->*member = *p;
+                else throw std::invalid_argument("value does not fit the field");
+            }
+        };
+        info_.fields_.push_back(std::move(f));
+        return *this;
+    }
+
+    // A field reached through accessors; `setter` may be nullptr for read-only values.
+    template <class V>
+    TypeBuilder& Property(std::string name, V (T::*getter)() const, void (T::*setter)(V) = nullptr) {
+        using D = std::decay_t<V>;
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = &DescribeType<D>();
+        f.get = [getter](const void* o) -> std::any { return std::any(D((static_cast<const T*>(o)->*getter)())); };
+        if (setter)
+            f.set = [setter](void* o, const std::any& v) {
+                if (auto* p = std::any_cast<D>(&v)) (static_cast<T*>(o)->*setter)(*p);
+                else throw std::invalid_argument("value does not fit the property");
+            };
+        info_.fields_.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class R, class... Args>
+    TypeBuilder& Method(std::string name, R (T::*method)(Args...)) {
+        return AddMethod<R, Args...>(std::move(name), method);
+    }
+    template <class R, class... Args>
+    TypeBuilder& Method(std::string name, R (T::*method)(Args...) const) {
+        return AddMethod<R, Args...>(std::move(name), method);
+    }
+
+    operator TypeRegistration() const { return {&info_}; }
+    TypeInfo& Info() { return info_; }
+
+private:
+    template <class R, class... Args, class M>
+    TypeBuilder& AddMethod(std::string name, M method) {
+        MethodInfo m;
+        m.name = std::move(name);
+        m.parameters = {std::type_index(typeid(std::decay_t<Args>))...};
+        m.result = typeid(R);
+        m.invoke = [method](void* o, std::span<std::any> args) -> std::any {
+            if (args.size() != sizeof...(Args)) throw std::invalid_argument("wrong number of arguments");
+            return detail::InvokeWith<R, Args...>(static_cast<T*>(o), method, args,
+                                                  std::index_sequence_for<Args...>{});
+        };
+        info_.methods_.push_back(std::move(m));
+        return *this;
+    }
+
+    TypeInfo& info_;
+};
+
+// Registers the members of an enumeration, in declaration order.
+template <class T>
+class EnumBuilder {
+public:
+    explicit EnumBuilder(TypeInfo& info) : info_(info) {}
+    EnumBuilder& EnumMember(std::string name, T value) {
+        info_.enumMembers_.push_back({std::move(name), static_cast<std::int64_t>(value)});
+        return *this;
+    }
+    operator TypeRegistration() const { return {&info_}; }
+
+private:
+    TypeInfo& info_;
+};
+
+template <class T>
+auto TypeRegistry::Register(std::string fullName) {
+    TypeInfo& info = Add(std::move(fullName), typeid(T));
+    if constexpr (std::is_enum_v<T>) {
+        info.isEnum_ = true;
+        return EnumBuilder<T>(info);
+    } else {
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+            info.create_ = []() -> void* { return new T(); };
+        info.destroy_ = [](void* p) { delete static_cast<T*>(p); };
+        TypeBuilder<T> builder(info);
+        if constexpr (requires { T::Reflect(builder); }) T::Reflect(builder);
+        return builder;
+    }
+}
+
+#define KAVRO_CONCAT_INNER(a, b) a##b
+#define KAVRO_CONCAT(a, b) KAVRO_CONCAT_INNER(a, b)
+#define KAVRO_REGISTER_TYPE(T, fullName)                                                                     \
+    [[maybe_unused]] static const ::Kavro::TypeRegistration KAVRO_CONCAT(kavroTypeRegistration_, __LINE__) = \
+        ::Kavro::TypeRegistry::Register<T>(fullName)
+
+} // namespace Kavro
