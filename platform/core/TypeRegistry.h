@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/math/Color.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 
@@ -131,6 +132,18 @@ public:
     // Every method of that name on this type and its bases (most derived first).
     std::vector<const MethodInfo*> FindMethods(std::string_view name) const;
 
+    // Marks attached to the type at registration (what attributes are to other languages).
+    template <class A>
+    const A* GetAttribute() const {
+        for (const std::any& a : attributes_)
+            if (const A* p = std::any_cast<A>(&a)) return p;
+        return nullptr;
+    }
+    template <class A>
+    bool HasAttribute() const {
+        return GetAttribute<A>() != nullptr;
+    }
+
     const std::vector<EnumMember>& EnumMembers() const { return enumMembers_; }
     const EnumMember* FindEnumMember(std::string_view name) const;
     const EnumMember* FindEnumMember(std::int64_t value) const;
@@ -152,6 +165,7 @@ private:
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
     std::vector<EnumMember> enumMembers_;
+    std::vector<std::any> attributes_;
 };
 
 template <class T>
@@ -383,6 +397,12 @@ public:
     template <class R, class... Args>
     TypeBuilder& Method(std::string name, R (T::*method)(Args...) const) {
         return AddMethod<R, Args...>(std::move(name), method);
+    }
+
+    template <class A>
+    TypeBuilder& Attribute(A value) {
+        info_.attributes_.emplace_back(std::move(value));
+        return *this;
     }
 
     operator TypeRegistration() const { return {&info_}; }
