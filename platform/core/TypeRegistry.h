@@ -313,7 +313,7 @@ TypeDesc MakeDesc() {
 
 // Reads an argument for a parameter of type P out of a type-erased value.
 template <class P>
-P* AnyArgument(std::any& value) {
+std::decay_t<P>* AnyArgument(std::any& value) {
     using D = std::decay_t<P>;
     if (auto* p = std::any_cast<D>(&value)) return p;
     if constexpr (std::is_same_v<D, std::string>) {
