@@ -9,6 +9,7 @@
 //   OnLateUpdate every frame, after all updates and routines;
 //   OnDisable   every time it stops being enabled and active (also first when destroyed while active);
 //   OnDestroy   once, when it is destroyed (only if OnCreate ran).
+// OnApplicationQuit reaches every live component once, when the engine is asked to quit.
 // A destroy request takes effect at the end of the frame.
 #pragma once
 
@@ -57,6 +58,8 @@ protected:
     virtual void OnLateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // The application is quitting (Engine::Quit); every component still alive hears it once.
+    virtual void OnApplicationQuit() {}
 
 private:
     friend class Engine;

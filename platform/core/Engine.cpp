@@ -31,6 +31,7 @@ Engine::~Engine() {
     Quit();
     while (!roots_.empty()) DestroyNodeNow(roots_.back().get());
     mainThread_.Drain();
+    systems_.clear();
     SynchronizationContext::SetCurrent(previousContext_);
     g_current = nullptr;
 }
@@ -78,6 +79,15 @@ void Engine::Quit() {
     quitRequested_ = true;
     auto listeners = quitListeners_;
     for (auto& l : listeners) l();
+    std::vector<Handle<Component>> all;
+    for (const auto& root : roots_) {
+        std::vector<Node*> nodes;
+        root->CollectSubtree(nodes);
+        for (Node* n : nodes)
+            for (auto& c : n->components_) all.emplace_back(c.get());
+    }
+    for (auto& h : all)
+        if (Component* c = h.Get()) c->OnApplicationQuit();
 }
 
 // ---- frame -------------------------------------------------------------------------------
@@ -90,6 +100,7 @@ void Engine::Step(float unscaledDeltaSeconds) {
     time_.unscaledTime += unscaledDeltaSeconds;
     ++time_.frameCount;
 
+    for (auto& system : systems_) system->BeginFrame(*this);
     mainThread_.Drain();
 
     auto starting = std::move(pendingStart_);
@@ -110,6 +121,8 @@ void Engine::Step(float unscaledDeltaSeconds) {
     for (std::size_t i = 0; i < count; ++i)
         if (Component* c = active_[i]; c && !c->routines_.empty()) c->StepRoutines();
 
+    for (auto& system : systems_) system->Update(*this);
+
     count = active_.size();
     for (std::size_t i = 0; i < count; ++i)
         if (Component* c = active_[i]; c && c->started_) c->OnLateUpdate();
@@ -122,6 +135,7 @@ void Engine::Step(float unscaledDeltaSeconds) {
             if (Object* o = h.Get()) DestroyNow(o);
     }
     CompactActive();
+    for (auto& system : systems_) system->EndFrame(*this);
 }
 
 void Engine::CompactActive() {

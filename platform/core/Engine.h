@@ -3,12 +3,15 @@
 //
 // One frame (Step):
 //   1. the clock advances (scaled time = unscaled frame time x time scale);
-//   2. work posted to the main-thread queue runs;
-//   3. OnStart of components enabled since the last frame;
-//   4. OnUpdate of every active, enabled component;
-//   5. routines step;
-//   6. OnLateUpdate;
-//   7. destroy requests of this frame take effect (disable first, then destroy).
+//   2. systems' BeginFrame (input is latched);
+//   3. work posted to the main-thread queue runs;
+//   4. OnStart of components enabled since the last frame;
+//   5. OnUpdate of every active, enabled component;
+//   6. routines step;
+//   7. systems' Update (tweens, animation, particles, audio);
+//   8. OnLateUpdate;
+//   9. destroy requests of this frame take effect (disable first, then destroy);
+//  10. systems' EndFrame (layout and drawing), so a frame never shows half-built work.
 #pragma once
 
 #include <functional>
@@ -19,6 +22,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/EngineRandom.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/core/Node.h"
 #include "platform/core/Object.h"
 #include "platform/core/SynchronizationContext.h"
@@ -72,6 +76,21 @@ public:
         return all.empty() ? nullptr : all.front();
     }
 
+    // Installs a per-frame system; the engine owns it. Returns it for convenience.
+    template <class S>
+    S* AddSystem(std::unique_ptr<S> system) {
+        S* raw = system.get();
+        systems_.push_back(std::move(system));
+        return raw;
+    }
+    // The first installed system of type S, or null.
+    template <class S>
+    S* GetSystem() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<S*>(s.get())) return t;
+        return nullptr;
+    }
+
     // Destroys every root node not kept across scene changes (at the end of the frame).
     void UnloadSceneNodes();
 
@@ -111,6 +130,7 @@ private:
     bool quitRequested_ = false;
     std::vector<std::function<void()>> quitListeners_;
     bool tearingDown_ = false;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
 };
 
 } // namespace Kavro

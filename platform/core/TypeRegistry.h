@@ -129,6 +129,8 @@ public:
     // Fields of the bases first, then own fields.
     std::vector<const FieldInfo*> AllFields() const;
     const FieldInfo* FindField(std::string_view name) const;
+    // Own methods only, in registration order.
+    const std::vector<MethodInfo>& OwnMethods() const { return methods_; }
     // Every method of that name on this type and its bases (most derived first).
     std::vector<const MethodInfo*> FindMethods(std::string_view name) const;
 

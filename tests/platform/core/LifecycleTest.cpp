@@ -193,6 +193,24 @@ TEST_F(LifecycleTest, UnloadSceneNodesKeepsMarkedRoots) {
     EXPECT_EQ(engine.Roots().size(), 2u);
 }
 
+TEST_F(LifecycleTest, SystemsRunAtTheirPointsOfTheFrame) {
+    struct Recording : EngineSystem {
+        void BeginFrame(Engine&) override { g_calls->push_back("sys:begin"); }
+        void Update(Engine&) override { g_calls->push_back("sys:update"); }
+        void EndFrame(Engine&) override { g_calls->push_back("sys:end"); }
+    };
+    engine.AddSystem(std::make_unique<Recording>());
+    Node* n = engine.CreateNode("n");
+    n->AddComponent<Recorder>("a");
+    engine.MainThread().Post([] { g_calls->push_back("posted"); });
+    engine.Destroy(n);
+    Take();
+    engine.Step(0.1f);
+    EXPECT_EQ(Take(), (Calls{"sys:begin", "posted", "a:start", "a:update", "sys:update", "a:late", "a:disable",
+                             "a:destroy", "sys:end"}));
+    EXPECT_NE(engine.GetSystem<Recording>(), nullptr);
+}
+
 TEST(EngineTeardown, DisablesAndDestroysEverything) {
     std::vector<std::string> calls;
     g_calls = &calls;
