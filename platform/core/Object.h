@@ -58,6 +58,8 @@ public:
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
+    // Set once and its object destroyed since (a handle never set is not expired).
+    bool Expired() const { return lifetime_ && !lifetime_->target; }
     void Reset() {
         lifetime_.reset();
         ptr_ = nullptr;

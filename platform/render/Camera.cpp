@@ -1,0 +1,47 @@
+#include "platform/render/Camera.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/render/DrawList.h"
+
+namespace Kavro {
+
+KAVRO_REGISTER_TYPE(Camera, "Kavro.Camera")
+    .Base<Component>()
+    .Field("orthographicSize", &Camera::orthographicSize)
+    .Field("backgroundColor", &Camera::backgroundColor)
+    .Field("depth", &Camera::depth);
+
+Camera* Camera::Main() {
+    Engine* engine = Engine::Current();
+    if (!engine) return nullptr;
+    Camera* best = nullptr;
+    for (Camera* c : engine->FindObjectsOfType<Camera>())
+        if (!best || c->depth > best->depth) best = c;
+    return best;
+}
+
+float Camera::Aspect() const { return kReferenceWidth / kReferenceHeight; }
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    Vector3 eye = GetTransform().Position();
+    float h = orthographicSize * 2.0f, w = h * Aspect();
+    return {(world.x - eye.x) / w + 0.5f, (world.y - eye.y) / h + 0.5f, world.z - eye.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 vp) const {
+    Vector3 eye = GetTransform().Position();
+    float h = orthographicSize * 2.0f, w = h * Aspect();
+    return {eye.x + (vp.x - 0.5f) * w, eye.y + (vp.y - 0.5f) * h, eye.z + vp.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    Vector3 vp = WorldToViewportPoint(world);
+    return {vp.x * kReferenceWidth, vp.y * kReferenceHeight, vp.z};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    return ViewportToWorldPoint({screen.x / kReferenceWidth, screen.y / kReferenceHeight, screen.z});
+}
+
+} // namespace Kavro
