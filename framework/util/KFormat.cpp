@@ -17,13 +17,18 @@ std::string Fixed(double v, int decimals) {
 }
 
 // Inserts "," between groups of three digits of the integer part.
-std::string Group(std::string s) {
+std::string Group(const std::string& s) {
     std::size_t start = (!s.empty() && s[0] == '-') ? 1 : 0;
     std::size_t end = s.find('.');
     if (end == std::string::npos) end = s.size();
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(end) - 3; i > static_cast<std::ptrdiff_t>(start); i -= 3)
-        s.insert(static_cast<std::size_t>(i), ",");
-    return s;
+    std::string out = s.substr(0, start);
+    std::size_t digits = end - start;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) out += ',';
+        out += s[start + i];
+    }
+    out.append(s, end, std::string::npos);
+    return out;
 }
 
 std::string Shortest(double v, bool single) {
@@ -89,8 +94,27 @@ std::string Custom(double v, std::string_view spec) {
     return prefix + s + suffix;
 }
 
-std::string FormatNumber(double v, bool isInteger, std::int64_t iv, bool single, std::string_view spec) {
-    if (spec.empty()) return isInteger ? std::to_string(iv) : Shortest(v, single);
+// A numeric argument: integers keep their exact value and the width of their C++ type.
+struct Number {
+    double v = 0;
+    bool isInteger = false;
+    bool isUnsigned = false;
+    std::int64_t i = 0;
+    std::uint64_t u = 0;
+    int bits = 64;
+    bool single = false;
+
+    std::string IntegerText() const { return isUnsigned ? std::to_string(u) : std::to_string(i); }
+};
+
+std::string FormatNumber(const Number& n, std::string_view spec) {
+    double v = n.v;
+    bool isInteger = n.isInteger;
+    std::int64_t iv = n.i;
+    bool single = n.single;
+    if (spec.empty()) return isInteger ? n.IntegerText() : Shortest(v, single);
+    // Not-a-number and the infinities read the same under every format.
+    if (!isInteger && !std::isfinite(v)) return Shortest(v, single);
     char kind = spec[0];
     bool standard = (spec.size() == 1 || (spec[1] >= '0' && spec[1] <= '9')) && std::isalpha(static_cast<unsigned char>(kind));
     if (standard) {
@@ -106,22 +130,25 @@ std::string FormatNumber(double v, bool isInteger, std::int64_t iv, bool single,
         case 'D': case 'd':
             if (isInteger) {
                 int width = DigitsAfter(spec, 1, 0);
-                std::string digits = std::to_string(iv < 0 ? -(iv + 1) + 1ull : static_cast<std::uint64_t>(iv));
+                bool negative = !n.isUnsigned && iv < 0;
+                std::uint64_t magnitude = negative ? -(iv + 1) + 1ull : static_cast<std::uint64_t>(iv);
+                std::string digits = std::to_string(n.isUnsigned ? n.u : magnitude);
                 if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-                return (iv < 0 ? "-" : "") + digits;
+                return (negative ? "-" : "") + digits;
             }
             break;
         case 'X': case 'x':
             if (isInteger) {
-                std::uint64_t u = static_cast<std::uint64_t>(iv);
-                if (iv < 0 && iv >= INT32_MIN) u &= 0xFFFFFFFFull;
-                char buf[32];
+                // A negative number shows the two's complement bits of its own type's width.
+                std::uint64_t u = n.isUnsigned ? n.u : static_cast<std::uint64_t>(iv);
+                if (!n.isUnsigned && n.bits < 64) u &= (1ull << n.bits) - 1;
+                char buf[128];
                 std::snprintf(buf, sizeof buf, kind == 'X' ? "%0*llX" : "%0*llx", DigitsAfter(spec, 1, 0),
                               static_cast<unsigned long long>(u));
                 return buf;
             }
             break;
-        case 'G': case 'g': return isInteger ? std::to_string(iv) : Shortest(v, single);
+        case 'G': case 'g': return isInteger ? n.IntegerText() : Shortest(v, single);
         default: break;
         }
     }
@@ -132,14 +159,35 @@ std::string FormatArg(const KFormatArg& arg, std::string_view spec) {
     const auto& value = arg.Get();
     if (auto* s = std::get_if<std::string>(&value)) return *s;
     if (auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
-    if (auto* i = std::get_if<std::int64_t>(&value))
-        return FormatNumber(static_cast<double>(*i), true, *i, false, spec);
-    if (auto* u = std::get_if<std::uint64_t>(&value)) {
-        if (spec.empty()) return std::to_string(*u);
-        return FormatNumber(static_cast<double>(*u), true, static_cast<std::int64_t>(*u), false, spec);
+    Number n;
+    n.bits = arg.IntBits();
+    if (auto* i = std::get_if<std::int64_t>(&value)) {
+        n.v = static_cast<double>(*i);
+        n.isInteger = true;
+        n.i = *i;
+    } else if (auto* u = std::get_if<std::uint64_t>(&value)) {
+        n.v = static_cast<double>(*u);
+        n.isInteger = n.isUnsigned = true;
+        n.u = *u;
+        n.i = static_cast<std::int64_t>(*u);
+    } else if (auto* d = std::get_if<double>(&value)) {
+        n.v = *d;
+        n.single = arg.IsSingle();
+    } else {
+        return "";
     }
-    if (auto* d = std::get_if<double>(&value)) return FormatNumber(*d, false, 0, arg.IsSingle(), spec);
-    return "";
+    return FormatNumber(n, spec);
+}
+
+// Length in UTF-16 code units, the unit that alignment widths count: a Hangul syllable is
+// one, not the three bytes of its UTF-8 form. Stray bytes count one each.
+std::size_t TextLength(std::string_view text) {
+    std::size_t units = 0;
+    for (unsigned char b : text) {
+        if ((b & 0xC0) != 0x80) ++units; // not a continuation byte
+        if (b >= 0xF0) ++units;          // four-byte sequences are surrogate pairs
+    }
+    return units;
 }
 
 } // namespace
@@ -149,6 +197,7 @@ KFormatArg::KFormatArg(Vector3 v)
     : value_("(" + Fixed(v.x, 2) + ", " + Fixed(v.y, 2) + ", " + Fixed(v.z, 2) + ")") {}
 
 std::string KFormatText(std::string_view format, const std::vector<KFormatArg>& args) {
+    constexpr int kMaxWidth = 1000000;
     std::string out;
     out.reserve(format.size() + 16 * args.size());
     std::size_t i = 0;
@@ -190,16 +239,19 @@ std::string KFormatText(std::string_view format, const std::vector<KFormatArg>& 
         while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
         std::size_t index = 0;
         auto [ptr, ec] = std::from_chars(inner.data(), inner.data() + inner.size(), index);
-        if (inner.empty() || ec != std::errc() || ptr != inner.data() + inner.size() || index >= args.size()) {
+        // Widths of a million or more are refused, as a bad width would otherwise ask for gigabytes.
+        bool badWidth = alignment <= -kMaxWidth || alignment >= kMaxWidth;
+        if (inner.empty() || ec != std::errc() || ptr != inner.data() + inner.size() || index >= args.size() ||
+            badWidth) {
             out.append(format.substr(i, close - i + 1)); // leave what cannot be filled as written
             i = close + 1;
             continue;
         }
         std::string text = FormatArg(args[index], spec);
         std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
-        if (text.size() < width) {
-            if (alignment > 0) text.insert(0, width - text.size(), ' ');
-            else text.append(width - text.size(), ' ');
+        if (std::size_t length = TextLength(text); length < width) {
+            if (alignment > 0) text.insert(0, width - length, ' ');
+            else text.append(width - length, ' ');
         }
         out += text;
         i = close + 1;

@@ -31,7 +31,7 @@ public:
     KFormatArg(std::nullptr_t) {}
     template <class T>
         requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    KFormatArg(T v) {
+    KFormatArg(T v) : intBits_(sizeof(T) * 8) {
         if constexpr (std::is_signed_v<T>) value_ = static_cast<std::int64_t>(v);
         else value_ = static_cast<std::uint64_t>(v);
     }
@@ -41,7 +41,7 @@ public:
     // Enumerations print their member name when the registry knows it, else their number.
     template <class T>
         requires std::is_enum_v<T>
-    KFormatArg(T v) {
+    KFormatArg(T v) : intBits_(sizeof(T) * 8) {
         auto raw = static_cast<std::int64_t>(v);
         const TypeInfo* info = TypeRegistry::Find<T>();
         const EnumMember* m = info ? info->FindEnumMember(raw) : nullptr;
@@ -53,10 +53,13 @@ public:
 
     const Value& Get() const { return value_; }
     bool IsSingle() const { return isSingle_; }
+    // Width of the caller's integer type: "X" writes a negative number in that many bits.
+    int IntBits() const { return intBits_; }
 
 private:
     Value value_;
     bool isSingle_ = false; // 32-bit floats print with fewer digits
+    int intBits_ = 64;
 };
 
 // Fills the placeholders of `format` with `args`.

@@ -2,6 +2,7 @@
 // the engine's log at information, warning or error level, optionally wrapped in a colour tag.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ namespace Kavro {
 
 enum class eLogColor : std::int32_t { BLACK = 0, RED = 1, YELLOW = 2, BLUE = 3, GRAY = 4, GREEN = 5, CYAN = 6, CLEAR = 7, WHITE = 8 };
 
+// The flag forms take a real bool only: a format text converts to bool too, and would
+// otherwise pick the flag form for calls such as Write("Name {0}", someStringView).
 class KLogger {
 public:
     template <class... Args>
@@ -20,7 +23,7 @@ public:
         Log::Info(KFormat(log, std::forward<Args>(args)...));
     }
     template <class... Args>
-    static void Write(bool flag, std::string_view log, Args&&... args) {
+    static void Write(std::same_as<bool> auto flag, std::string_view log, Args&&... args) {
         if (flag) Write(log, std::forward<Args>(args)...);
     }
     template <class... Args>
@@ -32,7 +35,7 @@ public:
         Log::Warning(KFormat(log, std::forward<Args>(args)...));
     }
     template <class... Args>
-    static void WriteWarning(bool flag, std::string_view log, Args&&... args) {
+    static void WriteWarning(std::same_as<bool> auto flag, std::string_view log, Args&&... args) {
         if (flag) WriteWarning(log, std::forward<Args>(args)...);
     }
     template <class... Args>
@@ -40,7 +43,7 @@ public:
         Log::Error(KFormat(log, std::forward<Args>(args)...));
     }
     template <class... Args>
-    static void WriteError(bool flag, std::string_view log, Args&&... args) {
+    static void WriteError(std::same_as<bool> auto flag, std::string_view log, Args&&... args) {
         if (flag) WriteError(log, std::forward<Args>(args)...);
     }
     // The colour's opening tag, the text, then "</color>", formatted as one text.
