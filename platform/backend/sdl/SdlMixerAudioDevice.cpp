@@ -1,0 +1,450 @@
+#include "platform/backend/sdl/SdlMixerAudioDevice.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/Log.h"
+
+namespace Kavro {
+namespace {
+
+constexpr int kInitialChannels = 32;
+constexpr float kMinPitch = 0.25f, kMaxPitch = 4.0f;
+
+// SDL_mixer is one global mixer: only one device may drive it at a time.
+std::atomic<bool> g_mixerTaken{false};
+
+int PitchKey(float pitch) {
+    if (!std::isfinite(pitch)) pitch = 1;
+    return static_cast<int>(std::lround(std::clamp(std::fabs(pitch), kMinPitch, kMaxPitch) * 100));
+}
+
+int MixVolume(float volume) {
+    if (!std::isfinite(volume)) volume = 0;
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+// A chunk that owns its samples; Mix_FreeChunk frees both.
+Mix_Chunk* NewChunk(Uint32 bytes) {
+    auto* c = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!c) return nullptr;
+    c->abuf = static_cast<Uint8*>(SDL_malloc(bytes ? bytes : 1));
+    if (!c->abuf) {
+        SDL_free(c);
+        return nullptr;
+    }
+    c->allocated = 1;
+    c->alen = bytes;
+    c->volume = MIX_MAX_VOLUME;
+    return c;
+}
+
+// Resamples interleaved frames so that they play `pitch` times faster: linear for 16-bit
+// and float samples, nearest frame otherwise.
+Mix_Chunk* Resample(const Mix_Chunk& in, double pitch, Uint16 format, int channels, int frameBytes) {
+    std::size_t inFrames = in.alen / frameBytes;
+    if (inFrames == 0) return nullptr;
+    auto outFrames = static_cast<std::size_t>(std::ceil(static_cast<double>(inFrames) / pitch));
+    Mix_Chunk* out = NewChunk(static_cast<Uint32>(outFrames * frameBytes));
+    if (!out) return nullptr;
+    for (std::size_t i = 0; i < outFrames; ++i) {
+        double at = static_cast<double>(i) * pitch;
+        auto i0 = std::min(static_cast<std::size_t>(at), inFrames - 1);
+        std::size_t i1 = std::min(i0 + 1, inFrames - 1);
+        double t = at - static_cast<double>(i0);
+        if (format == AUDIO_S16SYS) {
+            const auto* s = reinterpret_cast<const Sint16*>(in.abuf);
+            auto* d = reinterpret_cast<Sint16*>(out->abuf);
+            for (int c = 0; c < channels; ++c)
+                d[i * channels + c] = static_cast<Sint16>(
+                    std::lround(s[i0 * channels + c] * (1 - t) + s[i1 * channels + c] * t));
+        } else if (format == AUDIO_F32SYS) {
+            const auto* s = reinterpret_cast<const float*>(in.abuf);
+            auto* d = reinterpret_cast<float*>(out->abuf);
+            for (int c = 0; c < channels; ++c)
+                d[i * channels + c] =
+                    static_cast<float>(s[i0 * channels + c] * (1 - t) + s[i1 * channels + c] * t);
+        } else {
+            std::memcpy(out->abuf + i * frameBytes, in.abuf + (t < 0.5 ? i0 : i1) * frameBytes, frameBytes);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+SdlMixerAudioDevice::~SdlMixerAudioDevice() {
+    Close();
+}
+
+bool SdlMixerAudioDevice::OpenMixer(std::string& error) {
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC); // decoders that fail to load show up per clip
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = Mix_GetError();
+        Mix_Quit();
+        return false;
+    }
+    int channels = 0;
+    if (!Mix_QuerySpec(&frequency_, &format_, &channels) || frequency_ <= 0 || channels <= 0) {
+        error = std::string("the mixer reports no format: ") + Mix_GetError();
+        Mix_CloseAudio();
+        Mix_Quit();
+        return false;
+    }
+    frameBytes_ = static_cast<int>(SDL_AUDIO_BITSIZE(format_) / 8) * channels;
+    channels_.assign(static_cast<std::size_t>(Mix_AllocateChannels(kInitialChannels)), 0);
+    mixerOpen_ = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    driver_ = driver ? driver : "";
+    return true;
+}
+
+void SdlMixerAudioDevice::GoSilent(const std::string& reason) {
+    Log::Info("Sound is off: " + reason);
+}
+
+bool SdlMixerAudioDevice::Open() {
+    if (open_) return true;
+    if (g_mixerTaken.exchange(true)) {
+        GoSilent("another audio device already drives the mixer");
+        return false;
+    }
+    open_ = true;
+    std::string firstError;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        ownsSubsystem_ = true;
+        if (OpenMixer(firstError)) return true;
+    } else {
+        firstError = SDL_GetError();
+    }
+    if (firstError.empty()) firstError = "unknown error";
+
+    // No sound hardware (a build machine, a container): the dummy driver keeps the mixer,
+    // its timing and decoding working, without output.
+    bool dummyReady;
+    if (ownsSubsystem_) {
+        dummyReady = SDL_AudioInit("dummy") == 0;
+    } else {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ownsSubsystem_ = dummyReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    std::string dummyError = dummyReady ? "" : SDL_GetError();
+    if (dummyReady && OpenMixer(dummyError)) {
+        GoSilent("no audio device could be opened (" + firstError + "); mixing with SDL's dummy driver");
+        return true;
+    }
+    GoSilent("no audio device could be opened (" + firstError + "), nor SDL's dummy driver (" + dummyError +
+             ")");
+    Close();
+    return false;
+}
+
+void SdlMixerAudioDevice::Close() {
+    if (!open_) return;
+    if (mixerOpen_) {
+        Mix_HaltChannel(-1);
+        for (auto& [id, v] : voices_)
+            if (v.own) Mix_FreeChunk(v.own);
+        for (auto& [id, d] : cache_) {
+            if (d.chunk) Mix_FreeChunk(d.chunk);
+            for (auto& [key, chunk] : d.pitched)
+                Mix_FreeChunk(chunk);
+        }
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    voices_.clear();
+    cache_.clear();
+    channels_.clear();
+    if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ownsSubsystem_ = mixerOpen_ = allPaused_ = false;
+    driver_.clear();
+    open_ = false;
+    g_mixerTaken = false;
+}
+
+SdlMixerAudioDevice::Decoded* SdlMixerAudioDevice::Decode(const std::shared_ptr<const AudioClip>& clip) {
+    auto it = cache_.find(clip->Id());
+    if (it != cache_.end()) return it->second.chunk ? &it->second : nullptr;
+    Decoded& d = cache_[clip->Id()];
+    d.clip = clip;
+    const auto& bytes = clip->Bytes();
+    SDL_RWops* rw =
+        bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    d.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!d.chunk || d.chunk->alen < static_cast<Uint32>(frameBytes_)) {
+        // Said once per clip: the entry stays, empty, so later plays are quiet about it.
+        Log::Warning("SdlMixerAudioDevice: cannot decode \"" + clip->Path() +
+                     "\": " + (bytes.empty() ? std::string("no data") : std::string(Mix_GetError())));
+        if (d.chunk) Mix_FreeChunk(d.chunk);
+        d.chunk = nullptr;
+        return nullptr;
+    }
+    d.length = static_cast<double>(d.chunk->alen / frameBytes_) / frequency_;
+    return &d;
+}
+
+Mix_Chunk* SdlMixerAudioDevice::PitchedChunk(Decoded& d, int pitchKey) {
+    if (pitchKey == 100) return d.chunk;
+    auto it = d.pitched.find(pitchKey);
+    if (it != d.pitched.end()) return it->second;
+    // A resampled copy is as large as the clip again: keep only the copies voices still use.
+    for (auto p = d.pitched.begin(); p != d.pitched.end();) {
+        bool used = std::any_of(voices_.begin(), voices_.end(), [&](const auto& e) {
+            return e.second.decoded == &d && e.second.pitchKey == p->first;
+        });
+        if (used) {
+            ++p;
+        } else {
+            Mix_FreeChunk(p->second);
+            p = d.pitched.erase(p);
+        }
+    }
+    int channels = frameBytes_ / static_cast<int>(SDL_AUDIO_BITSIZE(format_) / 8);
+    Mix_Chunk* c = Resample(*d.chunk, pitchKey / 100.0, format_, channels, frameBytes_);
+    if (!c) return d.chunk;
+    d.pitched[pitchKey] = c;
+    return c;
+}
+
+int SdlMixerAudioDevice::FreeChannel() {
+    for (std::size_t i = 0; i < channels_.size(); ++i)
+        if (channels_[i] == 0 && !Mix_Playing(static_cast<int>(i))) return static_cast<int>(i);
+    // Every channel is busy: double them (existing channels keep playing).
+    std::size_t old = channels_.size();
+    int now = Mix_AllocateChannels(static_cast<int>(std::max<std::size_t>(old * 2, kInitialChannels)));
+    channels_.resize(static_cast<std::size_t>(now), 0);
+    return static_cast<std::size_t>(now) > old ? static_cast<int>(old) : -1;
+}
+
+bool SdlMixerAudioDevice::Start(Voice& v, double position) {
+    Decoded& d = *v.decoded;
+    if (v.own) {
+        Mix_HaltChannel(v.channel);
+        Mix_FreeChunk(v.own);
+        v.own = nullptr;
+    }
+    if (!std::isfinite(position) || position < 0) position = 0;
+    if (v.loop)
+        position = std::fmod(position, d.length);
+    else if (position >= d.length)
+        return false;
+
+    Mix_Chunk* base = PitchedChunk(d, v.pitchKey);
+    double pitch = v.pitchKey / 100.0;
+    std::size_t frames = base->alen / frameBytes_;
+    auto offset = std::min(static_cast<std::size_t>(position * frequency_ / pitch), frames);
+    Mix_Chunk* chunk = base;
+    if (offset > 0 && v.loop) {
+        // The loop turned round so that it begins at the start position: gapless from there on.
+        v.own = NewChunk(base->alen);
+        if (v.own) {
+            std::size_t head = offset * frameBytes_;
+            std::memcpy(v.own->abuf, base->abuf + head, base->alen - head);
+            std::memcpy(v.own->abuf + (base->alen - head), base->abuf, head);
+            chunk = v.own;
+        }
+    } else if (offset > 0) {
+        if (offset >= frames) return false;
+        v.own = Mix_QuickLoad_RAW(base->abuf + offset * frameBytes_,
+                                  static_cast<Uint32>((frames - offset) * frameBytes_));
+        if (v.own) chunk = v.own;
+    }
+    Mix_Volume(v.channel, MixVolume(v.volume));
+    if (Mix_PlayChannel(v.channel, chunk, v.loop ? -1 : 0) < 0) {
+        Log::Warning("SdlMixerAudioDevice: cannot play \"" + v.clip->Path() + "\": " + Mix_GetError());
+        return false;
+    }
+    if (!Running(v)) Mix_Pause(v.channel);
+    v.startPosition = position;
+    v.ranSeconds = 0;
+    v.runningSince = Clock::now();
+    return true;
+}
+
+void SdlMixerAudioDevice::ReleaseChannel(Voice& v) {
+    if (v.channel >= 0) {
+        Mix_HaltChannel(v.channel);
+        channels_[static_cast<std::size_t>(v.channel)] = 0;
+    }
+    if (v.own) Mix_FreeChunk(v.own);
+    v.own = nullptr;
+    v.channel = -1;
+}
+
+VoiceId SdlMixerAudioDevice::Play(const VoiceRequest& request) {
+    if (!mixerOpen_ || !request.clip) return 0;
+    Reap();
+    Decoded* d = Decode(request.clip);
+    if (!d) return 0;
+    int channel = FreeChannel();
+    if (channel < 0) {
+        Log::Warning("SdlMixerAudioDevice: no free mixer channel for \"" + request.clip->Path() + "\"");
+        return 0;
+    }
+    VoiceId id = nextId_++;
+    Voice& v = voices_[id];
+    v.clip = request.clip;
+    v.decoded = d;
+    v.channel = channel;
+    v.volume = request.volume;
+    v.pitchKey = PitchKey(request.pitch);
+    v.loop = request.loop && !request.oneShot;
+    v.oneShot = request.oneShot;
+    channels_[static_cast<std::size_t>(channel)] = id;
+    if (!Start(v, request.startTime)) {
+        ReleaseChannel(v);
+        voices_.erase(id);
+        return 0;
+    }
+    return id;
+}
+
+SdlMixerAudioDevice::Voice* SdlMixerAudioDevice::Find(VoiceId voice) {
+    auto it = voices_.find(voice);
+    return it == voices_.end() ? nullptr : &it->second;
+}
+
+const SdlMixerAudioDevice::Voice* SdlMixerAudioDevice::Find(VoiceId voice) const {
+    auto it = voices_.find(voice);
+    return it == voices_.end() ? nullptr : &it->second;
+}
+
+void SdlMixerAudioDevice::Stop(VoiceId voice) {
+    Voice* v = Find(voice);
+    if (!v) return;
+    ReleaseChannel(*v);
+    voices_.erase(voice);
+}
+
+void SdlMixerAudioDevice::SetVolume(VoiceId voice, float volume) {
+    Voice* v = Find(voice);
+    if (!v) return;
+    v->volume = volume;
+    Mix_Volume(v->channel, MixVolume(volume));
+}
+
+void SdlMixerAudioDevice::SetPitch(VoiceId voice, float pitch) {
+    Voice* v = Find(voice);
+    if (!v || !IsActive(voice) || PitchKey(pitch) == v->pitchKey) return;
+    double position = Position(voice);
+    v->pitchKey = PitchKey(pitch);
+    if (!Start(*v, position)) Stop(voice);
+}
+
+void SdlMixerAudioDevice::SetLoop(VoiceId voice, bool loop) {
+    Voice* v = Find(voice);
+    if (!v || v->oneShot || v->loop == loop || !IsActive(voice)) return;
+    double position = Position(voice);
+    v->loop = loop;
+    if (!Start(*v, position)) Stop(voice);
+}
+
+void SdlMixerAudioDevice::Seek(VoiceId voice, double seconds) {
+    Voice* v = Find(voice);
+    if (!v || !IsActive(voice)) return;
+    if (!Start(*v, seconds)) Stop(voice);
+}
+
+void SdlMixerAudioDevice::Hold(Voice& v) {
+    if (!Running(v)) return;
+    v.ranSeconds += std::chrono::duration<double>(Clock::now() - v.runningSince).count();
+}
+
+void SdlMixerAudioDevice::Release(Voice& v) {
+    if (Running(v)) v.runningSince = Clock::now();
+}
+
+void SdlMixerAudioDevice::Pause(VoiceId voice) {
+    Voice* v = Find(voice);
+    if (!v || v->paused) return;
+    Hold(*v);
+    v->paused = true;
+    Mix_Pause(v->channel);
+}
+
+void SdlMixerAudioDevice::Resume(VoiceId voice) {
+    Voice* v = Find(voice);
+    if (!v || !v->paused) return;
+    v->paused = false;
+    Release(*v);
+    if (Running(*v)) Mix_Resume(v->channel);
+}
+
+void SdlMixerAudioDevice::PauseAll() {
+    if (!mixerOpen_ || allPaused_) return;
+    for (auto& [id, v] : voices_) {
+        Hold(v);
+        Mix_Pause(v.channel);
+    }
+    allPaused_ = true;
+}
+
+void SdlMixerAudioDevice::ResumeAll() {
+    if (!mixerOpen_ || !allPaused_) return;
+    allPaused_ = false;
+    for (auto& [id, v] : voices_)
+        if (Running(v)) {
+            Release(v);
+            Mix_Resume(v.channel);
+        }
+}
+
+bool SdlMixerAudioDevice::IsActive(VoiceId voice) const {
+    const Voice* v = Find(voice);
+    return v && v->channel >= 0 && Mix_Playing(v->channel) != 0;
+}
+
+bool SdlMixerAudioDevice::IsPaused(VoiceId voice) const {
+    const Voice* v = Find(voice);
+    return v && IsActive(voice) && !Running(*v);
+}
+
+double SdlMixerAudioDevice::Elapsed(const Voice& v) const {
+    double ran = v.ranSeconds;
+    if (Running(v)) ran += std::chrono::duration<double>(Clock::now() - v.runningSince).count();
+    return ran;
+}
+
+double SdlMixerAudioDevice::Position(VoiceId voice) const {
+    const Voice* v = Find(voice);
+    if (!v || !IsActive(voice)) return 0;
+    double length = v->decoded->length;
+    double position = v->startPosition + Elapsed(*v) * (v->pitchKey / 100.0);
+    return v->loop ? std::fmod(position, length) : std::min(position, length);
+}
+
+void SdlMixerAudioDevice::Reap() {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        if (Mix_Playing(it->second.channel)) {
+            ++it;
+        } else {
+            ReleaseChannel(it->second);
+            it = voices_.erase(it);
+        }
+    }
+}
+
+void SdlMixerAudioDevice::Tick(double) {
+    if (!mixerOpen_) return;
+    Reap();
+    // Decoded copies of clips nobody holds any more (no voice plays them: voices hold theirs).
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (!it->second.clip.expired()) {
+            ++it;
+            continue;
+        }
+        if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+        for (auto& [key, chunk] : it->second.pitched)
+            Mix_FreeChunk(chunk);
+        it = cache_.erase(it);
+    }
+}
+
+} // namespace Kavro
