@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/resources/Resources.h"
 
 namespace Kavro {
 namespace {
@@ -239,5 +240,16 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(std::vector<std::uint8_t> bytes,
     clip->SetPath(std::move(path));
     return clip;
 }
+
+// Sounds among the packed resources: "Sound/BGM/MainBGM" finds MainBGM.ogg, .wav, .mp3 or .flac.
+namespace {
+[[maybe_unused]] const bool g_audioClipLoader = [] {
+    Resources::RegisterLoader<AudioClip>({".ogg", ".wav", ".mp3", ".flac"},
+                                         [](std::vector<std::uint8_t> bytes, const std::string& file) {
+                                             return AudioClip::FromBytes(std::move(bytes), file);
+                                         });
+    return true;
+}();
+} // namespace
 
 } // namespace Kavro

@@ -45,7 +45,7 @@ public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* object) {
-        if (object && object->IsAlive()) {
+        if (object && object->Object::IsAlive()) {
             lifetime_ = object->Lifetime();
             ptr_ = object;
         }

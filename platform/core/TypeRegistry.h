@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -76,6 +77,34 @@ struct TypeDesc {
     std::size_t (*size)(const void* container) = nullptr;
     void (*resize)(void* container, std::size_t n) = nullptr;
     void* (*at)(void* container, std::size_t i) = nullptr;
+
+    // Generic operations for code that walks values without knowing their C++ types (the
+    // object serialisers, clearing tables). Null where they do not apply.
+
+    // A new default value of the type; null when it is not default-constructible.
+    std::shared_ptr<void> (*makeDefault)() = nullptr;
+    // std::vector<bool> has no addressable elements: its elements go through these instead of `at`.
+    bool (*getBit)(const void* list, std::size_t i) = nullptr;
+    void (*setBit)(void* list, std::size_t i, bool value) = nullptr;
+    // Map access. ForEach visits the entries in the map's own order; Emplace inserts a copy of
+    // `key` with a default value and returns the value's slot, or null when the key is present.
+    std::size_t (*mapSize)(const void* map) = nullptr;
+    void (*mapClear)(void* map) = nullptr;
+    void (*mapForEach)(const void* map, const std::function<void(const void* key, const void* value)>& visit) =
+        nullptr;
+    void* (*mapEmplace)(void* map, const void* key) = nullptr;
+    // Enumerations as their underlying integer; Set returns false (and changes nothing) when
+    // the number does not fit the underlying type.
+    std::int64_t (*enumGet)(const void* value) = nullptr;
+    bool (*enumSet)(void* value, std::int64_t number) = nullptr;
+    // SharedPointer access. Object gives a pointer sharing ownership with `ptr` that points at
+    // the complete (most derived) object, null when empty; DynamicType its class (typeid of the
+    // pointee for polymorphic classes, the element type otherwise; typeid(void) when empty).
+    // Assign makes the pointer share ownership with `owner` while pointing at `pointee`, an
+    // address of the element type (the aliasing constructor); a null `pointee` empties it.
+    std::shared_ptr<const void> (*sharedObject)(const void* ptr) = nullptr;
+    std::type_index (*sharedDynamicType)(const void* ptr) = nullptr;
+    void (*sharedAssign)(void* ptr, std::shared_ptr<void> owner, void* pointee) = nullptr;
 
     // The registered class or enumeration behind this type, if any.
     const TypeInfo* Target() const;
@@ -261,6 +290,8 @@ template <class T>
 TypeDesc MakeDesc() {
     TypeDesc d;
     d.cpp = typeid(T);
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+        d.makeDefault = []() -> std::shared_ptr<void> { return std::make_shared<T>(); };
     if constexpr (std::is_same_v<T, bool>) d.kind = ValueKind::Bool;
     else if constexpr (std::is_same_v<T, std::int8_t>) d.kind = ValueKind::Int8;
     else if constexpr (std::is_same_v<T, std::uint8_t>) d.kind = ValueKind::UInt8;
@@ -277,14 +308,49 @@ TypeDesc MakeDesc() {
     else if constexpr (std::is_same_v<T, Vector3>) d.kind = ValueKind::Vector3;
     else if constexpr (std::is_same_v<T, Quaternion>) d.kind = ValueKind::Quaternion;
     else if constexpr (std::is_enum_v<T>) {
+        using U = std::underlying_type_t<T>;
         d.kind = ValueKind::Enum;
         d.target = typeid(T);
+        d.enumGet = [](const void* v) {
+            return static_cast<std::int64_t>(static_cast<U>(*static_cast<const T*>(v)));
+        };
+        d.enumSet = [](void* v, std::int64_t n) {
+            // A 64-bit unsigned enumeration keeps its bit pattern in the signed number.
+            if constexpr (sizeof(U) < sizeof(std::int64_t) || std::is_signed_v<U>) {
+                if constexpr (std::is_signed_v<U>) {
+                    if (n < static_cast<std::int64_t>(std::numeric_limits<U>::min()) ||
+                        n > static_cast<std::int64_t>(std::numeric_limits<U>::max()))
+                        return false;
+                } else if (n < 0 || static_cast<std::uint64_t>(n) > std::numeric_limits<U>::max()) {
+                    return false;
+                }
+            }
+            *static_cast<T*>(v) = static_cast<T>(static_cast<U>(n));
+            return true;
+        };
     } else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) {
         d.kind = ValueKind::Pointer;
         d.target = typeid(std::remove_cv_t<std::remove_pointer_t<T>>);
     } else if constexpr (IsShared<T>::value) {
+        using E = typename IsShared<T>::Element;
         d.kind = ValueKind::SharedPointer;
-        d.target = typeid(typename IsShared<T>::Element);
+        d.target = typeid(E);
+        d.sharedObject = [](const void* p) -> std::shared_ptr<const void> {
+            const T& sp = *static_cast<const T*>(p);
+            if (!sp) return nullptr;
+            if constexpr (std::is_polymorphic_v<E>) return {sp, dynamic_cast<const void*>(sp.get())};
+            else return sp;
+        };
+        d.sharedDynamicType = [](const void* p) -> std::type_index {
+            const E* e = static_cast<const T*>(p)->get();
+            if (!e) return typeid(void);
+            if constexpr (std::is_polymorphic_v<E>) return typeid(*e);
+            else return typeid(E);
+        };
+        d.sharedAssign = [](void* p, std::shared_ptr<void> owner, void* pointee) {
+            if (pointee) *static_cast<T*>(p) = T(std::move(owner), static_cast<E*>(pointee));
+            else static_cast<T*>(p)->reset();
+        };
     } else if constexpr (IsHandle<T>::value) {
         d.kind = ValueKind::Handle;
         d.target = typeid(typename IsHandle<T>::Element);
@@ -294,8 +360,12 @@ TypeDesc MakeDesc() {
         d.element = &DescribeType<E>();
         d.size = [](const void* c) { return static_cast<const T*>(c)->size(); };
         d.resize = [](void* c, std::size_t n) { static_cast<T*>(c)->resize(n); };
-        if constexpr (!std::is_same_v<E, bool>)
+        if constexpr (!std::is_same_v<E, bool>) {
             d.at = [](void* c, std::size_t i) -> void* { return &(*static_cast<T*>(c))[i]; };
+        } else {
+            d.getBit = [](const void* c, std::size_t i) -> bool { return (*static_cast<const T*>(c))[i]; };
+            d.setBit = [](void* c, std::size_t i, bool v) { (*static_cast<T*>(c))[i] = v; };
+        }
     } else if constexpr (IsStdArray<T>::value) {
         d.kind = ValueKind::Array;
         d.element = &DescribeType<typename IsStdArray<T>::Element>();
@@ -303,9 +373,21 @@ TypeDesc MakeDesc() {
         d.size = [](const void*) { return IsStdArray<T>::Length; };
         d.at = [](void* c, std::size_t i) -> void* { return &(*static_cast<T*>(c))[i]; };
     } else if constexpr (IsMap<T>::value) {
+        using K = typename IsMap<T>::Key;
         d.kind = ValueKind::Map;
-        d.key = &DescribeType<typename IsMap<T>::Key>();
+        d.key = &DescribeType<K>();
         d.element = &DescribeType<typename IsMap<T>::Value>();
+        d.mapSize = [](const void* m) { return static_cast<const T*>(m)->size(); };
+        d.mapClear = [](void* m) { static_cast<T*>(m)->clear(); };
+        d.mapForEach = [](const void* m, const std::function<void(const void*, const void*)>& visit) {
+            for (const auto& [k, v] : *static_cast<const T*>(m)) visit(&k, &v);
+        };
+        if constexpr (std::is_copy_constructible_v<K> &&
+                      std::is_default_constructible_v<typename IsMap<T>::Value>)
+            d.mapEmplace = [](void* m, const void* key) -> void* {
+                auto [it, inserted] = static_cast<T*>(m)->try_emplace(*static_cast<const K*>(key));
+                return inserted ? &it->second : nullptr;
+            };
     } else if constexpr (std::is_class_v<T>) {
         d.kind = ValueKind::Class;
         d.target = typeid(T);
@@ -329,7 +411,7 @@ std::decay_t<P>* AnyArgument(std::any& value) {
 }
 
 template <class R, class... Args, class T, class M, std::size_t... I>
-std::any InvokeWith(T* self, M method, std::span<std::any> args, std::index_sequence<I...>) {
+std::any InvokeWith(T* self, M method, [[maybe_unused]] std::span<std::any> args, std::index_sequence<I...>) {
     std::tuple<std::decay_t<Args>*...> ptrs{AnyArgument<Args>(args[I])...};
     if (((std::get<I>(ptrs) == nullptr) || ...)) throw std::invalid_argument("arguments do not fit the method");
     if constexpr (std::is_void_v<R>) {

@@ -24,6 +24,13 @@ RectTransform& Canvas::GetRectTransform() {
     return rt ? *rt : *GetNode().AddComponent<RectTransform>();
 }
 
+bool CanvasGroup::AllowsInteraction(const Node& node) {
+    for (const Node* n = &node; n; n = n->Parent())
+        for (CanvasGroup* g : n->GetComponents<CanvasGroup>())
+            if (g->IsActiveAndEnabled() && !g->interactable) return false;
+    return true;
+}
+
 void Canvas::OnCreate() {
     RectTransform& rt = GetRectTransform();
     if (!IsRootCanvas()) return;

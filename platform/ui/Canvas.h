@@ -7,6 +7,7 @@
 
 namespace Kavro {
 
+class Node;
 class RectTransform;
 
 class Canvas : public Component {
@@ -27,6 +28,9 @@ public:
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
+
+    // Whether every enabled group on `node` and above it lets its controls be used.
+    static bool AllowsInteraction(const Node& node);
 };
 
 } // namespace Kavro

@@ -27,6 +27,10 @@ void Graphic::RectCorners(Vector2 screen[4], Vector2 draw[4]) {
     }
 }
 
+Color Graphic::DrawColor(const DrawContext& ctx) const {
+    return {color.r * tint_.r, color.g * tint_.g, color.b * tint_.b, color.a * tint_.a * ctx.alpha};
+}
+
 void Graphic::AddHitTarget(DrawContext& ctx, const Vector2 screen[4]) {
     if (!raycastTarget || !ctx.blocksRaycasts || !ctx.hitTargets) return;
     HitTarget t;

@@ -52,8 +52,7 @@ UvRect SpriteUv(const Sprite* sprite) {
 void Image::Populate(DrawContext& ctx) {
     Vector2 screen[4], draw[4];
     RectCorners(screen, draw);
-    Color c = color;
-    c.a *= ctx.alpha;
+    Color c = DrawColor(ctx);
     if (c.a > 0) {
         if (preserveAspect && sprite && sprite->Rect().height > 0) {
             // Shrink the drawn quad about its centre to the sprite's aspect.

@@ -1,0 +1,324 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/backend/sdl/Letterbox.h"
+#include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/backend/sdl/SdlMixerAudioDevice.h"
+#include "platform/backend/sdl/SdlServices.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/UIEventSystem.h"
+
+namespace Kavro {
+
+namespace {
+// How often a paused (background) app still steps, so queued work and quit requests are seen.
+constexpr double kBackgroundStepSeconds = 0.25;
+} // namespace
+
+SdlBackendOptions SdlBackendOptions::FromEnvironment() {
+    SdlBackendOptions o;
+    if (const char* r = std::getenv("SORVANE_RENDERER"); r && std::string(r) == "software") o.forceSoftware = true;
+    return o;
+}
+
+SdlBackend::SdlBackend(Engine& engine, SdlBackendOptions options)
+    : engine_(engine), options_(std::move(options)), start_(Clock::now()),
+      pacer_(options_.frameRate > 0 ? 1.0 / options_.frameRate : 1.0 / 60.0) {}
+
+SdlBackend::~SdlBackend() {
+    if (textInput_) SDL_StopTextInput();
+    drawer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlBackend::InstallSystems(Engine& engine) {
+    if (!engine.GetSystem<Input>()) engine.AddSystem(std::make_unique<Input>());
+    if (!engine.GetSystem<UIEventSystem>()) engine.AddSystem(std::make_unique<UIEventSystem>());
+    if (!engine.GetSystem<RenderSystem>()) engine.AddSystem(std::make_unique<RenderSystem>());
+    if (!engine.GetSystem<AudioSystem>())
+        engine.AddSystem(std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>()));
+    SdlServices::Install();
+}
+
+double SdlBackend::Now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+bool SdlBackend::Open() {
+    if (window_) return true;
+    // One pointer: SDL must not turn touches into mouse events or the other way round; fingers
+    // are handled as fingers.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::Error(std::string("SdlBackend: no video display: ") + SDL_GetError());
+            return false;
+        }
+        ownsVideo_ = true;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // The accelerated renderer here is OpenGL; a window made for it is not re-created later.
+    bool software = options_.forceSoftware;
+    // Pure software: the window's pixels go straight to the display, without an OpenGL
+    // context to show them (which would cost more memory than the whole game).
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                               options_.height, flags | (software ? 0 : SDL_WINDOW_OPENGL));
+    if (!window_ && !software) {
+        software = true;
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options_.width, options_.height, flags);
+    }
+    if (!window_) {
+        Log::Error(std::string("SdlBackend: cannot open a window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 180);
+    if (!CreateRenderer(software) && !(!software && CreateRenderer(true))) {
+        Log::Error(std::string("SdlBackend: no renderer for the window: ") + SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    // SDL starts with text input on; it stays off until an input field takes focus.
+    SDL_StopTextInput();
+    UpdateOutputSize();
+    drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    Log::Info("SdlBackend: window open, " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
+              rendererName_ + " renderer" + (pacer_.VsyncHonoured() ? " with vsync" : ", frame cap") + ".");
+    return true;
+}
+
+bool SdlBackend::CreateRenderer(bool software) {
+    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) return false;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    rendererName_ = info.name ? info.name : "unknown";
+    // The software renderer never waits for the display, whatever it is asked.
+    pacer_.SetVsync((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0);
+    return true;
+}
+
+void SdlBackend::Run() {
+    if (!window_ && !Open()) {
+        engine_.Quit();
+        return;
+    }
+    while (RunFrame()) {
+    }
+}
+
+bool SdlBackend::RunFrame() {
+    if (!window_) return false;
+    PumpEvents();
+    if (engine_.QuitRequested()) return false;
+
+    double dt = pacer_.BeginFrame(Now());
+    inputArrived_ = false;
+    engine_.Step(static_cast<float>(dt));
+    UpdateTextInput();
+
+    bool presented = false;
+    if (!paused_) {
+        RenderSystem* render = RenderSystem::Of(engine_);
+        if (!render && !warnedNoRender_) {
+            warnedNoRender_ = true;
+            Log::Warning("SdlBackend: the engine has no render system; the window stays empty.");
+        }
+        bool changed = render && (render->FrameChanged() || redraw_);
+        if (changed) {
+            Draw();
+            presented = true;
+            pacer_.Presented(Now());
+        }
+        pacer_.FrameShown(changed, Now());
+    }
+    if (engine_.QuitRequested()) return false;
+    if (paused_)
+        WaitUntil(Now() + kBackgroundStepSeconds);
+    else if (pacer_.ShouldWait(presented))
+        WaitUntil(pacer_.NextDeadline());
+    return !engine_.QuitRequested();
+}
+
+void SdlBackend::Draw() {
+    drawer_->Draw(RenderSystem::Of(engine_)->Frame());
+    SDL_RenderPresent(renderer_);
+    redraw_ = false;
+    if (++presented_ == 1)
+        Log::Info("SdlBackend: first frame presented " + std::to_string(std::lround(Now() * 1000)) +
+                  " ms after the backend started.");
+}
+
+void SdlBackend::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+}
+
+void SdlBackend::WaitUntil(double deadline) {
+    for (;;) {
+        double remaining = deadline - Now();
+        if (remaining <= 0 || engine_.QuitRequested()) return;
+        // An idle screen answers a touch at once rather than at its slower cadence.
+        if (inputArrived_ && pacer_.Idle(Now())) return;
+        int ms = static_cast<int>(std::ceil(remaining * 1000));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, ms)) {
+            Handle(e);
+            PumpEvents();
+        } else if (deadline - Now() > 0.002) {
+            // Woken without an event well before the deadline: sleep instead of asking again.
+            SDL_Delay(static_cast<Uint32>(std::ceil((deadline - Now()) * 1000)));
+            return;
+        }
+    }
+}
+
+void SdlBackend::PushTranslated() {
+    if (translated_.empty()) return;
+    if (Input* input = Input::Of(engine_))
+        for (InputEvent& e : translated_) input->Push(std::move(e));
+    translated_.clear();
+    inputArrived_ = true;
+}
+
+void SdlBackend::Handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING: engine_.Quit(); return;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+        appBackground_ = true;
+        UpdateBackground();
+        return;
+    case SDL_APP_DIDENTERFOREGROUND:
+        appBackground_ = false;
+        UpdateBackground();
+        return;
+    case SDL_APP_LOWMEMORY: Resources::UnloadUnusedAssets(); return;
+    case SDL_WINDOWEVENT: HandleWindowEvent(e); return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        // The renderer lost its textures: upload again from the pixels kept in memory.
+        if (drawer_) drawer_->ReleaseTextures();
+        redraw_ = true;
+        Log::Info("SdlBackend: the renderer lost its textures; they are uploaded again.");
+        return;
+    default:
+        translator_.Translate(e, translated_);
+        PushTranslated();
+        return;
+    }
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        UpdateOutputSize();
+        textInputRect_.reset();
+        redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        minimised_ = true;
+        UpdateBackground();
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        minimised_ = false;
+        UpdateBackground();
+        redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        translator_.ReleaseFinger(translated_);
+        PushTranslated();
+        if (Application::Platform() != AppPlatform::Desktop) {
+            focusLostOnMobile_ = true;
+            UpdateBackground();
+        }
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focusLostOnMobile_ = false;
+        UpdateBackground();
+        break;
+    default: break;
+    }
+}
+
+void SdlBackend::UpdateOutputSize() {
+    int w = 0, h = 0;
+    if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) translator_.SetOutputSize(w, h);
+}
+
+void SdlBackend::UpdateBackground() {
+    bool background = appBackground_ || minimised_ || focusLostOnMobile_;
+    if (background == paused_) return;
+    paused_ = background;
+    AudioSystem* audio = AudioSystem::Of(engine_);
+    if (paused_) {
+        savedTimeScale_ = engine_.GetTime().timeScale;
+        engine_.SetTimeScale(0);
+        if (audio) audio->PauseAll();
+        translator_.ReleaseFinger(translated_);
+        PushTranslated();
+        Log::Info("SdlBackend: in the background; game time and audio are paused.");
+    } else {
+        engine_.SetTimeScale(savedTimeScale_);
+        if (audio) audio->ResumeAll();
+        redraw_ = true;
+        Log::Info("SdlBackend: back in the foreground; game time and audio go on.");
+    }
+}
+
+void SdlBackend::UpdateTextInput() {
+    InputField* field = InputField::Focused();
+    bool wanted = field && !paused_;
+    if (wanted && !textInput_) {
+        SDL_StartTextInput();
+        textInput_ = true;
+        textInputRect_.reset();
+    } else if (!wanted && textInput_) {
+        SDL_StopTextInput();
+        textInput_ = false;
+    }
+    if (!textInput_) return;
+    // The IME's window goes next to the caret: draw-list pixels -> output pixels -> window points.
+    RectF caret = field->CaretDrawRect();
+    if (textInputRect_ && *textInputRect_ == caret) return;
+    textInputRect_ = caret;
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (pw <= 0 || ph <= 0) return;
+    Letterbox box = Letterbox::For(pw, ph);
+    Vector2 a = box.ReferenceToPixel({caret.x, caret.y});
+    Vector2 b = box.ReferenceToPixel({caret.x + caret.width, caret.y + caret.height});
+    float sx = static_cast<float>(ww) / static_cast<float>(pw), sy = static_cast<float>(wh) / static_cast<float>(ph);
+    SDL_Rect r{static_cast<int>(a.x * sx), static_cast<int>(a.y * sy), std::max(1, static_cast<int>((b.x - a.x) * sx)),
+               std::max(1, static_cast<int>((b.y - a.y) * sy))};
+    SDL_SetTextInputRect(&r);
+}
+
+} // namespace Kavro

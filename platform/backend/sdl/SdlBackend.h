@@ -1,0 +1,113 @@
+// The window backend: a resizable, high-DPI aware SDL window showing the 1920 x 1080 reference
+// screen letterboxed, and the main loop that runs the engine in it.
+//
+// One loop pass: pump events (pointer, text, window and app events become InputEvents or state
+// changes), step the engine by the measured frame time (at most 0.1 s), start or stop text input
+// as an input field takes or loses focus, draw and present only when the frame changed (or the
+// window was exposed, resized, or lost its textures), then wait for events until the next frame
+// is due. Pacing follows the display where presents wait for vsync and is a 60 fps cap where
+// they do not (the software renderer, Xvfb). In the background (app suspended, window
+// minimised, focus lost on mobile) game time and audio pause and nothing is drawn.
+//
+// Environment: SORVANE_RENDERER=software forces the software renderer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend/sdl/FramePacer.h"
+#include "platform/backend/sdl/SdlEventTranslator.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Sprite.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace Kavro {
+
+class SdlDrawListRenderer;
+
+struct SdlBackendOptions {
+    std::string title = "Sorvane";
+    // The window's first size in screen points.
+    int width = 1280, height = 720;
+    bool forceSoftware = false;
+    double frameRate = 60;
+
+    // Defaults, with SORVANE_RENDERER=software honoured.
+    static SdlBackendOptions FromEnvironment();
+};
+
+class SdlBackend {
+public:
+    explicit SdlBackend(Engine& engine, SdlBackendOptions options = SdlBackendOptions::FromEnvironment());
+    ~SdlBackend();
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // What the window needs, in frame order: Input, the user-interface event system, the
+    // render system, an audio system on SDL_mixer; and the SDL services. Systems the engine
+    // already has are kept.
+    static void InstallSystems(Engine& engine);
+
+    // Opens the window and its renderer; false, with a log line, when there is no display.
+    bool Open();
+    bool IsOpen() const { return window_ != nullptr; }
+
+    // Runs until the engine is asked to quit (the window's close button is such a request).
+    void Run();
+    // One pass of the loop, waiting included; false once the engine should stop.
+    bool RunFrame();
+
+    const std::string& RendererName() const { return rendererName_; }
+    bool InBackground() const { return paused_; }
+    // Frames drawn and presented so far.
+    std::int64_t PresentedFrames() const { return presented_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    double Now() const;
+    bool CreateRenderer(bool software);
+    void Handle(const SDL_Event& event);
+    void HandleWindowEvent(const SDL_Event& event);
+    void PumpEvents();
+    void PushTranslated();
+    void WaitUntil(double deadline);
+    void UpdateOutputSize();
+    void UpdateBackground();
+    void UpdateTextInput();
+    void Draw();
+
+    Engine& engine_;
+    SdlBackendOptions options_;
+    Clock::time_point start_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlDrawListRenderer> drawer_;
+    std::string rendererName_;
+    bool ownsVideo_ = false;
+    FramePacer pacer_;
+    SdlEventTranslator translator_;
+    std::vector<InputEvent> translated_;
+    bool redraw_ = true;
+    // Input arrived since the frame began (an idle loop then stops waiting).
+    bool inputArrived_ = false;
+    std::int64_t presented_ = 0;
+    bool warnedNoRender_ = false;
+
+    // Reasons to be in the background; any one pauses.
+    bool appBackground_ = false, minimised_ = false, focusLostOnMobile_ = false;
+    bool paused_ = false;
+    float savedTimeScale_ = 1;
+
+    bool textInput_ = false;
+    std::optional<RectF> textInputRect_;
+};
+
+} // namespace Kavro

@@ -1,0 +1,276 @@
+#include "platform/backend/sdl/SdlDrawListRenderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/backend/sdl/BoxBlur.h"
+#include "platform/backend/sdl/Letterbox.h"
+#include "platform/backend/sdl/SdlServices.h"
+#include "platform/backend/sdl/SdlTtfFontEngine.h"
+#include "platform/core/Log.h"
+
+namespace Kavro {
+
+namespace {
+
+Uint8 ToByte(float f) { return static_cast<Uint8>(std::clamp(std::lround(f * 255.0f), 0L, 255L)); }
+
+SDL_Color ToSdl(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+// A reference-pixel rectangle as the whole pixels it touches.
+SDL_Rect Outer(float x, float y, float w, float h) {
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    int x1 = static_cast<int>(std::ceil(x + w)), y1 = static_cast<int>(std::ceil(y + h));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+} // namespace
+
+SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+SdlDrawListRenderer::~SdlDrawListRenderer() { ReleaseTextures(); }
+
+void SdlDrawListRenderer::ReleaseTextures() {
+    for (auto& [id, e] : textures_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    textures_.clear();
+    for (auto& [key, e] : texts_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    texts_.clear();
+}
+
+void SdlDrawListRenderer::WarnOnce(const std::string& what) {
+    if (warned_.emplace(what, true).second) Log::Warning("SdlDrawListRenderer: " + what);
+}
+
+void SdlDrawListRenderer::Draw(const DrawList& list) {
+    if (!renderer_) return;
+    ++frame_;
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_.reset();
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    scale_ = sx > 0 ? sx : 1;
+
+    // The whole output black (the bars), then the reference area in the clear colour.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Color clear = ToSdl(list.clearColor);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    // A little larger than the reference area: the viewport clips it, and no edge column is lost
+    // to rounding at odd scales.
+    SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
+    SDL_RenderFillRectF(renderer_, &all);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    for (const DrawCommand& c : list.commands) {
+        if (!ApplyClip(c.clip)) continue;
+        switch (c.kind) {
+        case DrawCommand::Kind::Triangles: DrawTriangles(c); break;
+        case DrawCommand::Kind::Text: DrawText(c); break;
+        case DrawCommand::Kind::Blur: DrawBlur(c); break;
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_.reset();
+    if (frame_ % 30 == 0) Evict();
+}
+
+bool SdlDrawListRenderer::ApplyClip(const std::optional<RectF>& clip) {
+    if (clip != clip_) {
+        clip_ = clip;
+        if (clip) {
+            SDL_Rect r = Outer(clip->x, clip->y, clip->width, clip->height);
+            SDL_RenderSetClipRect(renderer_, &r);
+        } else {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+        }
+    }
+    return !clip || (clip->width > 0 && clip->height > 0);
+}
+
+SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
+    auto it = textures_.find(t.Id());
+    if (it != textures_.end() && it->second.texture && it->second.version == t.Version()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+    if (t.Width() <= 0 || t.Height() <= 0 ||
+        t.Pixels().size() < static_cast<std::size_t>(t.Width()) * t.Height() * 4) {
+        if (it != textures_.end()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            textures_.erase(it);
+        }
+        return nullptr;
+    }
+    Uploaded& e = textures_[t.Id()];
+    int w = 0, h = 0;
+    if (e.texture && (SDL_QueryTexture(e.texture, nullptr, nullptr, &w, &h) != 0 || w != t.Width() || h != t.Height())) {
+        SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+    }
+    if (!e.texture) {
+        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.Width(), t.Height());
+        if (!e.texture) {
+            WarnOnce("cannot make a " + std::to_string(t.Width()) + " x " + std::to_string(t.Height()) +
+                     " texture: " + SDL_GetError());
+            textures_.erase(t.Id());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    }
+    SDL_UpdateTexture(e.texture, nullptr, t.Pixels().data(), t.Width() * 4);
+    e.version = t.Version();
+    e.lastUsed = frame_;
+    ++uploads_;
+    return e.texture;
+}
+
+void SdlDrawListRenderer::DrawTriangles(const DrawCommand& c) {
+    const int n = static_cast<int>(c.vertices.size());
+    if (n == 0) return;
+    if (c.indices.empty() ? n % 3 != 0 : c.indices.size() % 3 != 0) {
+        WarnOnce("a triangle list of node \"" + c.nodeName + "\" has an incomplete triangle; it is not drawn");
+        return;
+    }
+    for (int i : c.indices)
+        if (i < 0 || i >= n) {
+            WarnOnce("a triangle list of node \"" + c.nodeName + "\" names a vertex it does not have; it is not drawn");
+            return;
+        }
+    SDL_Texture* texture = nullptr;
+    if (c.texture) {
+        texture = TextureFor(*c.texture);
+        if (!texture) return;
+    }
+    std::vector<SDL_Vertex> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const DrawVertex& d = c.vertices[static_cast<std::size_t>(i)];
+        v[static_cast<std::size_t>(i)] = {{d.position.x, d.position.y}, ToSdl(d.color), {d.uv.x, d.uv.y}};
+    }
+    SDL_RenderGeometry(renderer_, texture, v.data(), n, c.indices.empty() ? nullptr : c.indices.data(),
+                       static_cast<int>(c.indices.size()));
+}
+
+const SdlDrawListRenderer::RenderedText* SdlDrawListRenderer::TextFor(const DrawCommand& c, int pixelSize) {
+    std::string key = c.font;
+    key += '\x1f';
+    key += std::to_string(pixelSize);
+    key += '\x1f';
+    key += c.text;
+    if (auto it = texts_.find(key); it != texts_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
+    RenderedText& e = texts_[key];
+    e.lastUsed = frame_;
+    SdlTtfFontEngine* fonts = SdlServices::Fonts();
+    TTF_Font* font = fonts ? fonts->Open(c.font, pixelSize) : nullptr;
+    if (!font) return &e;
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, c.text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!surface) return &e; // blank text has no width
+    e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    e.width = surface->w;
+    e.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!e.texture) {
+        WarnOnce(std::string("cannot make a texture for a text run: ") + SDL_GetError());
+        return &e;
+    }
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    return &e;
+}
+
+void SdlDrawListRenderer::DrawText(const DrawCommand& c) {
+    if (c.text.empty() || c.fontSize <= 0) return;
+    if (!SdlServices::Fonts()) {
+        WarnOnce("no SDL_ttf font engine is installed, so texts are not drawn");
+        return;
+    }
+    // Rendered at the output's size so glyphs stay sharp at every window size.
+    int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(c.fontSize) * scale_)));
+    const RenderedText* text = TextFor(c, pixelSize);
+    if (!text || !text->texture) return;
+    SDL_Color tint = ToSdl(c.color);
+    SDL_SetTextureColorMod(text->texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(text->texture, tint.a);
+    // On whole output pixels, so the glyphs are copied rather than resampled.
+    SDL_FRect dst{std::round(c.position.x * scale_) / scale_, std::round(c.position.y * scale_) / scale_,
+                  static_cast<float>(text->width) / scale_, static_cast<float>(text->height) / scale_};
+    SDL_RenderCopyF(renderer_, text->texture, nullptr, &dst);
+}
+
+void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
+    if (!(c.radius > 0) || !(c.area.width > 0) || !(c.area.height > 0)) return;
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+    Letterbox box = Letterbox::For(ow, oh);
+    if (box.scale <= 0) return;
+
+    // The area in output pixels, inside the drawn reference area and the clip.
+    auto toPixels = [&](const RectF& r) {
+        Vector2 a = box.ReferenceToPixel({r.x, r.y});
+        return Outer(a.x, a.y, r.width * box.scale, r.height * box.scale);
+    };
+    SDL_Rect area = toPixels(c.area);
+    SDL_Rect drawn{box.x, box.y, box.width, box.height};
+    SDL_Rect rect;
+    if (!SDL_IntersectRect(&area, &drawn, &rect)) return;
+    if (c.clip) {
+        SDL_Rect clip = toPixels(*c.clip);
+        if (!SDL_IntersectRect(&rect, &clip, &rect)) return;
+    }
+
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rect.w) * rect.h * 4);
+    if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGBA32, pixels.data(), rect.w * 4) != 0) {
+        WarnOnce(std::string("cannot read back pixels to blur: ") + SDL_GetError());
+        return;
+    }
+    BoxBlur::Apply(pixels, rect.w, rect.h, c.radius * box.scale);
+
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, rect.w, rect.h);
+    if (!t) {
+        WarnOnce(std::string("cannot make a texture to blur into: ") + SDL_GetError());
+        return;
+    }
+    SDL_UpdateTexture(t, nullptr, pixels.data(), rect.w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    // Drawn back in output pixels, one to one, then the reference space comes back.
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, t, nullptr, &rect);
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    std::optional<RectF> clip = clip_;
+    clip_.reset();
+    ApplyClip(clip);
+    SDL_DestroyTexture(t);
+}
+
+void SdlDrawListRenderer::Evict() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frame_ - it->second.lastUsed > TextureKeepFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > TextKeepFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace Kavro

@@ -1,0 +1,118 @@
+#include "platform/backend/sdl/SdlImageLoader.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/resources/Resources.h"
+
+namespace Kavro {
+
+namespace {
+
+std::string LowerExtension(const std::string& file) {
+    auto dot = file.find_last_of('.');
+    auto slash = file.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = file.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+std::string StripExtension(const std::string& file) {
+    auto dot = file.find_last_of('.');
+    auto slash = file.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file;
+    return file.substr(0, dot);
+}
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+} // namespace
+
+bool SdlImageLoader::IsSvg(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    std::string ext = LowerExtension(file);
+    if (ext == ".svg") return true;
+    if (!ext.empty() || bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return false;
+    bool svg = IMG_isSVG(rw) != 0;
+    SDL_RWclose(rw);
+    return svg;
+}
+
+std::shared_ptr<Texture> SdlImageLoader::FromSurface(SDL_Surface* surface) {
+    if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba) throw std::runtime_error(std::string("the pixels cannot be converted: ") + SDL_GetError());
+    const int w = rgba->w, h = rgba->h;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    if (SDL_MUSTLOCK(rgba.get())) SDL_LockSurface(rgba.get());
+    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w * 4, src + static_cast<std::ptrdiff_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(w) * 4);
+    if (SDL_MUSTLOCK(rgba.get())) SDL_UnlockSurface(rgba.get());
+    return std::make_shared<Texture>(w, h, std::move(pixels));
+}
+
+std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::uint8_t>& bytes, const std::string& file,
+                                                       const std::optional<SpriteSidecar>& settings) {
+    if (bytes.empty()) throw std::runtime_error("the file is empty");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw std::runtime_error("the file is too large");
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) throw std::runtime_error(std::string("the bytes cannot be read: ") + SDL_GetError());
+    SurfacePtr surface;
+    if (IsSvg(bytes, file)) {
+        int w = settings && settings->width ? *settings->width : 0;
+        int h = settings && settings->height ? *settings->height : 0;
+#if SDL_IMAGE_VERSION_ATLEAST(2, 6, 0)
+        if (w > 0 || h > 0)
+            surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
+        else
+            surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
+#else
+        surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
+#endif
+    } else {
+        surface.reset(IMG_Load_RW(rw, 0));
+    }
+    SDL_RWclose(rw);
+    if (!surface) throw std::runtime_error(std::string("not an image SDL_image can read: ") + IMG_GetError());
+    auto texture = FromSurface(surface.get());
+    if (!texture) throw std::runtime_error("the image has no pixels");
+    texture->SetPath(StripExtension(file));
+    return texture;
+}
+
+std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    std::optional<SpriteSidecar> settings;
+    if (IsSvg(bytes, file)) settings = SpriteSidecar::ForImage(file);
+    return DecodeTexture(bytes, file, settings);
+}
+
+std::shared_ptr<Sprite> SdlImageLoader::DecodeSprite(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+    std::optional<SpriteSidecar> settings = SpriteSidecar::ForImage(file);
+    auto texture = DecodeTexture(bytes, file, settings);
+    auto sprite = std::make_shared<Sprite>(std::move(texture), 100.0f);
+    if (settings) settings->ApplyTo(*sprite);
+    return sprite;
+}
+
+void SdlImageLoader::Install() {
+    Resources::RegisterLoader<Texture>({".png", ".svg"}, [](std::vector<std::uint8_t> bytes, const std::string& file) {
+        return DecodeTexture(bytes, file);
+    });
+    Resources::RegisterLoader<Sprite>({".png", ".svg"}, [](std::vector<std::uint8_t> bytes, const std::string& file) {
+        return DecodeSprite(bytes, file);
+    });
+}
+
+} // namespace Kavro

@@ -1,0 +1,64 @@
+#include "platform/backend/sdl/SdlSurfaceRasterizer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/core/Log.h"
+
+namespace Kavro {
+
+SdlSurfaceRasterizer::SdlSurfaceRasterizer(int width, int height) : width_(width), height_(height) {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+        throw std::invalid_argument("SdlSurfaceRasterizer: the output must be 1 to 16384 pixels each way, not " +
+                                    std::to_string(width) + " x " + std::to_string(height));
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface_) throw std::runtime_error(std::string("SdlSurfaceRasterizer: no surface: ") + SDL_GetError());
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        std::string error = SDL_GetError();
+        SDL_FreeSurface(surface_);
+        throw std::runtime_error("SdlSurfaceRasterizer: no software renderer: " + error);
+    }
+    drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
+}
+
+SdlSurfaceRasterizer::~SdlSurfaceRasterizer() {
+    drawer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlSurfaceRasterizer::Draw(const DrawList& list) {
+    drawer_->Draw(list);
+    SDL_RenderFlush(renderer_);
+}
+
+std::vector<std::uint8_t> SdlSurfaceRasterizer::Pixels() const {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width_) * height_ * 4);
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    const auto* src = static_cast<const std::uint8_t*>(surface_->pixels);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * width_ * 4, src + static_cast<std::ptrdiff_t>(y) * surface_->pitch,
+                    static_cast<std::size_t>(width_) * 4);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    return out;
+}
+
+bool SdlSurfaceRasterizer::SavePng(const std::string& path) const {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+        Log::Error("SdlSurfaceRasterizer: cannot write " + path + ": " + IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Kavro

@@ -1,0 +1,95 @@
+// The game: opens the window and runs the engine on a scene.
+//
+//   sorvane [scene]
+//
+// `scene` is a resource path ("Scenes/Application", the default) or the path of a ".scene" file.
+// Without a default scene among the resources the built-in demo scene is shown; "--demo" asks
+// for it. Resources come from SORVANE_ASSETS, else the "assets" folder beside the executable,
+// else (local builds) the source tree's assets.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "DemoScene.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/SceneFile.h"
+
+namespace {
+
+constexpr const char* kDefaultScene = "Scenes/Application";
+
+void ChooseResourceRoots() {
+    if (const char* env = std::getenv("SORVANE_ASSETS"); env && *env) return;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && std::filesystem::is_directory(exe.parent_path() / "assets", ec)) return;
+#ifdef SORVANE_SOURCE_ASSETS
+    if (std::filesystem::is_directory(SORVANE_SOURCE_ASSETS, ec)) Kavro::Resources::SetRoots({SORVANE_SOURCE_ASSETS});
+#endif
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Builds the scene the command line names; false, with a log line, when it cannot.
+bool StartScene(Kavro::Engine& engine, const char* argument) {
+    using namespace Kavro;
+    if (argument && std::string(argument) == "--demo") {
+        DemoScene::Build(engine);
+        return true;
+    }
+    if (!argument) {
+        if (!Resources::Locate(typeid(SceneFile), kDefaultScene)) {
+            Log::Info(std::string("sorvane: no scene \"") + kDefaultScene + "\" among the resources; showing the demo scene.");
+            DemoScene::Build(engine);
+            return true;
+        }
+        argument = kDefaultScene;
+    }
+    std::string name(argument);
+    std::error_code ec;
+    std::shared_ptr<SceneFile> scene;
+    if (EndsWith(name, ".scene") && std::filesystem::is_regular_file(name, ec)) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        scene = SceneFile::FromJson(text.str(), name);
+    } else {
+        scene = Resources::Load<SceneFile>(name);
+        if (!scene && !Resources::Locate(typeid(SceneFile), name))
+            Log::Error("sorvane: no scene \"" + name + "\" among the resources.");
+    }
+    if (!scene) return false;
+    scene->Instantiate(engine);
+    return true;
+}
+
+int Play(int argc, char** argv) {
+    using namespace Kavro;
+    ChooseResourceRoots();
+    Engine engine;
+    SdlBackend backend(engine);
+    SdlBackend::InstallSystems(engine);
+    if (!backend.Open()) return 1;
+    if (!StartScene(engine, argc > 1 ? argv[1] : nullptr)) return 2;
+    backend.Run();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int code = Play(argc, argv);
+    // Once the window and the sound are closed: what SDL started besides them (D-Bus) goes too.
+    SDL_Quit();
+    return code;
+}

@@ -1,0 +1,231 @@
+// Replaying draw lists with SDL's software renderer: letterboxing, texture uploads keyed by
+// version, clip rectangles, vertex colours, broken triangle lists, blurs and text runs.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/backend/sdl/Letterbox.h"
+#include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/backend/sdl/SdlServices.h"
+#include "platform/backend/sdl/SdlSurfaceRasterizer.h"
+#include "platform/core/Log.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/FontEngine.h"
+
+using namespace Kavro;
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+Rgba At(const std::vector<std::uint8_t>& px, int w, int x, int y) {
+    auto i = static_cast<std::size_t>((y * w + x) * 4);
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+}
+
+std::shared_ptr<Texture> Solid(int w, int h, Color32 c) {
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {c.r, c.g, c.b, c.a});
+    return std::make_shared<Texture>(w, h, std::move(px));
+}
+
+DrawCommand& Quad(DrawList& list, std::shared_ptr<const Texture> texture, RectF r, Color color = Color::White()) {
+    const Vector2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    return list.AddQuad(std::move(texture), corners, {0, 0}, {1, 1}, color);
+}
+
+DrawList WhiteScreen() {
+    DrawList list;
+    list.clearColor = Color::White();
+    return list;
+}
+
+TEST(LetterboxTest, MatchesWhatTheRendererDrawsAtEveryShape) {
+    const std::pair<int, int> sizes[] = {{960, 540}, {1000, 500}, {1000, 700}, {1366, 768}, {801, 451}, {1280, 1024}, {64, 12}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        SdlSurfaceRasterizer r(w, h);
+        r.Draw(WhiteScreen());
+        auto px = r.Pixels();
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (At(px, w, x, y) == Rgba{255, 255, 255, 255}) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        Letterbox box = Letterbox::For(w, h);
+        EXPECT_EQ(box.x, x0);
+        EXPECT_EQ(box.y, y0);
+        EXPECT_EQ(box.width, x1 - x0 + 1);
+        EXPECT_EQ(box.height, y1 - y0 + 1);
+        EXPECT_EQ(At(px, w, 0, 0), (box.x > 0 || box.y > 0 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255}))
+            << "bars are black";
+        Vector2 p = box.PixelToReference(box.ReferenceToPixel({123.5f, 987.25f}));
+        EXPECT_NEAR(p.x, 123.5f, 1e-3);
+        EXPECT_NEAR(p.y, 987.25f, 1e-3);
+    }
+    EXPECT_EQ(Letterbox::For(0, 100).scale, 0);
+}
+
+TEST(SdlDrawListRendererTest, TexturesUploadOncePerVersionAndAgainAfterTheyWereReleased) {
+    SdlSurfaceRasterizer r(192, 108);
+    auto texture = Solid(4, 4, {255, 0, 0, 255});
+    DrawList list = WhiteScreen();
+    Quad(list, texture, {0, 0, 1920, 1080});
+
+    r.Draw(list);
+    r.Draw(list);
+    EXPECT_EQ(r.Renderer().Uploads(), 1);
+    EXPECT_EQ(At(r.Pixels(), 192, 96, 54), (Rgba{255, 0, 0, 255}));
+
+    texture->SetPixels(4, 4, std::vector<std::uint8_t>(64, 0)); // reloaded: now transparent
+    texture->SetPixels(2, 2, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255});
+    r.Draw(list);
+    EXPECT_EQ(r.Renderer().Uploads(), 2) << "a new version uploads once, whatever happened between draws";
+    EXPECT_EQ(At(r.Pixels(), 192, 96, 54), (Rgba{0, 0, 255, 255}));
+
+    r.Renderer().ReleaseTextures(); // the device lost its textures
+    EXPECT_EQ(r.Renderer().CachedTextures(), 0u);
+    r.Draw(list);
+    EXPECT_EQ(r.Renderer().Uploads(), 3);
+    EXPECT_EQ(At(r.Pixels(), 192, 96, 54), (Rgba{0, 0, 255, 255}));
+}
+
+TEST(SdlDrawListRendererTest, PlainColoursVertexTintsBlendingAndClipRectangles) {
+    SdlSurfaceRasterizer r(192, 108);
+    DrawList list = WhiteScreen();
+    Quad(list, nullptr, {0, 0, 960, 1080}, {0, 0.5f, 0, 1});                        // left: plain green
+    Quad(list, Solid(2, 2, {255, 255, 255, 255}), {960, 0, 960, 1080}, {1, 0, 0, 1}); // right: white tinted red
+    Quad(list, nullptr, {0, 0, 1920, 540}, {0, 0, 1, 0.5f});                        // top: half-transparent blue
+    Quad(list, nullptr, {0, 0, 1920, 1080}, {0, 0, 0, 1}).clip = RectF{900, 500, 120, 80}; // only a small black box
+    r.Draw(list);
+    auto px = r.Pixels();
+    EXPECT_EQ(At(px, 192, 20, 80), (Rgba{0, 128, 0, 255}));
+    EXPECT_EQ(At(px, 192, 170, 80), (Rgba{255, 0, 0, 255}));
+    Rgba blended = At(px, 192, 20, 20);
+    EXPECT_NEAR(blended.g, 64, 2);
+    EXPECT_NEAR(blended.b, 128, 2);
+    EXPECT_EQ(At(px, 192, 95, 53), (Rgba{0, 0, 0, 255})) << "inside the clip";
+    EXPECT_NE(At(px, 192, 85, 53), (Rgba{0, 0, 0, 255})) << "left of the clip";
+    EXPECT_NE(At(px, 192, 95, 62), (Rgba{0, 0, 0, 255})) << "below the clip";
+
+    DrawList empty = WhiteScreen();
+    Quad(empty, nullptr, {0, 0, 1920, 1080}, {0, 0, 0, 1}).clip = RectF{10, 10, 0, 50};
+    r.Draw(empty);
+    EXPECT_EQ(At(r.Pixels(), 192, 1, 3), (Rgba{255, 255, 255, 255})) << "an empty clip draws nothing";
+}
+
+TEST(SdlDrawListRendererTest, BrokenTriangleListsAreSkippedWithOneWarning) {
+    SdlSurfaceRasterizer r(96, 54);
+    DrawList list = WhiteScreen();
+    DrawCommand& outOfRange = Quad(list, nullptr, {0, 0, 960, 1080}, {1, 0, 0, 1});
+    outOfRange.indices = {0, 1, 7};
+    outOfRange.nodeName = "broken";
+    DrawCommand& partial = Quad(list, nullptr, {0, 0, 960, 1080}, {1, 0, 0, 1});
+    partial.indices = {0, 1};
+    Quad(list, nullptr, {960, 0, 960, 1080}, {0, 0, 1, 1});
+    list.commands.emplace_back(); // no vertices at all
+    LogCapture log;
+    r.Draw(list);
+    r.Draw(list);
+    auto px = r.Pixels();
+    EXPECT_EQ(At(px, 96, 10, 27), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(At(px, 96, 80, 27), (Rgba{0, 0, 255, 255})) << "the good command after them is drawn";
+    int warnings = 0;
+    for (const LogEntry& e : log.Entries()) warnings += e.level == LogLevel::Warning;
+    EXPECT_EQ(warnings, 2) << "one per kind of fault, not one per frame";
+    EXPECT_TRUE(log.Contains("\"broken\""));
+}
+
+TEST(SdlDrawListRendererTest, BlurSoftensWhatWasDrawnInsideItsAreaOnly) {
+    const int w = 192, h = 108;
+    SdlSurfaceRasterizer r(w, h);
+    DrawList list = WhiteScreen();
+    Quad(list, nullptr, {0, 0, 960, 1080}, {0, 0, 0, 1}); // left half black, right half white
+    DrawCommand& blur = list.commands.emplace_back();
+    blur.kind = DrawCommand::Kind::Blur;
+    blur.area = {0, 540, 1920, 540}; // the lower half
+    blur.radius = 40;
+    Quad(list, nullptr, {1800, 1000, 120, 80}, {1, 0, 0, 1}); // drawn after the blur: sharp
+    r.Draw(list);
+    auto px = r.Pixels();
+    // Above the area the edge stays sharp; inside it becomes a ramp across the edge.
+    EXPECT_EQ(At(px, w, 95, 20).r, 0);
+    EXPECT_EQ(At(px, w, 96, 20).r, 255);
+    int previous = -1;
+    for (int x = 86; x < 106; ++x) {
+        int v = At(px, w, x, 80).r;
+        EXPECT_GE(v, previous) << "x " << x;
+        previous = v;
+    }
+    EXPECT_GT(At(px, w, 94, 80).r, 20);
+    EXPECT_LT(At(px, w, 97, 80).r, 235);
+    EXPECT_EQ(At(px, w, 10, 80), (Rgba{0, 0, 0, 255})) << "far from the edge nothing changes";
+    EXPECT_EQ(At(px, w, 190, 106), (Rgba{255, 0, 0, 255}));
+
+    DrawList still = WhiteScreen();
+    Quad(still, nullptr, {0, 0, 960, 1080}, {0, 0, 0, 1});
+    DrawCommand& none = still.commands.emplace_back();
+    none.kind = DrawCommand::Kind::Blur;
+    none.area = {0, 0, 1920, 1080};
+    none.radius = 0;
+    r.Draw(still);
+    EXPECT_EQ(At(r.Pixels(), w, 95, 50).r, 0);
+    EXPECT_EQ(At(r.Pixels(), w, 96, 50).r, 255);
+}
+
+class SdlTextRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        previous_ = FontEngine::Install(nullptr);
+        FontEngine::Install(previous_);
+        SdlServices::Install();
+    }
+    static void TearDownTestSuite() { FontEngine::Install(std::move(previous_)); }
+    static inline std::shared_ptr<FontEngine> previous_;
+};
+
+TEST_F(SdlTextRunTest, KoreanRunsAreDrawnInTheirColourAtTheirPlaceAndCached) {
+    ASSERT_NE(SdlServices::Fonts(), nullptr);
+    const int w = 480, h = 270;
+    SdlSurfaceRasterizer r(w, h);
+    DrawList list = WhiteScreen();
+    DrawCommand& run = list.commands.emplace_back();
+    run.kind = DrawCommand::Kind::Text;
+    run.text = "한글 글자";
+    run.font = kDefaultFont;
+    run.fontSize = 120;
+    run.color = {0.8f, 0, 0, 1};
+    run.position = {400, 300};
+    DrawCommand invisible = run;
+    invisible.color.a = 0;
+    invisible.position = {400, 700};
+    list.commands.push_back(invisible);
+    r.Draw(list);
+    r.Draw(list);
+    auto px = r.Pixels();
+    int inked = 0, outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgba c = At(px, w, x, y);
+            if (std::min({c.r, c.g, c.b}) >= 250) continue; // paper, or the faintest edge of a glyph
+            EXPECT_GT(c.r, c.g) << "ink is the run's red, at " << x << ", " << y;
+            bool inBox = x >= 100 && y >= 75 && x < 100 + 160 && y < 75 + 45;
+            (inBox ? inked : outside)++;
+        }
+    EXPECT_GT(inked, 300);
+    EXPECT_EQ(outside, 0) << "a clear run draws nothing, and the red one stays near its place";
+    EXPECT_EQ(r.Renderer().CachedTexts(), 1u) << "one texture for one (font, size, text), tinted per run";
+}
+
+} // namespace

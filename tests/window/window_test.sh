@@ -1,0 +1,152 @@
+#!/bin/bash
+# The game in a real window under Xvfb: opens the window test scene, clicks its button with
+# xdotool, takes screenshots and checks them loosely (Korean text drawn, the button's colour,
+# the status text changed by the click), and checks through SDL's disk audio driver that the
+# click's sound was really mixed. Needs xvfb-run, xdotool and ImageMagick; no display.
+#
+#   window_test.sh <sorvane executable> <output folder>
+#
+# Screenshots, the mixed audio and the game's log stay in the output folder.
+# SORVANE_RENDERER picks the renderer (default here: software).
+set -u
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 <sorvane executable> <output folder>" >&2
+    exit 2
+fi
+bin=$(realpath "$1")
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source_root=$(cd "$here/../.." && pwd)
+
+if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
+    for tool in xvfb-run xdotool import convert compare; do
+        command -v "$tool" >/dev/null || { echo "window_test: $tool is missing" >&2; exit 1; }
+    done
+    [ -x "$bin" ] || { echo "window_test: $bin is not an executable" >&2; exit 1; }
+    mkdir -p "$out"
+    rm -f "$out"/*.png "$out"/audio.raw "$out"/sorvane.log
+    WINDOW_TEST_IN_X=1 exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
+fi
+
+out=$(realpath "$out")
+log="$out/sorvane.log"
+audio="$out/audio.raw"
+failures=0
+fail() { echo "window_test: FAIL: $*" >&2; failures=$((failures + 1)); }
+note() { echo "window_test: $*"; }
+
+# A real X window even where the test environment asks SDL for its dummy video driver.
+export SDL_VIDEODRIVER=x11
+export SORVANE_ASSETS="$source_root/tests/fixtures/window"
+export SORVANE_RENDERER="${SORVANE_RENDERER:-software}"
+export SDL_AUDIODRIVER=disk
+export SDL_DISKAUDIOFILE="$audio"
+
+: >"$log"
+"$bin" Scenes/WindowTest >"$log" 2>&1 &
+pid=$!
+cleanup() { kill -TERM "$pid" 2>/dev/null; }
+trap cleanup EXIT
+
+# Waits up to $2 tenths of a second for the log line $1.
+wait_for_log() {
+    local i
+    for ((i = 0; i < $2; i++)); do
+        grep -qF "$1" "$log" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+if ! wait_for_log "first frame presented" 200; then
+    echo "window_test: FAIL: the game never presented a frame; its log:" >&2
+    cat "$log" >&2
+    exit 1
+fi
+note "$(grep -F "window open" "$log" | sed 's/^\[info\] //')"
+note "$(grep -F "first frame presented" "$log" | sed 's/^\[info\] //')"
+
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Sorvane$' | head -1)
+[ -n "$wid" ] || { fail "no window named Sorvane"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$wid")" # X, Y, WIDTH, HEIGHT
+note "window $wid at $X,$Y, $WIDTH x $HEIGHT"
+
+# Reference pixels (1920 x 1080, top-left origin) to screen pixels, through the letterbox.
+to_screen() {
+    awk -v x="$1" -v y="$2" -v wx="$X" -v wy="$Y" -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
+        s = w / 1920; if (h / 1080 < s) s = h / 1080;
+        printf "%d %d", wx + (w - 1920 * s) / 2 + x * s, wy + (h - 1080 * s) / 2 + y * s }'
+}
+# A reference rectangle (x y w h) as an ImageMagick crop geometry on screen.
+crop_of() {
+    local a b
+    a=$(to_screen "$1" "$2")
+    b=$(to_screen $(($1 + $3)) $(($2 + $4)))
+    set -- $a $b
+    echo "$(($3 - $1))x$(($4 - $2))+$1+$2"
+}
+rgb_at() { # picture x y (screen pixels) -> "r g b"
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+near_colour() { # "r g b" expected-r expected-g expected-b tolerance
+    set -- $1 "$2" "$3" "$4" "$5"
+    local d1=$(($1 - $4)) d2=$(($2 - $5)) d3=$(($3 - $6))
+    [ ${d1#-} -le "$7" ] && [ ${d2#-} -le "$7" ] && [ ${d3#-} -le "$7" ]
+}
+bright_pixels() { # picture crop -> pixels brighter than 70 % grey
+    convert "$1" -crop "$2" +repage -colorspace gray -threshold 70% -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+sleep 0.3
+import -window root "$out/before.png"
+
+# The scene (Scenes/WindowTest): title text at reference (160..1760, 150..330), an orange
+# (#FF8C1A) button at (660..1260, 590..790), the status text at (160..1760, 870..1010).
+title=$(crop_of 160 150 1600 180)
+status=$(crop_of 160 870 1600 140)
+edge=$(to_screen 700 690)
+centre=$(to_screen 960 690)
+
+ink=$(bright_pixels "$out/before.png" "$title")
+[ "$ink" -gt 2000 ] && note "title: $ink text pixels" || fail "the Korean title has only $ink text pixels"
+colour=$(rgb_at "$out/before.png" $edge)
+near_colour "$colour" 255 140 26 12 && note "button: rgb $colour" || fail "the button is rgb $colour, not orange"
+
+silent_bytes=$(stat -c %s "$audio" 2>/dev/null || echo 0)
+sound_before=$(head -c "$silent_bytes" "$audio" 2>/dev/null | tr -d '\000' | wc -c)
+[ "$sound_before" -eq 0 ] || fail "$sound_before bytes of sound were mixed before the click"
+
+xdotool mousemove --sync $centre click 1
+wait_for_log "WindowTestProbe: clicked 1 time." 50 || fail "the click did not reach the button"
+# The disk driver writes in real time: let the half-second chime be mixed, and a frame be drawn.
+sleep 0.8
+import -window root "$out/after.png"
+
+convert "$out/before.png" -crop "$status" +repage "$out/status-before.png"
+convert "$out/after.png" -crop "$status" +repage "$out/status-after.png"
+changed=$(compare -metric AE "$out/status-before.png" "$out/status-after.png" null: 2>&1 | cut -d' ' -f1)
+[ "${changed%.*}" -gt 500 ] 2>/dev/null && note "status text: $changed pixels changed" ||
+    fail "the status text did not change after the click ($changed pixels differ)"
+ink=$(bright_pixels "$out/after.png" "$status")
+[ "$ink" -gt 1000 ] || fail "the new status text has only $ink text pixels"
+colour=$(rgb_at "$out/after.png" $edge)
+near_colour "$colour" 255 140 26 12 || fail "after the click the button is rgb $colour, not its normal orange"
+
+sound=$(tr -d '\000' <"$audio" | wc -c)
+[ "$sound" -gt 10000 ] && note "audio: $sound non-silent bytes mixed after the click" ||
+    fail "only $sound non-silent bytes of audio were mixed"
+
+kill -TERM "$pid"
+wait "$pid"
+status_code=$?
+trap - EXIT
+[ "$status_code" -eq 0 ] || fail "the game exited with $status_code after a quit request"
+grep -E "^\[(error|warning)\]" "$log" >&2 && fail "the game logged warnings or errors"
+
+if [ "$failures" -gt 0 ]; then
+    echo "window_test: $failures check(s) failed; screenshots and log in $out" >&2
+    exit 1
+fi
+note "passed; screenshots in $out"
