@@ -34,8 +34,8 @@ bool LoadInto(const std::shared_ptr<KDataInfoManager>& manager, std::span<const 
     } catch (const std::exception& e) {
         // Whatever a failing step took over is let go: the game runs on an empty table.
         manager->Clear();
-        KLogger::WriteError("SvDataInfoManager::LoadAll - the quiz table cannot be loaded from {0}: {1}", source,
-                            e.what());
+        KLogger::WriteError("SvDataInfoManager::LoadAll - the quiz table cannot be loaded from {0}: {1}",
+                            source, e.what());
         return false;
     }
 }
@@ -76,7 +76,8 @@ bool SvDataInfoManager::LoadAll(const TextAsset* jsonText) {
         KLogger::WriteError("SvDataInfoManager::LoadAll - there is no data file; the quiz table stays empty");
         return false;
     }
-    std::string source = jsonText->Path().empty() ? std::string("the data file") : "'" + jsonText->Path() + "'";
+    std::string source =
+        jsonText->Path().empty() ? std::string("the data file") : "'" + jsonText->Path() + "'";
     return LoadInto(manager, jsonText->Bytes(), source);
 }
 
@@ -92,7 +93,8 @@ void SvDataInfoManager::ImportExcelDatas(const XlsxWorkbook& workBook) {
             if (quiz) questions[grade].insert(quiz->Question);
 
     for (const char* sheetName : {"Grade3", "Grade4", "Grade5", "Grade6"}) {
-        for (const std::shared_ptr<SvDataInfo_Quiz>& quiz : LoadExcelSheet<SvDataInfo_Quiz>(workBook, sheetName)) {
+        for (const std::shared_ptr<SvDataInfo_Quiz>& quiz :
+             LoadExcelSheet<SvDataInfo_Quiz>(workBook, sheetName)) {
             if (quiz->Answer.empty() || quiz->Grade < kFirstGrade || quiz->Grade > kLastGrade) continue;
 
             const std::string* choices[4] = {&quiz->CustomParam1, &quiz->CustomParam2, &quiz->CustomParam3,
@@ -120,8 +122,9 @@ void SvDataInfoManager::ImportExcelDatas(const XlsxWorkbook& workBook) {
     for (std::int32_t grade = kFirstGrade; grade <= kLastGrade; ++grade) {
         auto it = _quizDatas.find(grade);
         std::size_t count = it == _quizDatas.end() ? 0 : it->second.size();
-        KLogger::WriteWarning("SvDataInfoManager::ImportExcelDatas - [Grade {0}]: TotalQuizCount: {1} | Overlap QuizCount: {2}",
-                              grade, count, _overlapQuizCount[static_cast<std::size_t>(grade - kFirstGrade)]);
+        KLogger::WriteWarning(
+            "SvDataInfoManager::ImportExcelDatas - [Grade {0}]: TotalQuizCount: {1} | Overlap QuizCount: {2}",
+            grade, count, _overlapQuizCount[static_cast<std::size_t>(grade - kFirstGrade)]);
     }
 }
 
@@ -147,13 +150,16 @@ void SvDataInfoManager::CloneDataInfos(const KDataInfoManager& src) {
         QuizList& copy = quizzes[grade];
         copy.reserve(list.size());
         for (const std::shared_ptr<SvDataInfo_Quiz>& quiz : list) {
-            if (quiz) copy.push_back(quiz);
-            else ++dropped;
+            if (quiz)
+                copy.push_back(quiz);
+            else
+                ++dropped;
         }
     }
     _quizDatas = std::move(quizzes);
     if (dropped > 0)
-        KLogger::WriteWarning("SvDataInfoManager::CloneDataInfos - {0} empty quiz records were left out", dropped);
+        KLogger::WriteWarning("SvDataInfoManager::CloneDataInfos - {0} empty quiz records were left out",
+                              dropped);
 }
 
 } // namespace Kavro::Sorvane

@@ -13,20 +13,20 @@ namespace Kavro::Sorvane {
 
 class SvDataInfo_Quiz : public KDataInfo {
 public:
-    std::int32_t Key = 0;                  // A: the quiz's number, for log lines
-    eQuizType QuizType = eQuizType::PICK;  // B: "PICK" or "OX"
-    std::int32_t Grade = 0;                // C: school grade 3 to 6, the key it is filed under
-    std::int32_t Stage = 0;                // D: main stage number 1 to 6 in which it is asked
-    std::int32_t SubStage = 0;             // E: carried, not used by the game
-    std::int32_t RewardGold = 0;           // F: carried, not used by the game
-    std::int32_t RewardScore = 0;          // G: carried, not used by the game
-    std::string Question;                  // H
-    std::string Answer;                    // I: spelled exactly as one of the choices
-    std::string CustomParam1;              // J: first choice
-    std::string CustomParam2;              // K: second choice
-    std::string CustomParam3;              // L: third choice (PICK only)
-    std::string CustomParam4;              // M: fourth choice (PICK only)
-    std::int32_t AnswerIndex = 0;          // 1-based place of Answer among the choices, set by the import
+    std::int32_t Key = 0;                 // A: the quiz's number, for log lines
+    eQuizType QuizType = eQuizType::PICK; // B: "PICK" or "OX"
+    std::int32_t Grade = 0;               // C: school grade 3 to 6, the key it is filed under
+    std::int32_t Stage = 0;               // D: main stage number 1 to 6 in which it is asked
+    std::int32_t SubStage = 0;            // E: carried, not used by the game
+    std::int32_t RewardGold = 0;          // F: carried, not used by the game
+    std::int32_t RewardScore = 0;         // G: carried, not used by the game
+    std::string Question;                 // H
+    std::string Answer;                   // I: spelled exactly as one of the choices
+    std::string CustomParam1;             // J: first choice
+    std::string CustomParam2;             // K: second choice
+    std::string CustomParam3;             // L: third choice (PICK only)
+    std::string CustomParam4;             // M: fourth choice (PICK only)
+    std::int32_t AnswerIndex = 0;         // 1-based place of Answer among the choices, set by the import
 
     std::shared_ptr<KNetData> Clone() const override { return std::make_shared<SvDataInfo_Quiz>(*this); }
 

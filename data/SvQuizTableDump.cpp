@@ -13,10 +13,17 @@ namespace {
 void AppendText(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -36,12 +43,14 @@ std::string SvQuizTableDump::ToText(const SvDataInfoManager::QuizMap& quizDatas)
         std::vector<const SvDataInfo_Quiz*> quizzes;
         for (const auto& quiz : list)
             if (quiz) quizzes.push_back(quiz.get());
-        std::stable_sort(quizzes.begin(), quizzes.end(),
-                         [](const SvDataInfo_Quiz* a, const SvDataInfo_Quiz* b) { return a->Stage < b->Stage; });
+        std::stable_sort(
+            quizzes.begin(), quizzes.end(),
+            [](const SvDataInfo_Quiz* a, const SvDataInfo_Quiz* b) { return a->Stage < b->Stage; });
         for (const SvDataInfo_Quiz* q : quizzes) {
-            out += std::to_string(q->Key) + '\t' + QuizTypeName(q->QuizType) + '\t' + std::to_string(q->Grade) + '\t' +
-                   std::to_string(q->Stage) + '\t' + std::to_string(q->SubStage) + '\t' +
-                   std::to_string(q->RewardGold) + '\t' + std::to_string(q->RewardScore) + '\t';
+            out += std::to_string(q->Key) + '\t' + QuizTypeName(q->QuizType) + '\t' +
+                   std::to_string(q->Grade) + '\t' + std::to_string(q->Stage) + '\t' +
+                   std::to_string(q->SubStage) + '\t' + std::to_string(q->RewardGold) + '\t' +
+                   std::to_string(q->RewardScore) + '\t';
             for (const std::string* text : {&q->Question, &q->Answer, &q->CustomParam1, &q->CustomParam2,
                                             &q->CustomParam3, &q->CustomParam4}) {
                 AppendText(out, *text);

@@ -20,7 +20,9 @@ std::string_view Trim(std::string_view text) {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -34,8 +36,7 @@ std::optional<bool> TryParseBool(std::string_view text) {
 
 // The whole text (white space around it allowed, a leading '+' too) as a T; none when it is
 // not a number or does not fit.
-template <class T>
-std::optional<T> TryParseNumber(std::string_view text) {
+template <class T> std::optional<T> TryParseNumber(std::string_view text) {
     text = Trim(text);
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
@@ -53,8 +54,7 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-template <class T>
-void StoreStrictNumber(std::string_view part, void* target) {
+template <class T> void StoreStrictNumber(std::string_view part, void* target) {
     std::optional<T> value = TryParseNumber<T>(part);
     if (!value) throw std::invalid_argument(Quoted(part) + " is not a number of the map's type");
     *static_cast<T*>(target) = *value;
@@ -67,15 +67,16 @@ void StoreSequence(const TypeDesc& type, void* target, const std::vector<V>& val
     if (type.kind == ValueKind::Array) {
         if (values.size() != type.fixedLength)
             throw std::invalid_argument("the cell has " + std::to_string(values.size()) +
-                                        " parts; the field holds exactly " + std::to_string(type.fixedLength));
+                                        " parts; the field holds exactly " +
+                                        std::to_string(type.fixedLength));
     } else {
         type.resize(target, values.size());
     }
-    for (std::size_t i = 0; i < values.size(); ++i) store(type.at(target, i), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        store(type.at(target, i), values[i]);
 }
 
-template <class V>
-void StoreValues(const TypeDesc& type, void* target, const std::vector<V>& values) {
+template <class V> void StoreValues(const TypeDesc& type, void* target, const std::vector<V>& values) {
     StoreSequence(type, target, values, [](void* slot, const V& v) { *static_cast<V*>(slot) = v; });
 }
 
@@ -98,12 +99,23 @@ bool ConvertArray(const TypeDesc& type, std::string_view input, void* target) {
     case ValueKind::Enum:
         StoreEnumValues(type, target, KDataInfo::ParseEnumArray(element.Target(), input));
         return true;
-    case ValueKind::Bool: StoreValues(type, target, KDataInfo::ParseBoolArray(input)); return true;
-    case ValueKind::Int32: StoreValues(type, target, KDataInfo::ParseIntArray(input)); return true;
-    case ValueKind::Int64: StoreValues(type, target, KDataInfo::ParseLongArray(input)); return true;
-    case ValueKind::Float: StoreValues(type, target, KDataInfo::ParseFloatArray(input)); return true;
-    case ValueKind::String: StoreValues(type, target, KDataInfo::ParseStringArray(input)); return true;
-    default: return false;
+    case ValueKind::Bool:
+        StoreValues(type, target, KDataInfo::ParseBoolArray(input));
+        return true;
+    case ValueKind::Int32:
+        StoreValues(type, target, KDataInfo::ParseIntArray(input));
+        return true;
+    case ValueKind::Int64:
+        StoreValues(type, target, KDataInfo::ParseLongArray(input));
+        return true;
+    case ValueKind::Float:
+        StoreValues(type, target, KDataInfo::ParseFloatArray(input));
+        return true;
+    case ValueKind::String:
+        StoreValues(type, target, KDataInfo::ParseStringArray(input));
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -124,11 +136,16 @@ bool ConvertList(const TypeDesc& type, std::string_view input, void* target) {
         StoreEnumValues(type, target, *values);
         return true;
     }
-    case ValueKind::Int32: return StoreList(type, target, KDataInfo::ParseIntList(input));
-    case ValueKind::Int64: return StoreList(type, target, KDataInfo::ParseLongList(input));
-    case ValueKind::Float: return StoreList(type, target, KDataInfo::ParseFloatList(input));
-    case ValueKind::String: return StoreList(type, target, KDataInfo::ParseStringList(input));
-    default: return false;
+    case ValueKind::Int32:
+        return StoreList(type, target, KDataInfo::ParseIntList(input));
+    case ValueKind::Int64:
+        return StoreList(type, target, KDataInfo::ParseLongList(input));
+    case ValueKind::Float:
+        return StoreList(type, target, KDataInfo::ParseFloatList(input));
+    case ValueKind::String:
+        return StoreList(type, target, KDataInfo::ParseStringList(input));
+    default:
+        return false;
     }
 }
 
@@ -146,7 +163,8 @@ bool ConvertMap(const TypeDesc& type, std::string_view input, void* target) {
 template <class T, class Parse>
 std::vector<T> ParseParts(std::string_view str_line, std::string_view separator, Parse parse) {
     std::vector<T> out;
-    for (const std::string& part : KDataInfo::SplitSeparator(str_line, separator)) out.push_back(parse(part));
+    for (const std::string& part : KDataInfo::SplitSeparator(str_line, separator))
+        out.push_back(parse(part));
     return out;
 }
 
@@ -168,21 +186,39 @@ std::shared_ptr<KNetData> KDataInfo::Clone() const {
 
 bool KDataInfo::AutoConvert(const TypeDesc& type, std::string_view input, void* target) const {
     switch (type.kind) {
-    case ValueKind::Bool: *static_cast<bool*>(target) = ParseBool(input); return true;
-    case ValueKind::Int32: *static_cast<std::int32_t*>(target) = ParseInt(input); return true;
-    case ValueKind::Int64: *static_cast<std::int64_t*>(target) = ParseLong(input); return true;
-    case ValueKind::Float: *static_cast<float*>(target) = ParseFloat(input); return true;
-    case ValueKind::Double: *static_cast<double*>(target) = ParseDouble(input); return true;
-    case ValueKind::String: *static_cast<std::string*>(target) = std::string(input); return true;
+    case ValueKind::Bool:
+        *static_cast<bool*>(target) = ParseBool(input);
+        return true;
+    case ValueKind::Int32:
+        *static_cast<std::int32_t*>(target) = ParseInt(input);
+        return true;
+    case ValueKind::Int64:
+        *static_cast<std::int64_t*>(target) = ParseLong(input);
+        return true;
+    case ValueKind::Float:
+        *static_cast<float*>(target) = ParseFloat(input);
+        return true;
+    case ValueKind::Double:
+        *static_cast<double*>(target) = ParseDouble(input);
+        return true;
+    case ValueKind::String:
+        *static_cast<std::string*>(target) = std::string(input);
+        return true;
     case ValueKind::Enum: {
         std::optional<std::int64_t> value = ParseEnum(type.Target(), input);
         return value && type.enumSet && type.enumSet(target, *value);
     }
-    case ValueKind::Vector3: *static_cast<Vector3*>(target) = ParseVector3(input); return true;
-    case ValueKind::Array: return ConvertArray(type, input, target);
-    case ValueKind::List: return ConvertList(type, input, target);
-    case ValueKind::Map: return ConvertMap(type, input, target);
-    default: return false;
+    case ValueKind::Vector3:
+        *static_cast<Vector3*>(target) = ParseVector3(input);
+        return true;
+    case ValueKind::Array:
+        return ConvertArray(type, input, target);
+    case ValueKind::List:
+        return ConvertList(type, input, target);
+    case ValueKind::Map:
+        return ConvertMap(type, input, target);
+    default:
+        return false;
     }
 }
 
@@ -222,7 +258,8 @@ Vector3 KDataInfo::ParseVector3(std::string_view str_in) {
     float xyz[3];
     for (int i = 0; i < 3; ++i) {
         std::optional<float> value = TryParseNumber<float>(parts[static_cast<std::size_t>(i)]);
-        if (!value) throw std::invalid_argument(Quoted(parts[static_cast<std::size_t>(i)]) + " is not a number");
+        if (!value)
+            throw std::invalid_argument(Quoted(parts[static_cast<std::size_t>(i)]) + " is not a number");
         xyz[i] = *value;
     }
     return Vector3{xyz[0], xyz[1], xyz[2]};
@@ -265,8 +302,9 @@ std::vector<std::string> KDataInfo::ParseStringArray(std::string_view str_line, 
 
 std::vector<std::int64_t> KDataInfo::ParseEnumArray(const TypeInfo* enumType, std::string_view str_enum_array,
                                                     std::string_view separator) {
-    return ParseParts<std::int64_t>(str_enum_array, separator,
-                                    [enumType](const std::string& p) { return ParseEnum(enumType, p).value_or(0); });
+    return ParseParts<std::int64_t>(str_enum_array, separator, [enumType](const std::string& p) {
+        return ParseEnum(enumType, p).value_or(0);
+    });
 }
 
 std::optional<std::vector<std::int32_t>> KDataInfo::ParseIntList(std::string_view str_line,
@@ -279,7 +317,8 @@ std::optional<std::vector<std::int64_t>> KDataInfo::ParseLongList(std::string_vi
     return ParseNumberList<std::int64_t>(str_line, separator);
 }
 
-std::optional<std::vector<float>> KDataInfo::ParseFloatList(std::string_view str_line, std::string_view separator) {
+std::optional<std::vector<float>> KDataInfo::ParseFloatList(std::string_view str_line,
+                                                            std::string_view separator) {
     return ParseNumberList<float>(str_line, separator);
 }
 
@@ -304,7 +343,8 @@ std::optional<std::vector<std::int64_t>> KDataInfo::ParseEnumList(const TypeInfo
 
 std::int64_t KDataInfo::ParseEnumMask(const TypeInfo* type, std::string_view str_enum_array) {
     std::int64_t mask = 0;
-    for (const std::string& part : SplitSeparator(str_enum_array)) mask |= ParseEnum(type, part).value_or(0);
+    for (const std::string& part : SplitSeparator(str_enum_array))
+        mask |= ParseEnum(type, part).value_or(0);
     return mask;
 }
 
@@ -328,12 +368,13 @@ void KDataInfo::ParseDictionary(std::string_view str_line, void* dict, const Typ
 std::int64_t KDataInfo::RequireMember(const TypeInfo* type, std::string_view part) {
     std::optional<std::int64_t> value = ParseEnum(type, part);
     if (!value)
-        throw std::invalid_argument(Quoted(part) + " is not a member of " + (type ? type->FullName() : "the enumeration"));
+        throw std::invalid_argument(Quoted(part) + " is not a member of " +
+                                    (type ? type->FullName() : "the enumeration"));
     return *value;
 }
 
-std::vector<std::pair<std::string, std::string>> KDataInfo::DictionaryEntries(std::string_view str_line, char sep1,
-                                                                              char sep2) {
+std::vector<std::pair<std::string, std::string>> KDataInfo::DictionaryEntries(std::string_view str_line,
+                                                                              char sep1, char sep2) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& entry : SplitSeparator(str_line, std::string_view(&sep1, 1))) {
         std::vector<std::string> pair = SplitSeparator(entry, std::string_view(&sep2, 1));
@@ -350,22 +391,46 @@ void KDataInfo::ConvertPart(const TypeDesc& type, std::string_view part, void* t
         *static_cast<bool*>(target) = *value;
         return;
     }
-    case ValueKind::Int8: StoreStrictNumber<std::int8_t>(part, target); return;
-    case ValueKind::UInt8: StoreStrictNumber<std::uint8_t>(part, target); return;
-    case ValueKind::Int16: StoreStrictNumber<std::int16_t>(part, target); return;
-    case ValueKind::UInt16: StoreStrictNumber<std::uint16_t>(part, target); return;
-    case ValueKind::Int32: StoreStrictNumber<std::int32_t>(part, target); return;
-    case ValueKind::UInt32: StoreStrictNumber<std::uint32_t>(part, target); return;
-    case ValueKind::Int64: StoreStrictNumber<std::int64_t>(part, target); return;
-    case ValueKind::UInt64: StoreStrictNumber<std::uint64_t>(part, target); return;
-    case ValueKind::Float: StoreStrictNumber<float>(part, target); return;
-    case ValueKind::Double: StoreStrictNumber<double>(part, target); return;
-    case ValueKind::String: *static_cast<std::string*>(target) = std::string(part); return;
+    case ValueKind::Int8:
+        StoreStrictNumber<std::int8_t>(part, target);
+        return;
+    case ValueKind::UInt8:
+        StoreStrictNumber<std::uint8_t>(part, target);
+        return;
+    case ValueKind::Int16:
+        StoreStrictNumber<std::int16_t>(part, target);
+        return;
+    case ValueKind::UInt16:
+        StoreStrictNumber<std::uint16_t>(part, target);
+        return;
+    case ValueKind::Int32:
+        StoreStrictNumber<std::int32_t>(part, target);
+        return;
+    case ValueKind::UInt32:
+        StoreStrictNumber<std::uint32_t>(part, target);
+        return;
+    case ValueKind::Int64:
+        StoreStrictNumber<std::int64_t>(part, target);
+        return;
+    case ValueKind::UInt64:
+        StoreStrictNumber<std::uint64_t>(part, target);
+        return;
+    case ValueKind::Float:
+        StoreStrictNumber<float>(part, target);
+        return;
+    case ValueKind::Double:
+        StoreStrictNumber<double>(part, target);
+        return;
+    case ValueKind::String:
+        *static_cast<std::string*>(target) = std::string(part);
+        return;
     case ValueKind::Enum:
         if (!type.enumSet || !type.enumSet(target, RequireMember(type.Target(), part)))
             throw std::invalid_argument(Quoted(part) + " does not fit the enumeration");
         return;
-    default: throw std::invalid_argument("a map entry cannot hold " + Quoted(part) + ": its type is not read from text");
+    default:
+        throw std::invalid_argument("a map entry cannot hold " + Quoted(part) +
+                                    ": its type is not read from text");
     }
 }
 

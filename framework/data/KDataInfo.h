@@ -49,8 +49,7 @@ public:
     // fixed-length array holds) throws std::invalid_argument and also leaves `target` alone.
     bool AutoConvert(const TypeDesc& type, std::string_view input, void* target) const;
     // The same into a new V: none when the conversion gives none.
-    template <class V>
-    std::optional<V> AutoConvert(std::string_view input) const {
+    template <class V> std::optional<V> AutoConvert(std::string_view input) const {
         V value{};
         if (!AutoConvert(DescribeType<V>(), input, &value)) return std::nullopt;
         return value;
@@ -68,7 +67,7 @@ public:
     // names no member or `type` is not a registered enumeration.
     static std::optional<std::int64_t> ParseEnum(const TypeInfo* type, std::string_view str_enum);
     template <class T>
-        requires std::is_enum_v<T>
+    requires std::is_enum_v<T>
     static std::optional<T> ParseEnum(std::string_view str_enum) {
         std::optional<std::int64_t> value = ParseEnum(TypeRegistry::Find<T>(), str_enum);
         if (!value) return std::nullopt;
@@ -84,12 +83,14 @@ public:
                                                    std::string_view separator = s_defaultSeparator);
 
     // One element per part, parsed as above (false or 0 for a part that does not parse).
-    static std::vector<bool> ParseBoolArray(std::string_view str_line, std::string_view separator = s_defaultSeparator);
+    static std::vector<bool> ParseBoolArray(std::string_view str_line,
+                                            std::string_view separator = s_defaultSeparator);
     static std::vector<std::int32_t> ParseIntArray(std::string_view str_line,
                                                    std::string_view separator = s_defaultSeparator);
     static std::vector<std::int64_t> ParseLongArray(std::string_view str_line,
                                                     std::string_view separator = s_defaultSeparator);
-    static std::vector<float> ParseFloatArray(std::string_view str_line, std::string_view separator = s_defaultSeparator);
+    static std::vector<float> ParseFloatArray(std::string_view str_line,
+                                              std::string_view separator = s_defaultSeparator);
     static std::vector<std::string> ParseStringArray(std::string_view str_line,
                                                      std::string_view separator = s_defaultSeparator);
     // One member value per part: the member the part names, else the enumeration's zero value.
@@ -97,7 +98,7 @@ public:
                                                     std::string_view separator = s_defaultSeparator);
     // One member per part; a part that names no member of T throws std::invalid_argument.
     template <class T>
-        requires std::is_enum_v<T>
+    requires std::is_enum_v<T>
     static std::vector<T> ParseEnumArray(std::string_view str_enum_array,
                                          std::string_view separator = s_defaultSeparator) {
         std::vector<T> out;
@@ -107,25 +108,25 @@ public:
     }
 
     // The parts that parse, in order; none when the text has no parts.
-    static std::optional<std::vector<std::int32_t>> ParseIntList(std::string_view str_line,
-                                                                 std::string_view separator = s_defaultSeparator);
-    static std::optional<std::vector<std::int64_t>> ParseLongList(std::string_view str_line,
-                                                                  std::string_view separator = s_defaultSeparator);
+    static std::optional<std::vector<std::int32_t>>
+    ParseIntList(std::string_view str_line, std::string_view separator = s_defaultSeparator);
+    static std::optional<std::vector<std::int64_t>>
+    ParseLongList(std::string_view str_line, std::string_view separator = s_defaultSeparator);
     static std::optional<std::vector<float>> ParseFloatList(std::string_view str_line,
                                                             std::string_view separator = s_defaultSeparator);
     // The non-empty parts; none when the text has no parts.
-    static std::optional<std::vector<std::string>> ParseStringList(std::string_view str_line,
-                                                                   std::string_view separator = s_defaultSeparator);
+    static std::optional<std::vector<std::string>>
+    ParseStringList(std::string_view str_line, std::string_view separator = s_defaultSeparator);
     // The values of the members the parts name (other parts left out); none without parts.
-    static std::optional<std::vector<std::int64_t>> ParseEnumList(const TypeInfo* enumType,
-                                                                  std::string_view str_enum_array,
-                                                                  std::string_view separator = s_defaultSeparator);
+    static std::optional<std::vector<std::int64_t>>
+    ParseEnumList(const TypeInfo* enumType, std::string_view str_enum_array,
+                  std::string_view separator = s_defaultSeparator);
 
     // The OR of the values of the members the parts name (split at the default separators).
     static std::int64_t ParseEnumMask(const TypeInfo* type, std::string_view str_enum_array);
     // The same for T; a part that names no member of T throws std::invalid_argument.
     template <class T>
-        requires std::is_enum_v<T>
+    requires std::is_enum_v<T>
     static T ParseEnumMask(std::string_view str_enum_array, std::string_view separator = s_defaultSeparator) {
         std::int64_t mask = 0;
         for (const std::string& part : SplitSeparator(str_enum_array, separator))
@@ -140,8 +141,7 @@ public:
     // key already present throws std::invalid_argument; entries added before it stay.
     static void ParseDictionary(std::string_view str_line, void* dict, const TypeDesc& dictType, char sep1,
                                 char sep2);
-    template <class M>
-    static void ParseDictionary(std::string_view str_line, M& dict, char sep1, char sep2) {
+    template <class M> static void ParseDictionary(std::string_view str_line, M& dict, char sep1, char sep2) {
         ParseDictionary(str_line, &dict, DescribeType<M>(), sep1, sep2);
     }
     // A new map filled the same way, except that a repeated key replaces the earlier value.
@@ -162,8 +162,8 @@ private:
     // The value of the member of `type` named `part`; std::invalid_argument when none is.
     static std::int64_t RequireMember(const TypeInfo* type, std::string_view part);
     // The two-part entries of a map cell, in order.
-    static std::vector<std::pair<std::string, std::string>> DictionaryEntries(std::string_view str_line, char sep1,
-                                                                              char sep2);
+    static std::vector<std::pair<std::string, std::string>> DictionaryEntries(std::string_view str_line,
+                                                                              char sep1, char sep2);
     // Converts one part of a map cell into `target` of `type`; std::invalid_argument when it
     // does not convert.
     static void ConvertPart(const TypeDesc& type, std::string_view part, void* target);

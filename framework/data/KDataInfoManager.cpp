@@ -22,8 +22,10 @@ void KDataInfoManager::Clear() {
     void* self = dynamic_cast<void*>(this);
     for (const KStoredField& stored : KStoredFields(type)) {
         const TypeDesc& desc = *stored.field->type;
-        if (desc.kind == ValueKind::Map && desc.mapClear) desc.mapClear(stored.In(type, self));
-        else if (desc.kind == ValueKind::List && desc.resize) desc.resize(stored.In(type, self), 0);
+        if (desc.kind == ValueKind::Map && desc.mapClear)
+            desc.mapClear(stored.In(type, self));
+        else if (desc.kind == ValueKind::List && desc.resize)
+            desc.resize(stored.In(type, self), 0);
     }
 }
 
@@ -34,7 +36,8 @@ void KDataInfoManager::WriteAllBinaryDataInfos(const std::string& filename) {
 
 void KDataInfoManager::ReadAllBinaryDataInfos(const std::string& filename) {
     if (!KFile::Exists(filename))
-        throw std::runtime_error("[DataInfoManager] ReadAllBinaryDataInfos: there is no data file '" + filename + "'");
+        throw std::runtime_error("[DataInfoManager] ReadAllBinaryDataInfos: there is no data file '" +
+                                 filename + "'");
     std::shared_ptr<KDataInfoManager> rebuilt = KUtil::DeserializeBinary<KDataInfoManager>(filename);
     if (!rebuilt)
         throw std::runtime_error("[DataInfoManager] ReadAllBinaryDataInfos: the data file '" + filename +
@@ -45,7 +48,8 @@ void KDataInfoManager::ReadAllBinaryDataInfos(const std::string& filename) {
 
 void KDataInfoManager::ReadAllBinaryDataInfos(std::span<const std::uint8_t> data) {
     std::shared_ptr<KDataInfoManager> rebuilt = KUtil::DeserializeBinary<KDataInfoManager>(data);
-    if (!rebuilt) throw std::runtime_error("[DataInfoManager] ReadAllBinaryDataInfos: the data holds no manager");
+    if (!rebuilt)
+        throw std::runtime_error("[DataInfoManager] ReadAllBinaryDataInfos: the data holds no manager");
     TakeOver(rebuilt);
     KLogger::ColorWrite(eLogColor::CYAN, "[DataInfoManager] ReadAllBinaryDataInfos:");
 }
@@ -77,8 +81,10 @@ Task<std::shared_ptr<XlsxWorkbook>> KDataInfoManager::LoadExcelAsync(std::string
 }
 
 void KDataInfoManager::TakeOver(const std::shared_ptr<KDataInfoManager>& rebuilt) {
-    if (_instance) _instance->CloneDataInfos(*rebuilt);
-    else _instance = rebuilt;
+    if (_instance)
+        _instance->CloneDataInfos(*rebuilt);
+    else
+        _instance = rebuilt;
     rebuilt->OnLoad();
 }
 

@@ -23,18 +23,21 @@ std::string ColumnLetters(std::int64_t index) {
 
 std::vector<const TypeInfo*> ClassChain(const TypeInfo* type) {
     std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = type; t; t = t->Base()) chain.push_back(t);
+    for (const TypeInfo* t = type; t; t = t->Base())
+        chain.push_back(t);
     return chain;
 }
 
 } // namespace
 
-KDataSheetReader::KDataSheetReader(const XlsxWorkbook& workBook, std::string_view sheetName, const TypeInfo* type)
+KDataSheetReader::KDataSheetReader(const XlsxWorkbook& workBook, std::string_view sheetName,
+                                   const TypeInfo* type)
     : _type(type), _dataInfoType(TypeRegistry::Find<KDataInfo>()) {
     if (!_type) throw std::logic_error("LoadExcelSheet: the record class is not registered");
     if (!_dataInfoType || !_type->IsSubclassOf(_dataInfoType))
         throw std::logic_error("LoadExcelSheet: " + _type->FullName() + " is not a data info record");
-    if (_type->IsAbstract()) throw std::logic_error("LoadExcelSheet: " + _type->FullName() + " cannot be created");
+    if (_type->IsAbstract())
+        throw std::logic_error("LoadExcelSheet: " + _type->FullName() + " cannot be created");
 
     // The nearest class with a table mark decides which rows are skipped; column marks of a
     // class win over its bases' marks for the same field.
@@ -46,7 +49,8 @@ KDataSheetReader::KDataSheetReader(const XlsxWorkbook& workBook, std::string_vie
         }
         if (const KDataColumns* columns = t->GetAttribute<KDataColumns>())
             for (const KDataColumn& mark : columns->Columns)
-                if (std::none_of(marks.begin(), marks.end(), [&](const KDataColumn& m) { return m.Field == mark.Field; }))
+                if (std::none_of(marks.begin(), marks.end(),
+                                 [&](const KDataColumn& m) { return m.Field == mark.Field; }))
                     marks.push_back(mark);
     }
     std::vector<KStoredField> fields = KStoredFields(_type);
@@ -54,14 +58,16 @@ KDataSheetReader::KDataSheetReader(const XlsxWorkbook& workBook, std::string_vie
         if (mark.Column < 0)
             throw std::logic_error("LoadExcelSheet: " + _type->FullName() + " marks field '" + mark.Field +
                                    "' with the negative column " + std::to_string(mark.Column));
-        if (std::none_of(fields.begin(), fields.end(), [&](const KStoredField& f) { return f.field->name == mark.Field; }))
+        if (std::none_of(fields.begin(), fields.end(),
+                         [&](const KStoredField& f) { return f.field->name == mark.Field; }))
             throw std::logic_error("LoadExcelSheet: " + _type->FullName() + " has no field '" + mark.Field +
                                    "' for its column mark");
     }
     // In field order; of two fields of the same name (a base's and a derived class's), the
     // derived class's one, which comes last.
     for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
-        auto mark = std::find_if(marks.begin(), marks.end(), [&](const KDataColumn& m) { return m.Field == it->field->name; });
+        auto mark = std::find_if(marks.begin(), marks.end(),
+                                 [&](const KDataColumn& m) { return m.Field == it->field->name; });
         if (mark == marks.end()) continue;
         _fields.insert(_fields.begin(), MarkedField{*it, mark->Column});
         marks.erase(mark);
@@ -109,16 +115,16 @@ void KDataSheetReader::FillFields(const XlsxRow& row, void* record, const KDataI
         std::size_t column = static_cast<std::size_t>(marked.column);
         if (column >= row.CellCount()) {
             KLogger::ColorWrite(eLogColor::BLUE, "[Exception]Load [{0}]-{1}", _sheet->Name(),
-                                field.name + ": row " + std::to_string(row.RowNumber()) + " has no cell in column " +
-                                    ColumnLetters(marked.column));
+                                field.name + ": row " + std::to_string(row.RowNumber()) +
+                                    " has no cell in column " + ColumnLetters(marked.column));
             continue;
         }
         try {
             info.AutoConvert(*field.type, row.CellText(column), marked.field.In(_type, record));
         } catch (const std::exception& e) {
             KLogger::ColorWrite(eLogColor::BLUE, "[Exception]Load [{0}]-{1}", _sheet->Name(),
-                                field.name + " (cell " + ColumnLetters(marked.column) + std::to_string(row.RowNumber()) +
-                                    "): " + e.what());
+                                field.name + " (cell " + ColumnLetters(marked.column) +
+                                    std::to_string(row.RowNumber()) + "): " + e.what());
         }
     }
 }

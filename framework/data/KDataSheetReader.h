@@ -58,7 +58,7 @@ private:
     std::vector<std::int32_t> _skipRows;
     std::vector<MarkedField> _fields;
 
-    std::size_t _nextFileRow = 0;    // the next row of the file's list
+    std::size_t _nextFileRow = 0;     // the next row of the file's list
     std::uint32_t _lastRowNumber = 0; // 1-based number of the row read last
     std::int64_t _rowIndex = 0;       // 0-based index of the next row
     int _rowCount = 0;

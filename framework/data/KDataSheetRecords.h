@@ -1,7 +1,8 @@
 // The records of one sheet as T (a registered data info record class), produced while the
 // caller walks them: each step reads rows until it has the next record (KDataSheetReader says
 // how rows become records). Walk it once, while the workbook lives:
-//     for (const std::shared_ptr<MyInfo>& info : KDataInfoManager::LoadExcelSheet<MyInfo>(book, "Sheet1")) ...
+//     for (const std::shared_ptr<MyInfo>& info : KDataInfoManager::LoadExcelSheet<MyInfo>(book, "Sheet1"))
+//     ...
 #pragma once
 
 #include <iterator>
@@ -16,8 +17,7 @@
 
 namespace Kavro {
 
-template <class T>
-class KDataSheetRecords {
+template <class T> class KDataSheetRecords {
     static_assert(std::is_base_of_v<KDataInfo, T>, "sheet records derive from KDataInfo");
     static_assert(std::is_default_constructible_v<T>, "sheet records are made empty, then filled");
 
@@ -62,7 +62,8 @@ public:
     // Every record left, in order.
     std::vector<std::shared_ptr<T>> ToVector() {
         std::vector<std::shared_ptr<T>> out;
-        for (const std::shared_ptr<T>& record : *this) out.push_back(record);
+        for (const std::shared_ptr<T>& record : *this)
+            out.push_back(record);
         return out;
     }
 

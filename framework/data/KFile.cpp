@@ -65,8 +65,7 @@ void WriteWhole(const std::string& operation, const std::string& path, const cha
 }
 
 // The rest of the stream in one read when its size is known (files), else piece by piece.
-template <class Bytes>
-bool ReadRest(std::istream& in, Bytes& out) {
+template <class Bytes> bool ReadRest(std::istream& in, Bytes& out) {
     std::istream::pos_type start = in.tellg();
     in.seekg(0, std::ios::end);
     std::istream::pos_type end = in.tellg();

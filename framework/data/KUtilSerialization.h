@@ -75,8 +75,7 @@ template <class T> void SerializeXML(const std::string& filename, const T& graph
     detail::SerializeXML(filename, type, object, TypeRegistry::Find<T>());
 }
 // A null pointer is a KSerializationError: a document needs a root.
-template <class T>
-void SerializeXML(const std::string& filename, const std::shared_ptr<T>& graph) {
+template <class T> void SerializeXML(const std::string& filename, const std::shared_ptr<T>& graph) {
     if (!graph) throw KSerializationError("SerializeXML: there is no object to write");
     SerializeXML(filename, *graph);
 }

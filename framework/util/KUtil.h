@@ -2,6 +2,7 @@
 // parsing, run-time types, files, waits and node operations.
 #pragma once
 
+#include "framework/data/KUtilSerialization.h"
 #include "framework/util/KUtilEase.h"
 #include "framework/util/KUtilFiles.h"
 #include "framework/util/KUtilIds.h"

@@ -106,6 +106,10 @@ struct TypeDesc {
     std::type_index (*sharedDynamicType)(const void* ptr) = nullptr;
     void (*sharedAssign)(void* ptr, std::shared_ptr<void> owner, void* pointee) = nullptr;
 
+    // Pointer and Handle to engine objects: points the slot at `object` (null empties it).
+    // Null when the target class is not an engine object, or when `object` is not one of it.
+    bool (*referenceAssign)(void* slot, Object* object) = nullptr;
+
     // The registered class or enumeration behind this type, if any.
     const TypeInfo* Target() const;
 };
@@ -329,8 +333,16 @@ TypeDesc MakeDesc() {
             return true;
         };
     } else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) {
+        using E = std::remove_cv_t<std::remove_pointer_t<T>>;
         d.kind = ValueKind::Pointer;
-        d.target = typeid(std::remove_cv_t<std::remove_pointer_t<T>>);
+        d.target = typeid(E);
+        if constexpr (std::is_base_of_v<Object, E>)
+            d.referenceAssign = [](void* slot, Object* object) {
+                E* typed = dynamic_cast<E*>(object);
+                if (object && !typed) return false;
+                *static_cast<T*>(slot) = typed;
+                return true;
+            };
     } else if constexpr (IsShared<T>::value) {
         using E = typename IsShared<T>::Element;
         d.kind = ValueKind::SharedPointer;
@@ -352,8 +364,15 @@ TypeDesc MakeDesc() {
             else static_cast<T*>(p)->reset();
         };
     } else if constexpr (IsHandle<T>::value) {
+        using E = typename IsHandle<T>::Element;
         d.kind = ValueKind::Handle;
-        d.target = typeid(typename IsHandle<T>::Element);
+        d.target = typeid(E);
+        d.referenceAssign = [](void* slot, Object* object) {
+            E* typed = dynamic_cast<E*>(object);
+            if (object && !typed) return false;
+            *static_cast<T*>(slot) = Handle<E>(typed);
+            return true;
+        };
     } else if constexpr (IsVector<T>::value) {
         using E = typename IsVector<T>::Element;
         d.kind = ValueKind::List;
@@ -400,6 +419,13 @@ template <class P>
 std::decay_t<P>* AnyArgument(std::any& value) {
     using D = std::decay_t<P>;
     if (auto* p = std::any_cast<D>(&value)) return p;
+    if constexpr (std::is_enum_v<D>) {
+        // Data (scene files, bindings) gives enumeration arguments as numbers.
+        if (auto* n = std::any_cast<std::int64_t>(&value)) {
+            value = static_cast<D>(*n);
+            return std::any_cast<D>(&value);
+        }
+    }
     if constexpr (std::is_same_v<D, std::string>) {
         // Text literals arrive as pointers; convert them once in place.
         if (auto* s = std::any_cast<const char*>(&value)) {

@@ -15,17 +15,6 @@ namespace Kavro {
 
 namespace {
 
-// Handle<T> has the same members for every T: the lifetime block, then the object as T*. The
-// registry's type descriptions have no operation that fills a handle of a type known only at run
-// time, so handles of other target types are written through this mirror of that layout.
-struct HandleLayout {
-    std::shared_ptr<ObjectLifetime> lifetime;
-    void* object = nullptr;
-};
-static_assert(sizeof(HandleLayout) == sizeof(Handle<Component>) &&
-                  sizeof(HandleLayout) == sizeof(Handle<Node>),
-              "Handle<T> is expected to hold a lifetime pointer and an object pointer");
-
 const TypeInfo* ComponentType() {
     return TypeRegistry::Find<Component>();
 }
@@ -468,29 +457,8 @@ bool FieldValueReader::ReadMap(const Json& v, const TypeDesc& t, void* slot, con
     return ok;
 }
 
-void FieldValueReader::AssignReference(void* slot, const TypeDesc& t, Object* object, void* typed) {
-    if (t.kind == ValueKind::Pointer) {
-        // Object pointers share one representation; the slot holds the object as its target type.
-        *static_cast<void**>(slot) = object ? typed : nullptr;
-        return;
-    }
-    if (t.cpp == typeid(Handle<Node>)) {
-        *static_cast<Handle<Node>*>(slot) = Handle<Node>(object ? static_cast<Node*>(typed) : nullptr);
-        return;
-    }
-    if (t.cpp == typeid(Handle<Component>)) {
-        *static_cast<Handle<Component>*>(slot) =
-            Handle<Component>(object ? static_cast<Component*>(typed) : nullptr);
-        return;
-    }
-    auto* h = static_cast<HandleLayout*>(slot);
-    if (object && object->IsAlive()) {
-        h->lifetime = object->Lifetime();
-        h->object = typed;
-    } else {
-        h->lifetime.reset();
-        h->object = nullptr;
-    }
+void FieldValueReader::AssignReference(void* slot, const TypeDesc& t, Object* object, void*) {
+    if (t.referenceAssign) t.referenceAssign(slot, object && object->IsAlive() ? object : nullptr);
 }
 
 } // namespace Kavro

@@ -28,14 +28,16 @@ std::vector<std::uint8_t> ChimeWav() {
     std::vector<std::uint8_t> wav;
     wav.reserve(44 + samples * 2);
     auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
     auto put16 = [&](std::uint16_t v) {
         wav.push_back(static_cast<std::uint8_t>(v));
         wav.push_back(static_cast<std::uint8_t>(v >> 8));
     };
     auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(t[i]));
+        for (int i = 0; i < 4; ++i)
+            wav.push_back(static_cast<std::uint8_t>(t[i]));
     };
     tag("RIFF");
     put32(36 + samples * 2);
@@ -53,7 +55,9 @@ std::vector<std::uint8_t> ChimeWav() {
     for (int i = 0; i < samples; ++i) {
         double t = static_cast<double>(i) / rate;
         double fade = 1.0 - static_cast<double>(i) / samples;
-        double v = 0.3 * fade * (std::sin(2 * std::numbers::pi * 659.25 * t) + std::sin(2 * std::numbers::pi * 987.77 * t));
+        double v =
+            0.3 * fade *
+            (std::sin(2 * std::numbers::pi * 659.25 * t) + std::sin(2 * std::numbers::pi * 987.77 * t));
         put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
     }
     return wav;
@@ -65,8 +69,8 @@ RectTransform* Place(Engine& engine, const char* name, Node* parent, Vector2 siz
     return rt;
 }
 
-Text* Label(Engine& engine, const char* name, Node* parent, Vector2 size, Vector2 position, std::string text, int fontSize,
-            Color color) {
+Text* Label(Engine& engine, const char* name, Node* parent, Vector2 size, Vector2 position, std::string text,
+            int fontSize, Color color) {
     Text* t = Place(engine, name, parent, size, position)->GetNode().AddComponent<Text>();
     t->text = std::move(text);
     t->font = kDefaultBoldFont;
@@ -86,7 +90,8 @@ void DemoScene::Build(Engine& engine) {
     Node* canvas = engine.CreateNode("Canvas");
     canvas->AddComponent<Canvas>();
     Label(engine, "Title", canvas, {1600, 180}, {0, 280}, "안녕하세요! 한글 놀이", 110, Color::White());
-    Text* status = Label(engine, "Status", canvas, {1400, 120}, {0, -380}, "단추를 눌러 보세요", 64, {1, 0.9f, 0.6f, 1});
+    Text* status =
+        Label(engine, "Status", canvas, {1400, 120}, {0, -380}, "단추를 눌러 보세요", 64, {1, 0.9f, 0.6f, 1});
 
     RectTransform* buttonRect = Place(engine, "Button", canvas, {560, 200}, {0, -100});
     Node* buttonNode = &buttonRect->GetNode();

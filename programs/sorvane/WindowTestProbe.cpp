@@ -15,7 +15,8 @@ KAVRO_REGISTER_TYPE(WindowTestProbe, "Kavro.WindowTestProbe")
 void WindowTestProbe::OnClick() {
     ++clicks;
     if (Text* t = label.Get()) t->SetText(clickedText);
-    Log::Info("WindowTestProbe: clicked " + std::to_string(clicks) + " time" + (clicks == 1 ? "" : "s") + ".");
+    Log::Info("WindowTestProbe: clicked " + std::to_string(clicks) + " time" + (clicks == 1 ? "" : "s") +
+              ".");
 }
 
 } // namespace Kavro

@@ -32,7 +32,8 @@ void ChooseResourceRoots() {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && std::filesystem::is_directory(exe.parent_path() / "assets", ec)) return;
 #ifdef SORVANE_SOURCE_ASSETS
-    if (std::filesystem::is_directory(SORVANE_SOURCE_ASSETS, ec)) Kavro::Resources::SetRoots({SORVANE_SOURCE_ASSETS});
+    if (std::filesystem::is_directory(SORVANE_SOURCE_ASSETS, ec))
+        Kavro::Resources::SetRoots({SORVANE_SOURCE_ASSETS});
 #endif
 }
 
@@ -49,7 +50,8 @@ bool StartScene(Kavro::Engine& engine, const char* argument) {
     }
     if (!argument) {
         if (!Resources::Locate(typeid(SceneFile), kDefaultScene)) {
-            Log::Info(std::string("sorvane: no scene \"") + kDefaultScene + "\" among the resources; showing the demo scene.");
+            Log::Info(std::string("sorvane: no scene \"") + kDefaultScene +
+                      "\" among the resources; showing the demo scene.");
             DemoScene::Build(engine);
             return true;
         }
@@ -89,7 +91,7 @@ int Play(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     int code = Play(argc, argv);
-    // Once the window and the sound are closed: what SDL started besides them (D-Bus) goes too.
+    // Once the window and the sound are closed, whatever else SDL started goes too.
     SDL_Quit();
     return code;
 }

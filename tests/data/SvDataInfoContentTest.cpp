@@ -58,7 +58,8 @@ TEST_F(SvDataInfoContentTest, EveryRowImportsAndEveryGradeAndMainStageHasEnoughQ
     LogCapture log;
     auto manager = Import(kQuizTable);
     EXPECT_FALSE(log.Contains("[Not Valid Data ["));
-    EXPECT_EQ(manager->OverlapQuizCount(), (std::array<std::int32_t, 4>{0, 0, 0, 0})) << "no repeated question";
+    EXPECT_EQ(manager->OverlapQuizCount(), (std::array<std::int32_t, 4>{0, 0, 0, 0}))
+        << "no repeated question";
 
     for (int grade = 3; grade <= 6; ++grade) {
         ASSERT_TRUE(manager->Quizzes().count(grade)) << "grade " << grade;
@@ -83,8 +84,8 @@ TEST_F(SvDataInfoContentTest, EveryRowImportsAndEveryGradeAndMainStageHasEnoughQ
             EXPECT_LE(quiz->Stage, 6) << "a quiz no main stage asks";
             const int choices = quiz->QuizType == eQuizType::PICK ? 4 : 2;
             std::set<std::string> distinct;
-            for (const std::string* c : {&quiz->CustomParam1, &quiz->CustomParam2, &quiz->CustomParam3,
-                                         &quiz->CustomParam4})
+            for (const std::string* c :
+                 {&quiz->CustomParam1, &quiz->CustomParam2, &quiz->CustomParam3, &quiz->CustomParam4})
                 if (static_cast<int>(distinct.size()) < choices) distinct.insert(*c);
             EXPECT_EQ(static_cast<int>(distinct.size()), choices) << "choices are distinct";
             EXPECT_EQ(distinct.count(""), 0u) << "no empty choice";
@@ -107,8 +108,8 @@ TEST_F(SvDataInfoContentTest, ACopySavedByLibreOfficeImportsTheSameTable) {
 
 TEST_F(SvDataInfoContentTest, TheSpreadsheetRowsReachTheQuizPoolOfAMatchThroughTheDataFile) {
     // Spreadsheet -> data file, as the build's import tool writes it.
-    std::filesystem::path dataFile =
-        std::filesystem::temp_directory_path() / ("kavro-quiz-" + std::to_string(std::random_device{}()) + ".bytes");
+    std::filesystem::path dataFile = std::filesystem::temp_directory_path() /
+                                     ("kavro-quiz-" + std::to_string(std::random_device{}()) + ".bytes");
     KUtil::SerializeBinary(dataFile.string(), *Import(kQuizTable));
     TextAsset asset([&] {
         std::string bytes = ReadFile(dataFile);
@@ -152,8 +153,10 @@ TEST_F(SvDataInfoContentTest, TheSpreadsheetRowsReachTheQuizPoolOfAMatchThroughT
         EXPECT_EQ(std::to_string(quiz.RewardScore), cell(6));
         EXPECT_EQ(quiz.Question, cell(7));
         EXPECT_EQ(quiz.Answer, cell(8));
-        const std::string choices[4] = {quiz.CustomParam1, quiz.CustomParam2, quiz.CustomParam3, quiz.CustomParam4};
-        for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(choices[c], cell(9 + c));
+        const std::string choices[4] = {quiz.CustomParam1, quiz.CustomParam2, quiz.CustomParam3,
+                                        quiz.CustomParam4};
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_EQ(choices[c], cell(9 + c));
         ASSERT_GE(quiz.AnswerIndex, 1);
         ASSERT_LE(quiz.AnswerIndex, quiz.QuizType == eQuizType::PICK ? 4 : 2);
         EXPECT_EQ(cell(8 + static_cast<std::size_t>(quiz.AnswerIndex)), quiz.Answer);

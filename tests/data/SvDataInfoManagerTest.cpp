@@ -33,12 +33,13 @@ KAVRO_REGISTER_TYPE(SvDataInfoTestOtherManager, "Kavro.Tests.SvDataInfoTestOther
     .Base<KDataInfoManager>()
     .Field("Names", &SvDataInfoTestOtherManager::Names);
 
-const Row kHeader = {"Key",      "QuizType", "Grade",        "Stage",        "SubStage",     "RewardGold",  "RewardScore",
-                     "Question", "Answer",   "CustomParam1", "CustomParam2", "CustomParam3", "CustomParam4"};
+const Row kHeader = {"Key",          "QuizType",     "Grade",       "Stage",  "SubStage",
+                     "RewardGold",   "RewardScore",  "Question",    "Answer", "CustomParam1",
+                     "CustomParam2", "CustomParam3", "CustomParam4"};
 
 // One sheet row; choices left empty are blank cells, as the quiz spreadsheet has them.
-Row Quiz(int key, DataInfoCell type, int grade, int stage, const std::string& question, const std::string& answer,
-         std::vector<std::string> choices) {
+Row Quiz(int key, DataInfoCell type, int grade, int stage, const std::string& question,
+         const std::string& answer, std::vector<std::string> choices) {
     Row row = {key, std::move(type), grade, stage, 1, 10, 100, question};
     row.push_back(answer.empty() ? DataInfoCell::Blank() : DataInfoCell(answer));
     choices.resize(4);
@@ -65,8 +66,8 @@ std::string Summary(int grade, int total, int overlap) {
 }
 
 std::string NotValid(const std::string& type, int grade, int key) {
-    return "SvDataInfoManager::ImportExcelDatas - [Not Valid Data [QuizType:" + type + " Grade:" +
-           std::to_string(grade) + " Key:" + std::to_string(key) + "]]";
+    return "SvDataInfoManager::ImportExcelDatas - [Not Valid Data [QuizType:" + type +
+           " Grade:" + std::to_string(grade) + " Key:" + std::to_string(key) + "]]";
 }
 
 int Warnings(const LogCapture& log) {
@@ -131,7 +132,8 @@ TEST_F(SvDataInfoManagerTest, ARowWithoutAMatchingChoiceIsLoggedAndDropped) {
                        Quiz(11, "PICK", 3, 1, "대소문자", "apple", {"Apple", "APPLE", "b", "c"}),
                        Quiz(12, "Max", 3, 1, "보기 없는 유형", "a", {"a", "b", "c", "d"}),
                        Quiz(13, "PICK", 3, 1, "맞는 줄", "a", {"a", "b", "c", "d"})}}});
-    EXPECT_EQ(log.Count(LogLevel::Warning, NotValid("OX", 3, 10)), 1) << "an OX quiz looks at two choices only";
+    EXPECT_EQ(log.Count(LogLevel::Warning, NotValid("OX", 3, 10)), 1)
+        << "an OX quiz looks at two choices only";
     EXPECT_EQ(log.Count(LogLevel::Warning, NotValid("PICK", 3, 11)), 1) << "answers compare case-sensitively";
     EXPECT_EQ(log.Count(LogLevel::Warning, NotValid("Max", 3, 12)), 1) << "a quiz type without choices";
     ASSERT_EQ(m->Quizzes().at(3).size(), 1u);
@@ -165,24 +167,26 @@ TEST_F(SvDataInfoManagerTest, RepeatedQuestionsOfAGradeAreCountedAndDropped) {
 
 TEST_F(SvDataInfoManagerTest, TheGradeCellDecidesWhereAQuizIsFiledAndEmptyGradesHaveNoEntry) {
     LogCapture log;
-    auto m = Import({{"Grade3",
-                      {Quiz(40, "OX", 5, 1, "5학년 문제", "O", {"O", "X"}),
-                       Quiz(41, "OX", 3, 1, "답 없음", "", {"O", "X"}),
-                       Quiz(42, "OX", 7, 1, "7학년", "O", {"O", "X"}),
-                       Quiz(43, "OX", 2, 1, "2학년", "O", {"O", "X"})}},
-                     {"Grade6", {Quiz(44, "OX", 6, 1, "틀린 줄", "?", {"O", "X"})}}});
+    auto m = Import(
+        {{"Grade3",
+          {Quiz(40, "OX", 5, 1, "5학년 문제", "O", {"O", "X"}),
+           Quiz(41, "OX", 3, 1, "답 없음", "", {"O", "X"}), Quiz(42, "OX", 7, 1, "7학년", "O", {"O", "X"}),
+           Quiz(43, "OX", 2, 1, "2학년", "O", {"O", "X"})}},
+         {"Grade6", {Quiz(44, "OX", 6, 1, "틀린 줄", "?", {"O", "X"})}}});
     ASSERT_EQ(m->Quizzes().size(), 1u);
     ASSERT_TRUE(m->Quizzes().count(5));
     EXPECT_EQ(m->Quizzes().at(5)[0]->Key, 40);
     EXPECT_FALSE(m->Quizzes().count(3)) << "no entry, not an empty list";
     EXPECT_FALSE(m->Quizzes().count(6));
-    for (int grade : {3, 4, 6}) EXPECT_EQ(log.Count(LogLevel::Warning, Summary(grade, 0, 0)), 1) << grade;
+    for (int grade : {3, 4, 6})
+        EXPECT_EQ(log.Count(LogLevel::Warning, Summary(grade, 0, 0)), 1) << grade;
     EXPECT_EQ(log.Count(LogLevel::Warning, Summary(5, 1, 0)), 1);
     EXPECT_EQ(Warnings(log), 5) << "empty answers and grades outside 3 to 6 are dropped silently";
 }
 
 TEST_F(SvDataInfoManagerTest, AMissingGradeSheetFailsTheImport) {
-    XlsxWorkbook book = MakeDataInfoWorkbook({{"Grade3", {kHeader}}, {"Grade4", {kHeader}}, {"Grade6", {kHeader}}});
+    XlsxWorkbook book =
+        MakeDataInfoWorkbook({{"Grade3", {kHeader}}, {"Grade4", {kHeader}}, {"Grade6", {kHeader}}});
     SvDataInfoManager m;
     EXPECT_THROW(m.ImportExcelDatas(book), XlsxError);
 }
@@ -204,7 +208,8 @@ TEST_F(SvDataInfoManagerTest, RepeatCountersOutliveClearAndAddUpOverImports) {
 std::shared_ptr<SvDataInfoManager> SampleManager() {
     std::vector<Row> g3, g4;
     for (int i = 0; i < 6; ++i) {
-        g3.push_back(Quiz(300 + i, "PICK", 3, 1 + i, "3학년 질문 " + std::to_string(i), "나", {"가", "나", "다", "라"}));
+        g3.push_back(Quiz(300 + i, "PICK", 3, 1 + i, "3학년 질문 " + std::to_string(i), "나",
+                          {"가", "나", "다", "라"}));
         g4.push_back(Quiz(400 + i, "OX", 4, 1 + i % 2, "4학년 질문 " + std::to_string(i), "X", {"O", "X"}));
     }
     auto m = std::make_shared<SvDataInfoManager>();
@@ -218,7 +223,8 @@ void ExpectSameTable(const SvDataInfoManager::QuizMap& expected, const SvDataInf
         ASSERT_TRUE(actual.count(grade)) << grade;
         const auto& other = actual.at(grade);
         ASSERT_EQ(list.size(), other.size()) << grade;
-        for (std::size_t i = 0; i < list.size(); ++i) EXPECT_TRUE(*list[i] == *other[i]) << grade << "/" << i;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            EXPECT_TRUE(*list[i] == *other[i]) << grade << "/" << i;
     }
 }
 
@@ -232,7 +238,9 @@ TEST_F(SvDataInfoManagerTest, LoadAllRebuildsTheStoredTable) {
     ASSERT_NE(current, nullptr) << "the first load makes a manager";
     ExpectSameTable(stored->Quizzes(), SvDataInfoManager::QuizDatas());
     EXPECT_EQ(current->OverlapQuizCount(), (std::array<std::int32_t, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(log.Count(LogLevel::Info, KLogger::ColorFormat(eLogColor::CYAN, "[DataInfoManager] ReadAllBinaryDataInfos:")), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info,
+                        KLogger::ColorFormat(eLogColor::CYAN, "[DataInfoManager] ReadAllBinaryDataInfos:")),
+              1);
 
     // A second load clears and refills the same manager.
     SvDataInfoManager other;
@@ -248,7 +256,8 @@ TEST_F(SvDataInfoManagerTest, ADataFileThatCannotBeLoadedLeavesAnEmptyTable) {
     std::vector<std::uint8_t> good = KSerialization::Serialize(*SampleManager());
     std::mt19937 random(11);
     std::vector<std::uint8_t> noise(4096);
-    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    for (auto& b : noise)
+        b = static_cast<std::uint8_t>(random());
     SvDataInfo_Quiz quiz;
     SvDataInfoTestOtherManager otherManager;
 
@@ -258,7 +267,8 @@ TEST_F(SvDataInfoManagerTest, ADataFileThatCannotBeLoadedLeavesAnEmptyTable) {
     };
     const std::vector<Case> cases = {
         {"empty", {}},
-        {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() * 2 / 3))},
+        {"truncated",
+         std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() * 2 / 3))},
         {"random", noise},
         {"a quiz record", KSerialization::Serialize(quiz)},
         {"a manager of another class", KSerialization::Serialize(otherManager)},
@@ -271,11 +281,14 @@ TEST_F(SvDataInfoManagerTest, ADataFileThatCannotBeLoadedLeavesAnEmptyTable) {
         EXPECT_FALSE(SvDataInfoManager::LoadAll(c.bytes));
         EXPECT_TRUE(SvDataInfoManager::QuizDatas().empty());
         EXPECT_NE(SvDataInfoManager::Instance(), nullptr);
-        EXPECT_TRUE(log.Contains("SvDataInfoManager::LoadAll - the quiz table cannot be loaded from the data file's bytes: "));
+        EXPECT_TRUE(log.Contains(
+            "SvDataInfoManager::LoadAll - the quiz table cannot be loaded from the data file's bytes: "));
     }
     LogCapture log;
     EXPECT_FALSE(SvDataInfoManager::LoadAll(static_cast<const TextAsset*>(nullptr)));
-    EXPECT_EQ(log.Count(LogLevel::Error, "SvDataInfoManager::LoadAll - there is no data file; the quiz table stays empty"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error,
+                        "SvDataInfoManager::LoadAll - there is no data file; the quiz table stays empty"),
+              1);
 }
 
 TEST_F(SvDataInfoManagerTest, EmptyRecordsInADataFileAreLeftOut) {
@@ -285,8 +298,11 @@ TEST_F(SvDataInfoManagerTest, EmptyRecordsInADataFileAreLeftOut) {
     EXPECT_TRUE(SvDataInfoManager::LoadAll(KSerialization::Serialize(*stored)));
     const auto& grade3 = SvDataInfoManager::QuizDatas().at(3);
     EXPECT_EQ(grade3.size(), 6u);
-    for (const auto& quiz : grade3) EXPECT_NE(quiz, nullptr);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "SvDataInfoManager::CloneDataInfos - 1 empty quiz records were left out"), 1);
+    for (const auto& quiz : grade3)
+        EXPECT_NE(quiz, nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning,
+                        "SvDataInfoManager::CloneDataInfos - 1 empty quiz records were left out"),
+              1);
 }
 
 TEST_F(SvDataInfoManagerTest, OnlyAnSvDataInfoManagerIsTheQuizTablesManager) {

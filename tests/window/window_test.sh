@@ -38,6 +38,8 @@ note() { echo "window_test: $*"; }
 
 # A real X window even where the test environment asks SDL for its dummy video driver.
 export SDL_VIDEODRIVER=x11
+# Sanitizer builds: system libraries' own leaks are not the game's.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 export SORVANE_ASSETS="$source_root/tests/fixtures/window"
 export SORVANE_RENDERER="${SORVANE_RENDERER:-software}"
 export SDL_AUDIODRIVER=disk
@@ -120,21 +122,29 @@ sound_before=$(head -c "$silent_bytes" "$audio" 2>/dev/null | tr -d '\000' | wc 
 
 xdotool mousemove --sync $centre click 1
 wait_for_log "WindowTestProbe: clicked 1 time." 50 || fail "the click did not reach the button"
-# The disk driver writes in real time: let the half-second chime be mixed, and a frame be drawn.
-sleep 0.8
-import -window root "$out/after.png"
 
 convert "$out/before.png" -crop "$status" +repage "$out/status-before.png"
-convert "$out/after.png" -crop "$status" +repage "$out/status-after.png"
-changed=$(compare -metric AE "$out/status-before.png" "$out/status-after.png" null: 2>&1 | cut -d' ' -f1)
-[ "${changed%.*}" -gt 500 ] 2>/dev/null && note "status text: $changed pixels changed" ||
+status_changed() { # takes a screenshot; the count of status pixels that differ from before the click
+    import -window root "$out/after.png"
+    convert "$out/after.png" -crop "$status" +repage "$out/status-after.png"
+    compare -metric AE "$out/status-before.png" "$out/status-after.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1
+}
+sound_bytes() { tr -d '\000' <"$audio" | wc -c; }
+# The frame after the click, and the chime mixed by the disk driver (it writes in real time):
+# looked for until they are there, for at most ten seconds on a busy machine.
+for ((i = 0; i < 50; i++)); do
+    changed=$(status_changed)
+    sound=$(sound_bytes)
+    [ "${changed:-0}" -gt 500 ] 2>/dev/null && [ "$sound" -gt 10000 ] && break
+    sleep 0.2
+done
+
+[ "${changed:-0}" -gt 500 ] 2>/dev/null && note "status text: $changed pixels changed" ||
     fail "the status text did not change after the click ($changed pixels differ)"
 ink=$(bright_pixels "$out/after.png" "$status")
 [ "$ink" -gt 1000 ] || fail "the new status text has only $ink text pixels"
 colour=$(rgb_at "$out/after.png" $edge)
 near_colour "$colour" 255 140 26 12 || fail "after the click the button is rgb $colour, not its normal orange"
-
-sound=$(tr -d '\000' <"$audio" | wc -c)
 [ "$sound" -gt 10000 ] && note "audio: $sound non-silent bytes mixed after the click" ||
     fail "only $sound non-silent bytes of audio were mixed"
 

@@ -24,12 +24,11 @@
 
 namespace {
 
-constexpr std::array<const char*, 13> kColumns = {"Key",          "QuizType",     "Grade",        "Stage",
-                                                  "SubStage",     "RewardGold",   "RewardScore",  "Question",
-                                                  "Answer",       "CustomParam1", "CustomParam2", "CustomParam3",
-                                                  "CustomParam4"};
+constexpr std::array<const char*, 13> kColumns = {
+    "Key",      "QuizType", "Grade",        "Stage",        "SubStage",     "RewardGold",  "RewardScore",
+    "Question", "Answer",   "CustomParam1", "CustomParam2", "CustomParam3", "CustomParam4"};
 // Columns written as numbers: Key, Grade, Stage, SubStage, RewardGold, RewardScore.
-constexpr std::array<bool, 13> kNumeric = {true, false, true, true, true, true, true,
+constexpr std::array<bool, 13> kNumeric = {true,  false, true,  true,  true,  true, true,
                                            false, false, false, false, false, false};
 constexpr int kFirstGrade = 3;
 constexpr int kLastGrade = 6;
@@ -43,7 +42,8 @@ std::vector<std::string> SplitTabs(std::string_view line) {
     std::size_t start = 0;
     for (;;) {
         std::size_t at = line.find('\t', start);
-        parts.emplace_back(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.emplace_back(
+            line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) return parts;
         start = at + 1;
     }
@@ -73,7 +73,8 @@ void ReadQuizzes(const std::string& path, std::map<int, std::vector<Row>>& sheet
         if (header) {
             for (std::size_t c = 0; c < kColumns.size(); ++c) {
                 auto it = std::find(parts.begin(), parts.end(), kColumns[c]);
-                if (it == parts.end()) throw std::runtime_error(path + ": the header has no column " + kColumns[c]);
+                if (it == parts.end())
+                    throw std::runtime_error(path + ": the header has no column " + kColumns[c]);
                 at[c] = static_cast<int>(it - parts.begin());
             }
             header = false;
@@ -81,7 +82,8 @@ void ReadQuizzes(const std::string& path, std::map<int, std::vector<Row>>& sheet
         }
         Row row;
         for (std::size_t c = 0; c < kColumns.size(); ++c)
-            if (static_cast<std::size_t>(at[c]) < parts.size()) row[c] = parts[static_cast<std::size_t>(at[c])];
+            if (static_cast<std::size_t>(at[c]) < parts.size())
+                row[c] = parts[static_cast<std::size_t>(at[c])];
         std::optional<long> grade = WholeNumber(row[2]);
         if (!grade || *grade < kFirstGrade || *grade > kLastGrade)
             throw std::runtime_error(path + ":" + std::to_string(lineNumber) + ": the grade '" + row[2] +
@@ -124,7 +126,8 @@ void WriteWorkbook(const std::string& path, const std::map<int, std::vector<Row>
         worksheet_set_column(sheet, 8, 12, 16, textFormat);
         worksheet_freeze_panes(sheet, 1, 0);
         for (std::size_t c = 0; c < kColumns.size(); ++c)
-            Check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kColumns[c], headerFormat), "header");
+            Check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kColumns[c], headerFormat),
+                  "header");
 
         auto it = sheets.find(grade);
         const std::vector<Row> none;
@@ -136,7 +139,8 @@ void WriteWorkbook(const std::string& path, const std::map<int, std::vector<Row>
                 auto column = static_cast<lxw_col_t>(c);
                 std::optional<long> number = kNumeric[c] ? WholeNumber(text) : std::nullopt;
                 if (number)
-                    Check(worksheet_write_number(sheet, sheetRow, column, static_cast<double>(*number), nullptr),
+                    Check(worksheet_write_number(sheet, sheetRow, column, static_cast<double>(*number),
+                                                 nullptr),
                           "number");
                 else if (text.empty())
                     Check(worksheet_write_blank(sheet, sheetRow, column, unusedFormat), "blank");
@@ -157,10 +161,12 @@ int main(int argc, char** argv) {
     }
     try {
         std::map<int, std::vector<Row>> sheets;
-        for (int i = 2; i < argc; ++i) ReadQuizzes(argv[i], sheets);
+        for (int i = 2; i < argc; ++i)
+            ReadQuizzes(argv[i], sheets);
         WriteWorkbook(argv[1], sheets);
         std::size_t total = 0;
-        for (const auto& [grade, rows] : sheets) total += rows.size();
+        for (const auto& [grade, rows] : sheets)
+            total += rows.size();
         std::printf("quiz-sheet-from-tsv: wrote %s with %zu quizzes\n", argv[1], total);
         return 0;
     } catch (const std::exception& e) {

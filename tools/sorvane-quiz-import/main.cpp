@@ -124,15 +124,16 @@ int Run(const Options& options) {
     int invalidRows = 0;
     for (const LogEntry& entry : log.Entries()) {
         std::string_view text = PlainText(entry.text);
-        std::fprintf(entry.level == LogLevel::Error ? stderr : stdout, "%.*s\n", static_cast<int>(text.size()),
-                     text.data());
+        std::fprintf(entry.level == LogLevel::Error ? stderr : stdout, "%.*s\n",
+                     static_cast<int>(text.size()), text.data());
         if (entry.level == LogLevel::Warning && text.find("[Not Valid Data [") != std::string_view::npos)
             ++invalidRows;
     }
     const auto& overlaps = manager->OverlapQuizCount();
     int repeated = std::accumulate(overlaps.begin(), overlaps.end(), 0);
     std::size_t quizzes = 0;
-    for (const auto& [grade, list] : manager->Quizzes()) quizzes += list.size();
+    for (const auto& [grade, list] : manager->Quizzes())
+        quizzes += list.size();
 
     if (options.strict && (invalidRows > 0 || repeated > 0))
         throw ImportFailure{options.workbook + ": " + std::to_string(invalidRows) +
@@ -156,7 +157,8 @@ int Run(const Options& options) {
         }
         std::size_t backCount = 0;
         if (back)
-            for (const auto& [grade, list] : back->Quizzes()) backCount += list.size();
+            for (const auto& [grade, list] : back->Quizzes())
+                backCount += list.size();
         if (backCount != quizzes)
             throw ImportFailure{options.output + ": the data file written reads back with " +
                                 std::to_string(backCount) + " quizzes instead of " + std::to_string(quizzes)};
@@ -179,7 +181,8 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--strict] <QuizTable.xlsx> <out data file> [--dump <dump.tsv>]\n", kTool);
+        std::fprintf(stderr, "usage: %s [--strict] <QuizTable.xlsx> <out data file> [--dump <dump.tsv>]\n",
+                     kTool);
         return 2;
     }
     try {

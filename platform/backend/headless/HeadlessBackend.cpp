@@ -14,7 +14,8 @@
 
 namespace Kavro {
 
-HeadlessBackend::HeadlessBackend(Engine& engine, float frameSeconds) : engine_(engine), frameSeconds_(frameSeconds) {}
+HeadlessBackend::HeadlessBackend(Engine& engine, float frameSeconds)
+    : engine_(engine), frameSeconds_(frameSeconds) {}
 
 HeadlessBackend::~HeadlessBackend() = default;
 
@@ -28,7 +29,8 @@ void HeadlessBackend::InstallSystems(Engine& engine) {
 }
 
 void HeadlessBackend::StepFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Step();
+    for (int i = 0; i < frames; ++i)
+        Step();
 }
 
 void HeadlessBackend::RunSeconds(float seconds) {
@@ -46,7 +48,8 @@ bool HeadlessBackend::RunUntil(const std::function<bool()>& done, int maxFrames)
 }
 
 void HeadlessBackend::Run(int maxFrames) {
-    for (int i = 0; !engine_.QuitRequested() && (maxFrames <= 0 || i < maxFrames); ++i) Step();
+    for (int i = 0; !engine_.QuitRequested() && (maxFrames <= 0 || i < maxFrames); ++i)
+        Step();
 }
 
 SdlSurfaceRasterizer* HeadlessBackend::DrawLastFrame(int width, int height) {

@@ -41,6 +41,8 @@ Vector2 Letterbox::ReferenceToPixel(Vector2 r) const {
     return {static_cast<float>(x) + r.x * scale, static_cast<float>(y) + r.y * scale};
 }
 
-Vector2 Letterbox::ReferenceToScreen(Vector2 r) { return {r.x, kReferenceHeight - r.y}; }
+Vector2 Letterbox::ReferenceToScreen(Vector2 r) {
+    return {r.x, kReferenceHeight - r.y};
+}
 
 } // namespace Kavro

@@ -29,7 +29,8 @@ constexpr double kBackgroundStepSeconds = 0.25;
 
 SdlBackendOptions SdlBackendOptions::FromEnvironment() {
     SdlBackendOptions o;
-    if (const char* r = std::getenv("SORVANE_RENDERER"); r && std::string(r) == "software") o.forceSoftware = true;
+    if (const char* r = std::getenv("SORVANE_RENDERER"); r && std::string(r) == "software")
+        o.forceSoftware = true;
     return o;
 }
 
@@ -54,7 +55,9 @@ void SdlBackend::InstallSystems(Engine& engine) {
     SdlServices::Install();
 }
 
-double SdlBackend::Now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+double SdlBackend::Now() const {
+    return std::chrono::duration<double>(Clock::now() - start_).count();
+}
 
 bool SdlBackend::Open() {
     if (window_) return true;
@@ -76,8 +79,8 @@ bool SdlBackend::Open() {
     // Pure software: the window's pixels go straight to the display, without an OpenGL
     // context to show them (which would cost more memory than the whole game).
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
-                               options_.height, flags | (software ? 0 : SDL_WINDOW_OPENGL));
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.width, options_.height, flags | (software ? 0 : SDL_WINDOW_OPENGL));
     if (!window_ && !software) {
         software = true;
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -94,7 +97,8 @@ bool SdlBackend::Open() {
         window_ = nullptr;
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
+                             static_cast<int>(kReferenceHeight));
     // SDL starts with text input on; it stays off until an input field takes focus.
     SDL_StopTextInput();
     UpdateOutputSize();
@@ -114,7 +118,8 @@ bool SdlBackend::CreateRenderer(bool software) {
     SDL_GetRendererInfo(renderer_, &info);
     rendererName_ = info.name ? info.name : "unknown";
     // The software renderer never waits for the display, whatever it is asked.
-    pacer_.SetVsync((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0);
+    pacer_.SetVsync((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+                    (info.flags & SDL_RENDERER_SOFTWARE) == 0);
     return true;
 }
 
@@ -171,7 +176,8 @@ void SdlBackend::Draw() {
 
 void SdlBackend::PumpEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Handle(e);
+    while (SDL_PollEvent(&e))
+        Handle(e);
 }
 
 void SdlBackend::WaitUntil(double deadline) {
@@ -196,7 +202,8 @@ void SdlBackend::WaitUntil(double deadline) {
 void SdlBackend::PushTranslated() {
     if (translated_.empty()) return;
     if (Input* input = Input::Of(engine_))
-        for (InputEvent& e : translated_) input->Push(std::move(e));
+        for (InputEvent& e : translated_)
+            input->Push(std::move(e));
     translated_.clear();
     inputArrived_ = true;
 }
@@ -204,7 +211,9 @@ void SdlBackend::PushTranslated() {
 void SdlBackend::Handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-    case SDL_APP_TERMINATING: engine_.Quit(); return;
+    case SDL_APP_TERMINATING:
+        engine_.Quit();
+        return;
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
         appBackground_ = true;
@@ -214,8 +223,12 @@ void SdlBackend::Handle(const SDL_Event& e) {
         appBackground_ = false;
         UpdateBackground();
         return;
-    case SDL_APP_LOWMEMORY: Resources::UnloadUnusedAssets(); return;
-    case SDL_WINDOWEVENT: HandleWindowEvent(e); return;
+    case SDL_APP_LOWMEMORY:
+        Resources::UnloadUnusedAssets();
+        return;
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(e);
+        return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         // The renderer lost its textures: upload again from the pixels kept in memory.
@@ -239,7 +252,9 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
         textInputRect_.reset();
         redraw_ = true;
         break;
-    case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        redraw_ = true;
+        break;
     case SDL_WINDOWEVENT_MINIMIZED:
         minimised_ = true;
         UpdateBackground();
@@ -250,7 +265,9 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
         UpdateBackground();
         redraw_ = true;
         break;
-    case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+    case SDL_WINDOWEVENT_SHOWN:
+        redraw_ = true;
+        break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         translator_.ReleaseFinger(translated_);
         PushTranslated();
@@ -263,7 +280,8 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
         focusLostOnMobile_ = false;
         UpdateBackground();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -315,8 +333,10 @@ void SdlBackend::UpdateTextInput() {
     Letterbox box = Letterbox::For(pw, ph);
     Vector2 a = box.ReferenceToPixel({caret.x, caret.y});
     Vector2 b = box.ReferenceToPixel({caret.x + caret.width, caret.y + caret.height});
-    float sx = static_cast<float>(ww) / static_cast<float>(pw), sy = static_cast<float>(wh) / static_cast<float>(ph);
-    SDL_Rect r{static_cast<int>(a.x * sx), static_cast<int>(a.y * sy), std::max(1, static_cast<int>((b.x - a.x) * sx)),
+    float sx = static_cast<float>(ww) / static_cast<float>(pw),
+          sy = static_cast<float>(wh) / static_cast<float>(ph);
+    SDL_Rect r{static_cast<int>(a.x * sx), static_cast<int>(a.y * sy),
+               std::max(1, static_cast<int>((b.x - a.x) * sx)),
                std::max(1, static_cast<int>((b.y - a.y) * sy))};
     SDL_SetTextInputRect(&r);
 }

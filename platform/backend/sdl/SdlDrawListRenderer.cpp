@@ -17,9 +17,13 @@ namespace Kavro {
 
 namespace {
 
-Uint8 ToByte(float f) { return static_cast<Uint8>(std::clamp(std::lround(f * 255.0f), 0L, 255L)); }
+Uint8 ToByte(float f) {
+    return static_cast<Uint8>(std::clamp(std::lround(f * 255.0f), 0L, 255L));
+}
 
-SDL_Color ToSdl(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+SDL_Color ToSdl(const Color& c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
 
 // A reference-pixel rectangle as the whole pixels it touches.
 SDL_Rect Outer(float x, float y, float w, float h) {
@@ -32,7 +36,9 @@ SDL_Rect Outer(float x, float y, float w, float h) {
 
 SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 
-SdlDrawListRenderer::~SdlDrawListRenderer() { ReleaseTextures(); }
+SdlDrawListRenderer::~SdlDrawListRenderer() {
+    ReleaseTextures();
+}
 
 void SdlDrawListRenderer::ReleaseTextures() {
     for (auto& [id, e] : textures_)
@@ -50,7 +56,8 @@ void SdlDrawListRenderer::WarnOnce(const std::string& what) {
 void SdlDrawListRenderer::Draw(const DrawList& list) {
     if (!renderer_) return;
     ++frame_;
-    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
+                             static_cast<int>(kReferenceHeight));
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_.reset();
     float sx = 1, sy = 1;
@@ -72,9 +79,15 @@ void SdlDrawListRenderer::Draw(const DrawList& list) {
     for (const DrawCommand& c : list.commands) {
         if (!ApplyClip(c.clip)) continue;
         switch (c.kind) {
-        case DrawCommand::Kind::Triangles: DrawTriangles(c); break;
-        case DrawCommand::Kind::Text: DrawText(c); break;
-        case DrawCommand::Kind::Blur: DrawBlur(c); break;
+        case DrawCommand::Kind::Triangles:
+            DrawTriangles(c);
+            break;
+        case DrawCommand::Kind::Text:
+            DrawText(c);
+            break;
+        case DrawCommand::Kind::Blur:
+            DrawBlur(c);
+            break;
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -111,12 +124,14 @@ SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
     }
     Uploaded& e = textures_[t.Id()];
     int w = 0, h = 0;
-    if (e.texture && (SDL_QueryTexture(e.texture, nullptr, nullptr, &w, &h) != 0 || w != t.Width() || h != t.Height())) {
+    if (e.texture &&
+        (SDL_QueryTexture(e.texture, nullptr, nullptr, &w, &h) != 0 || w != t.Width() || h != t.Height())) {
         SDL_DestroyTexture(e.texture);
         e.texture = nullptr;
     }
     if (!e.texture) {
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.Width(), t.Height());
+        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.Width(),
+                                      t.Height());
         if (!e.texture) {
             WarnOnce("cannot make a " + std::to_string(t.Width()) + " x " + std::to_string(t.Height()) +
                      " texture: " + SDL_GetError());
@@ -137,12 +152,14 @@ void SdlDrawListRenderer::DrawTriangles(const DrawCommand& c) {
     const int n = static_cast<int>(c.vertices.size());
     if (n == 0) return;
     if (c.indices.empty() ? n % 3 != 0 : c.indices.size() % 3 != 0) {
-        WarnOnce("a triangle list of node \"" + c.nodeName + "\" has an incomplete triangle; it is not drawn");
+        WarnOnce("a triangle list of node \"" + c.nodeName +
+                 "\" has an incomplete triangle; it is not drawn");
         return;
     }
     for (int i : c.indices)
         if (i < 0 || i >= n) {
-            WarnOnce("a triangle list of node \"" + c.nodeName + "\" names a vertex it does not have; it is not drawn");
+            WarnOnce("a triangle list of node \"" + c.nodeName +
+                     "\" names a vertex it does not have; it is not drawn");
             return;
         }
     SDL_Texture* texture = nullptr;
@@ -236,7 +253,8 @@ void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
     }
     BoxBlur::Apply(pixels, rect.w, rect.h, c.radius * box.scale);
 
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, rect.w, rect.h);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, rect.w, rect.h);
     if (!t) {
         WarnOnce(std::string("cannot make a texture to blur into: ") + SDL_GetError());
         return;
@@ -247,7 +265,8 @@ void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderCopy(renderer_, t, nullptr, &rect);
-    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
+                             static_cast<int>(kReferenceHeight));
     std::optional<RectF> clip = clip_;
     clip_.reset();
     ApplyClip(clip);

@@ -21,18 +21,28 @@ Vector2 MousePoint(int x, int y) {
 
 int EditingKey(SDL_Keycode key) {
     switch (key) {
-    case SDLK_BACKSPACE: return KeyBackspace;
-    case SDLK_TAB: return KeyTab;
+    case SDLK_BACKSPACE:
+        return KeyBackspace;
+    case SDLK_TAB:
+        return KeyTab;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyEnter;
+    case SDLK_KP_ENTER:
+        return KeyEnter;
     case SDLK_ESCAPE:
-    case SDLK_AC_BACK: return KeyEscape;
-    case SDLK_DELETE: return KeyDelete;
-    case SDLK_LEFT: return KeyLeft;
-    case SDLK_RIGHT: return KeyRight;
-    case SDLK_HOME: return KeyHome;
-    case SDLK_END: return KeyEnd;
-    default: return 0;
+    case SDLK_AC_BACK:
+        return KeyEscape;
+    case SDLK_DELETE:
+        return KeyDelete;
+    case SDLK_LEFT:
+        return KeyLeft;
+    case SDLK_RIGHT:
+        return KeyRight;
+    case SDLK_HOME:
+        return KeyHome;
+    case SDLK_END:
+        return KeyEnd;
+    default:
+        return 0;
     }
 }
 
@@ -45,7 +55,8 @@ void SdlEventTranslator::SetOutputSize(int pixelWidth, int pixelHeight) {
 
 Vector2 SdlEventTranslator::FingerPoint(float x, float y) const {
     Letterbox box = Letterbox::For(pixelWidth_, pixelHeight_);
-    Vector2 reference = box.PixelToReference({x * static_cast<float>(pixelWidth_), y * static_cast<float>(pixelHeight_)});
+    Vector2 reference =
+        box.PixelToReference({x * static_cast<float>(pixelWidth_), y * static_cast<float>(pixelHeight_)});
     return Letterbox::ReferenceToScreen(reference);
 }
 
@@ -64,7 +75,8 @@ void SdlEventTranslator::Translate(const SDL_Event& e, std::vector<InputEvent>& 
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
-        out.push_back(Pointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
+        out.push_back(Pointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
+                                                            : InputEvent::Type::PointerUp,
                               MousePoint(e.button.x, e.button.y)));
         return;
     case SDL_MOUSEWHEEL: {
@@ -117,7 +129,8 @@ void SdlEventTranslator::Translate(const SDL_Event& e, std::vector<InputEvent>& 
         out.push_back(k);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 

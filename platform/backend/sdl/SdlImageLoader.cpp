@@ -57,13 +57,14 @@ std::shared_ptr<Texture> SdlImageLoader::FromSurface(SDL_Surface* surface) {
     if (SDL_MUSTLOCK(rgba.get())) SDL_LockSurface(rgba.get());
     const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
     for (int y = 0; y < h; ++y)
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w * 4, src + static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(w) * 4);
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w * 4,
+                    src + static_cast<std::ptrdiff_t>(y) * rgba->pitch, static_cast<std::size_t>(w) * 4);
     if (SDL_MUSTLOCK(rgba.get())) SDL_UnlockSurface(rgba.get());
     return std::make_shared<Texture>(w, h, std::move(pixels));
 }
 
-std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::uint8_t>& bytes, const std::string& file,
+std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::uint8_t>& bytes,
+                                                       const std::string& file,
                                                        const std::optional<SpriteSidecar>& settings) {
     if (bytes.empty()) throw std::runtime_error("the file is empty");
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw std::runtime_error("the file is too large");
@@ -92,13 +93,15 @@ std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::ui
     return texture;
 }
 
-std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::uint8_t>& bytes,
+                                                       const std::string& file) {
     std::optional<SpriteSidecar> settings;
     if (IsSvg(bytes, file)) settings = SpriteSidecar::ForImage(file);
     return DecodeTexture(bytes, file, settings);
 }
 
-std::shared_ptr<Sprite> SdlImageLoader::DecodeSprite(const std::vector<std::uint8_t>& bytes, const std::string& file) {
+std::shared_ptr<Sprite> SdlImageLoader::DecodeSprite(const std::vector<std::uint8_t>& bytes,
+                                                     const std::string& file) {
     std::optional<SpriteSidecar> settings = SpriteSidecar::ForImage(file);
     auto texture = DecodeTexture(bytes, file, settings);
     auto sprite = std::make_shared<Sprite>(std::move(texture), 100.0f);
@@ -107,12 +110,12 @@ std::shared_ptr<Sprite> SdlImageLoader::DecodeSprite(const std::vector<std::uint
 }
 
 void SdlImageLoader::Install() {
-    Resources::RegisterLoader<Texture>({".png", ".svg"}, [](std::vector<std::uint8_t> bytes, const std::string& file) {
-        return DecodeTexture(bytes, file);
-    });
-    Resources::RegisterLoader<Sprite>({".png", ".svg"}, [](std::vector<std::uint8_t> bytes, const std::string& file) {
-        return DecodeSprite(bytes, file);
-    });
+    Resources::RegisterLoader<Texture>(
+        {".png", ".svg"},
+        [](std::vector<std::uint8_t> bytes, const std::string& file) { return DecodeTexture(bytes, file); });
+    Resources::RegisterLoader<Sprite>(
+        {".png", ".svg"},
+        [](std::vector<std::uint8_t> bytes, const std::string& file) { return DecodeSprite(bytes, file); });
 }
 
 } // namespace Kavro

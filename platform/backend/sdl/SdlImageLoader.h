@@ -28,11 +28,14 @@ public:
 
     // The decoders; `file` is the image's name under its resource root ("Sprites/Blue.svg"),
     // used for the kind of image and to find the sidecar. A broken file throws std::runtime_error.
-    static std::shared_ptr<Texture> DecodeTexture(const std::vector<std::uint8_t>& bytes, const std::string& file);
-    static std::shared_ptr<Sprite> DecodeSprite(const std::vector<std::uint8_t>& bytes, const std::string& file);
+    static std::shared_ptr<Texture> DecodeTexture(const std::vector<std::uint8_t>& bytes,
+                                                  const std::string& file);
+    static std::shared_ptr<Sprite> DecodeSprite(const std::vector<std::uint8_t>& bytes,
+                                                const std::string& file);
 
     // The same from bytes alone, with the settings given (no sidecar is looked up).
-    static std::shared_ptr<Texture> DecodeTexture(const std::vector<std::uint8_t>& bytes, const std::string& file,
+    static std::shared_ptr<Texture> DecodeTexture(const std::vector<std::uint8_t>& bytes,
+                                                  const std::string& file,
                                                   const std::optional<SpriteSidecar>& settings);
 
     // A copy of a surface's pixels as a texture (any surface format); null for an empty surface.

@@ -17,7 +17,8 @@ void SdlServices::Install() {
     std::call_once(imageInit, [] {
         constexpr int wanted = IMG_INIT_PNG;
         if ((IMG_Init(wanted) & wanted) != wanted)
-            Log::Warning(std::string("SdlServices: SDL_image could not start its PNG support: ") + IMG_GetError());
+            Log::Warning(std::string("SdlServices: SDL_image could not start its PNG support: ") +
+                         IMG_GetError());
     });
     SdlImageLoader::Install();
 
@@ -28,6 +29,8 @@ void SdlServices::Install() {
     }
 }
 
-SdlTtfFontEngine* SdlServices::Fonts() { return dynamic_cast<SdlTtfFontEngine*>(FontEngine::Installed()); }
+SdlTtfFontEngine* SdlServices::Fonts() {
+    return dynamic_cast<SdlTtfFontEngine*>(FontEngine::Installed());
+}
 
 } // namespace Kavro

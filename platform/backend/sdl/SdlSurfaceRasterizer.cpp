@@ -15,10 +15,12 @@ namespace Kavro {
 
 SdlSurfaceRasterizer::SdlSurfaceRasterizer(int width, int height) : width_(width), height_(height) {
     if (width < 1 || height < 1 || width > 16384 || height > 16384)
-        throw std::invalid_argument("SdlSurfaceRasterizer: the output must be 1 to 16384 pixels each way, not " +
-                                    std::to_string(width) + " x " + std::to_string(height));
+        throw std::invalid_argument(
+            "SdlSurfaceRasterizer: the output must be 1 to 16384 pixels each way, not " +
+            std::to_string(width) + " x " + std::to_string(height));
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface_) throw std::runtime_error(std::string("SdlSurfaceRasterizer: no surface: ") + SDL_GetError());
+    if (!surface_)
+        throw std::runtime_error(std::string("SdlSurfaceRasterizer: no surface: ") + SDL_GetError());
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) {
         std::string error = SDL_GetError();
@@ -44,7 +46,8 @@ std::vector<std::uint8_t> SdlSurfaceRasterizer::Pixels() const {
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     const auto* src = static_cast<const std::uint8_t*>(surface_->pixels);
     for (int y = 0; y < height_; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y) * width_ * 4, src + static_cast<std::ptrdiff_t>(y) * surface_->pitch,
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * width_ * 4,
+                    src + static_cast<std::ptrdiff_t>(y) * surface_->pitch,
                     static_cast<std::size_t>(width_) * 4);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     return out;

@@ -54,9 +54,11 @@ SpriteSidecar SpriteSidecar::Parse(std::string_view text, const std::string& fil
                 Warn(file, "\"pixelsPerUnit\" must be a positive number");
         } else if (key == "border") {
             bool ok = Numbers(v, 4);
-            for (std::size_t i = 0; ok && i < 4; ++i) ok = v[i].get<float>() >= 0;
+            for (std::size_t i = 0; ok && i < 4; ++i)
+                ok = v[i].get<float>() >= 0;
             if (ok)
-                out.border = SpriteBorder{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+                out.border =
+                    SpriteBorder{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
             else
                 Warn(file, "\"border\" must be [left, bottom, right, top] of non-negative numbers");
         } else if (key == "size") {
@@ -67,7 +69,8 @@ SpriteSidecar SpriteSidecar::Parse(std::string_view text, const std::string& fil
                 out.width = w;
                 out.height = h;
             } else {
-                Warn(file, "\"size\" must be [width, height] in pixels up to " + std::to_string(MaxRasterSide));
+                Warn(file,
+                     "\"size\" must be [width, height] in pixels up to " + std::to_string(MaxRasterSide));
             }
         } else {
             Warn(file, "unknown key \"" + key + "\"");

@@ -54,7 +54,8 @@ public:
     }
     void OnLoad() override {
         ++s_onLoads;
-        for (auto& [key, record] : _records) record->OnDeserialized();
+        for (auto& [key, record] : _records)
+            record->OnDeserialized();
     }
 };
 
@@ -120,8 +121,7 @@ protected:
         return KSerialization::Serialize(source);
     }
 
-    template <class T>
-    static void Wait(Engine& engine, const Task<T>& task) {
+    template <class T> static void Wait(Engine& engine, const Task<T>& task) {
         for (int i = 0; i < 5000 && !task.IsCompleted(); ++i) {
             engine.Step(0.016f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -166,10 +166,12 @@ TEST_F(DataInfoManagerTest, ADataFileLoadsIntoTheCurrentManagerThroughCloneDataI
     current->ReadAllBinaryDataInfos(path);
     EXPECT_EQ(KDataInfoManager::Instance(), current) << "the current manager stays; its tables are replaced";
     ExpectFilled(*current);
-    EXPECT_EQ(current->Counters, (std::array<std::int32_t, 2>{0, 0})) << "only what CloneDataInfos takes over";
+    EXPECT_EQ(current->Counters, (std::array<std::int32_t, 2>{0, 0}))
+        << "only what CloneDataInfos takes over";
     EXPECT_NE(DataInfoTestManager::s_cloneSource, current.get());
     EXPECT_EQ(DataInfoTestManager::s_onLoads, 1) << "OnLoad of the rebuilt manager";
-    EXPECT_TRUE(current->_records.at(2)->Deserialized) << "the rebuilt records are shared with the current manager";
+    EXPECT_TRUE(current->_records.at(2)->Deserialized)
+        << "the rebuilt records are shared with the current manager";
     EXPECT_EQ(log.Count(LogLevel::Info, Cyan("[DataInfoManager] ReadAllBinaryDataInfos:" + path)), 1);
 }
 
@@ -193,7 +195,8 @@ TEST_F(DataInfoManagerTest, BrokenOrForeignDataFailsAndLeavesTheCurrentManagerAl
     std::vector<std::uint8_t> good = FilledBytes();
     std::mt19937 random(7);
     std::vector<std::uint8_t> noise(512);
-    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    for (auto& b : noise)
+        b = static_cast<std::uint8_t>(random());
     DataInfoManagerRecord record;
     DataInfoOtherManager other;
 
@@ -203,10 +206,12 @@ TEST_F(DataInfoManagerTest, BrokenOrForeignDataFailsAndLeavesTheCurrentManagerAl
     };
     const std::vector<Case> cases = {
         {"empty", {}},
-        {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+        {"truncated",
+         std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
         {"one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
         {"random", noise},
-        {"bytes after the manager", [&] {
+        {"bytes after the manager",
+         [&] {
              auto longer = good;
              longer.push_back(0);
              return longer;

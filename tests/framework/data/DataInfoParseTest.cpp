@@ -142,8 +142,10 @@ TEST(DataInfoParseTest, DictionariesFillFromEntriesAndRefuseRepeatedKeys) {
     auto last = KDataInfo::ParseDictionary<std::int32_t, std::int32_t>("1,10#1,20", '#', ',');
     EXPECT_EQ(last, (std::map<std::int32_t, std::int32_t>{{1, 20}}));
     auto flags = KDataInfo::ParseDictionary<eDataInfoTestFlag, bool>("A:true;C:false", ';', ':');
-    EXPECT_EQ(flags, (std::map<eDataInfoTestFlag, bool>{{eDataInfoTestFlag::A, true}, {eDataInfoTestFlag::C, false}}));
-    EXPECT_THROW((KDataInfo::ParseDictionary<eDataInfoTestFlag, bool>("D:true", ';', ':')), std::invalid_argument);
+    EXPECT_EQ(flags, (std::map<eDataInfoTestFlag, bool>{{eDataInfoTestFlag::A, true},
+                                                        {eDataInfoTestFlag::C, false}}));
+    EXPECT_THROW((KDataInfo::ParseDictionary<eDataInfoTestFlag, bool>("D:true", ';', ':')),
+                 std::invalid_argument);
 }
 
 // AutoConvert on each kind of field: the converted value, or the field left as it was.
@@ -195,10 +197,13 @@ TEST(DataInfoParseTest, AutoConvertStoresTheConversionOrLeavesTheField) {
 
     EXPECT_TRUE(info.AutoConvert(DescribeType<std::array<std::int32_t, 3>>(), "4,x,6", &f.fixed));
     EXPECT_EQ(f.fixed, (std::array<std::int32_t, 3>{4, 0, 6}));
-    EXPECT_THROW(info.AutoConvert(DescribeType<std::array<std::int32_t, 3>>(), "1,2", &f.fixed), std::invalid_argument);
-    EXPECT_EQ(f.fixed, (std::array<std::int32_t, 3>{4, 0, 6})) << "a fixed array keeps its values on a length mismatch";
+    EXPECT_THROW(info.AutoConvert(DescribeType<std::array<std::int32_t, 3>>(), "1,2", &f.fixed),
+                 std::invalid_argument);
+    EXPECT_EQ(f.fixed, (std::array<std::int32_t, 3>{4, 0, 6}))
+        << "a fixed array keeps its values on a length mismatch";
     EXPECT_TRUE(info.AutoConvert(DescribeType<std::array<eDataInfoTestFlag, 2>>(), "C,zzz", &f.fixedFlags));
-    EXPECT_EQ(f.fixedFlags, (std::array<eDataInfoTestFlag, 2>{eDataInfoTestFlag::C, eDataInfoTestFlag::None}));
+    EXPECT_EQ(f.fixedFlags,
+              (std::array<eDataInfoTestFlag, 2>{eDataInfoTestFlag::C, eDataInfoTestFlag::None}));
 
     EXPECT_TRUE(info.AutoConvert(DescribeType<std::vector<std::int32_t>>(), "1,x,3", &f.ints));
     EXPECT_EQ(f.ints, (std::vector<std::int32_t>{1, 3}));
@@ -206,7 +211,8 @@ TEST(DataInfoParseTest, AutoConvertStoresTheConversionOrLeavesTheField) {
     EXPECT_EQ(f.texts, std::vector<std::string>{"before"}) << "an empty cell gives no list";
     EXPECT_TRUE(info.AutoConvert(DescribeType<std::vector<eDataInfoTestFlag>>(), "A B x", &f.flags));
     EXPECT_EQ(f.flags, (std::vector<eDataInfoTestFlag>{eDataInfoTestFlag::A, eDataInfoTestFlag::B}));
-    EXPECT_FALSE(info.AutoConvert(DescribeType<std::vector<bool>>(), "true", &f.bits)) << "no list of truth values";
+    EXPECT_FALSE(info.AutoConvert(DescribeType<std::vector<bool>>(), "true", &f.bits))
+        << "no list of truth values";
     EXPECT_FALSE(info.AutoConvert(DescribeType<std::vector<double>>(), "1", &f.doubles));
     EXPECT_EQ(f.bits, std::vector<bool>{true});
 
@@ -216,7 +222,8 @@ TEST(DataInfoParseTest, AutoConvertStoresTheConversionOrLeavesTheField) {
                  std::invalid_argument);
     EXPECT_EQ(f.map, (std::map<std::int32_t, std::int32_t>{{1, 10}, {2, 20}})) << "the field keeps its map";
 
-    EXPECT_FALSE(info.AutoConvert(DescribeType<std::int16_t>(), "5", &f.i16)) << "kinds the cells do not cover";
+    EXPECT_FALSE(info.AutoConvert(DescribeType<std::int16_t>(), "5", &f.i16))
+        << "kinds the cells do not cover";
     EXPECT_EQ(f.i16, -1);
     EXPECT_EQ(info.AutoConvert<std::int32_t>("42"), 42);
     EXPECT_EQ(info.AutoConvert<eDataInfoTestFlag>("nope"), std::nullopt);

@@ -71,7 +71,8 @@ KAVRO_REGISTER_TYPE(DataInfoSheetItem, "Kavro.Tests.DataInfoSheetItem")
     .Field("Weights", &DataInfoSheetItem::Weights)
     .Field("Note", &DataInfoSheetItem::Note)
     .Attribute(KDataTable{{0}})
-    .Attribute(KDataColumns{{{"Id", 0}, {"Name", 1}, {"Kind", 2}, {"Scale", 3}, {"Tags", 4}, {"Weights", 5}}});
+    .Attribute(KDataColumns{
+        {{"Id", 0}, {"Name", 1}, {"Kind", 2}, {"Scale", 3}, {"Tags", 4}, {"Weights", 5}}});
 KAVRO_REGISTER_TYPE(DataInfoSheetStopItem, "Kavro.Tests.DataInfoSheetStopItem")
     .Base<KDataInfo>()
     .Field("Name", &DataInfoSheetStopItem::Name)
@@ -112,10 +113,11 @@ std::vector<std::shared_ptr<T>> ReadSheet(const std::vector<Row>& rows, const st
 
 TEST(DataInfoSheetReaderTest, SkipsTheHeaderRowAndCountsOnlyProducedRecords) {
     LogCapture log;
-    auto items = ReadSheet<DataInfoSheetItem>({kHeader,
-                                               {1, "사과", "Rare", 1.5, "red,sweet", "1,10#2,20"},
-                                               {2, "배", "Epic", 2, DataInfoCell::Blank(), DataInfoCell::Blank()},
-                                               {3, "감", "Plain", 0.25, "a b", "7,70"}});
+    auto items =
+        ReadSheet<DataInfoSheetItem>({kHeader,
+                                      {1, "사과", "Rare", 1.5, "red,sweet", "1,10#2,20"},
+                                      {2, "배", "Epic", 2, DataInfoCell::Blank(), DataInfoCell::Blank()},
+                                      {3, "감", "Plain", 0.25, "a b", "7,70"}});
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->Id, 1);
     EXPECT_EQ(items[0]->Name, "사과");
@@ -139,10 +141,12 @@ TEST(DataInfoSheetReaderTest, CellsThatDoNotConvertKeepOrZeroTheirFields) {
     const DataInfoSheetItem& item = *items[0];
     EXPECT_EQ(item.Id, 0) << "an integer cell holding text";
     EXPECT_EQ(item.Name, "7") << "a number cell read as text";
-    EXPECT_EQ(item.Kind, eDataInfoSheetKind::Plain) << "an enumeration cell holding a number leaves the field";
+    EXPECT_EQ(item.Kind, eDataInfoSheetKind::Plain)
+        << "an enumeration cell holding a number leaves the field";
     EXPECT_EQ(item.Scale, 0.0f);
     EXPECT_EQ(item.Tags, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(item.Weights, (std::map<std::int32_t, std::int32_t>{{0, 0}})) << "a repeated key fails the field";
+    EXPECT_EQ(item.Weights, (std::map<std::int32_t, std::int32_t>{{0, 0}}))
+        << "a repeated key fails the field";
     ASSERT_EQ(ExceptionLines(log), 1);
     EXPECT_TRUE(log.Contains("[Exception]Load [Items]-Weights")) << "the line names the sheet and the field";
 }
@@ -176,9 +180,12 @@ TEST(DataInfoSheetReaderTest, AnInvalidRecordEndsTheSheet) {
         LogCapture log;
         auto items = ReadSheet<DataInfoSheetStopItem>(c.rows, "Stop");
         std::vector<std::string> names;
-        for (const auto& item : items) names.push_back(item->Name);
+        for (const auto& item : items)
+            names.push_back(item->Name);
         EXPECT_EQ(names, c.names);
-        EXPECT_EQ(log.Count(LogLevel::Info, Blue("[Excel]Load [Stop]-" + std::to_string(c.names.size()) + "Rows")), 1);
+        EXPECT_EQ(
+            log.Count(LogLevel::Info, Blue("[Excel]Load [Stop]-" + std::to_string(c.names.size()) + "Rows")),
+            1);
     }
 }
 
@@ -187,7 +194,8 @@ TEST(DataInfoSheetReaderTest, SkippedRowsAreCountedByTheirPlaceInTheSheet) {
     LogCapture log;
     auto items = ReadSheet<DataInfoSheetSkipItem>({{"header"}, {}, {"a note"}, {4}, {5}});
     std::vector<std::int32_t> ids;
-    for (const auto& item : items) ids.push_back(item->Id);
+    for (const auto& item : items)
+        ids.push_back(item->Id);
     EXPECT_EQ(ids, (std::vector<std::int32_t>{-1, 4, 5})) << "the empty row 2 is a record without cells";
     EXPECT_EQ(ExceptionLines(log), 1);
     EXPECT_EQ(log.Count(LogLevel::Info, Blue("[Excel]Load [Items]-3Rows")), 1);

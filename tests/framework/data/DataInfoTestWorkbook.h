@@ -62,11 +62,20 @@ inline std::vector<std::uint8_t> WriteDataInfoWorkbook(const std::vector<DataInf
                 auto row = static_cast<lxw_row_t>(r);
                 auto col = static_cast<lxw_col_t>(c);
                 switch (cell.kind) {
-                case DataInfoCell::Kind::None: break;
-                case DataInfoCell::Kind::Text: worksheet_write_string(ws, row, col, cell.text.c_str(), nullptr); break;
-                case DataInfoCell::Kind::Number: worksheet_write_number(ws, row, col, cell.number, nullptr); break;
-                case DataInfoCell::Kind::Bool: worksheet_write_boolean(ws, row, col, cell.flag, nullptr); break;
-                case DataInfoCell::Kind::Blank: worksheet_write_blank(ws, row, col, blank); break;
+                case DataInfoCell::Kind::None:
+                    break;
+                case DataInfoCell::Kind::Text:
+                    worksheet_write_string(ws, row, col, cell.text.c_str(), nullptr);
+                    break;
+                case DataInfoCell::Kind::Number:
+                    worksheet_write_number(ws, row, col, cell.number, nullptr);
+                    break;
+                case DataInfoCell::Kind::Bool:
+                    worksheet_write_boolean(ws, row, col, cell.flag, nullptr);
+                    break;
+                case DataInfoCell::Kind::Blank:
+                    worksheet_write_blank(ws, row, col, blank);
+                    break;
                 }
             }
         }

@@ -259,7 +259,8 @@ TEST_F(KUtilSerializationTest, XmlDocumentRoundTripsEveryKind) {
         KUtil::DeserializeXML<StandInManagerBase>(Path("manager.xml")));
     ASSERT_NE(rebuilt, nullptr) << "the root's class is named in the document";
     Tests::ExpectSameManager(*manager, *rebuilt);
-    EXPECT_THROW(KUtil::SerializeXML(Path("none.xml"), std::shared_ptr<StandInQuizManager>()), KSerializationError);
+    EXPECT_THROW(KUtil::SerializeXML(Path("none.xml"), std::shared_ptr<StandInQuizManager>()),
+                 KSerializationError);
 
     EXPECT_THROW(KUtil::DeserializeXML<FormKinds>(Path("missing.xml")), std::runtime_error);
     Put(Path("broken.xml"), "<FormKinds><small>1</small>");

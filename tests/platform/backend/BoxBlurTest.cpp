@@ -14,11 +14,14 @@ namespace {
 
 std::vector<std::uint8_t> Grey(int w, int h, std::uint8_t v) {
     std::vector<std::uint8_t> px;
-    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {v, v, v, 255});
+    for (int i = 0; i < w * h; ++i)
+        px.insert(px.end(), {v, v, v, 255});
     return px;
 }
 
-int Red(const std::vector<std::uint8_t>& px, int w, int x, int y) { return px[static_cast<std::size_t>((y * w + x) * 4)]; }
+int Red(const std::vector<std::uint8_t>& px, int w, int x, int y) {
+    return px[static_cast<std::size_t>((y * w + x) * 4)];
+}
 
 TEST(BoxBlurTest, ThreeBoxesHaveTheVarianceOfTheGaussian) {
     for (float sigma : {1.0f, 2.5f, 5.0f, 12.0f, 40.0f}) {
@@ -69,7 +72,8 @@ TEST(BoxBlurTest, ABrightPixelSpreadsSymmetricallyKeepingItsLight) {
     // Rounded integer sums lose a little light, never much, and the alpha stays opaque.
     long total = 0;
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) total += Red(small, n, x, y);
+        for (int x = 0; x < n; ++x)
+            total += Red(small, n, x, y);
     EXPECT_NEAR(total, 255, 60);
     EXPECT_EQ(small[3], 255);
 }
@@ -78,11 +82,13 @@ TEST(BoxBlurTest, AnEdgeBecomesAMonotonicRamp) {
     const int w = 60, h = 3;
     auto px = Grey(w, h, 0);
     for (int y = 0; y < h; ++y)
-        for (int x = w / 2; x < w; ++x) px[static_cast<std::size_t>((y * w + x) * 4)] = 200;
+        for (int x = w / 2; x < w; ++x)
+            px[static_cast<std::size_t>((y * w + x) * 4)] = 200;
     BoxBlur::Apply(px, w, h, 4);
     EXPECT_EQ(Red(px, w, 0, 1), 0);
     EXPECT_EQ(Red(px, w, w - 1, 1), 200);
-    for (int x = 1; x < w; ++x) EXPECT_GE(Red(px, w, x, 1), Red(px, w, x - 1, 1));
+    for (int x = 1; x < w; ++x)
+        EXPECT_GE(Red(px, w, x, 1), Red(px, w, x - 1, 1));
     EXPECT_GT(Red(px, w, w / 2 - 3, 1), 0);
     EXPECT_LT(Red(px, w, w / 2 + 2, 1), 200);
 }

@@ -19,11 +19,11 @@ TEST(FramePacerTest, FramesKeepTheirCadenceAndStepByTheClampedTimeBetweenThem) {
         double deadline; // the next frame's start
     };
     const Step steps[] = {
-        {10.0, kFrame, 10.0 + kFrame},                 // first frame: one frame's time
-        {10.0 + kFrame, kFrame, 10.0 + 2 * kFrame},    // on time
+        {10.0, kFrame, 10.0 + kFrame},                          // first frame: one frame's time
+        {10.0 + kFrame, kFrame, 10.0 + 2 * kFrame},             // on time
         {10.0 + 2.5 * kFrame, 1.5 * kFrame, 10.0 + 3 * kFrame}, // half a frame late: catches up
-        {10.5, 0.1, 10.5 + kFrame},                    // a stall: at most 0.1 s, cadence restarts
-        {10.5, 0, 10.5 + 2 * kFrame},                  // a clock that did not move steps by 0
+        {10.5, 0.1, 10.5 + kFrame},                             // a stall: at most 0.1 s, cadence restarts
+        {10.5, 0, 10.5 + 2 * kFrame},                           // a clock that did not move steps by 0
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.now);
@@ -57,9 +57,9 @@ TEST(FramePacerTest, AnIdleScreenSlowsItsCadenceUntilSomethingChanges) {
 TEST(FramePacerTest, VsyncIsTrustedOnlyWhileBackToBackPresentsWaitForTheDisplay) {
     struct Case {
         const char* what;
-        bool expected;     // what the renderer claims
-        double interval;   // time between back-to-back presents
-        bool honoured;     // the verdict
+        bool expected;   // what the renderer claims
+        double interval; // time between back-to-back presents
+        bool honoured;   // the verdict
     };
     const Case cases[] = {
         {"a display at 60 Hz", true, 1.0 / 60, true},
@@ -79,7 +79,8 @@ TEST(FramePacerTest, VsyncIsTrustedOnlyWhileBackToBackPresentsWaitForTheDisplay)
             pacer.Presented(now);
         }
         EXPECT_EQ(pacer.VsyncHonoured(), c.honoured);
-        EXPECT_EQ(pacer.ShouldWait(true), !c.honoured) << "a present that waited for the display needs no wait";
+        EXPECT_EQ(pacer.ShouldWait(true), !c.honoured)
+            << "a present that waited for the display needs no wait";
         EXPECT_TRUE(pacer.ShouldWait(false)) << "an unchanged frame always waits";
     }
 }

@@ -32,8 +32,8 @@ inline bool Updating() {
 
 inline bool WritePng(const std::filesystem::path& file, const std::vector<std::uint8_t>& rgba, int w, int h) {
     std::filesystem::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), w, h, 32, w * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), w, h, 32,
+                                                        w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
     SDL_FreeSurface(s);
@@ -63,7 +63,8 @@ inline void Expect(const std::string& name, const std::vector<std::uint8_t>& rgb
     if (sameSize && differing == 0) return;
     std::filesystem::path actual = std::filesystem::current_path() / "golden-actual" / (name + ".png");
     WritePng(actual, rgba, w, h);
-    ADD_FAILURE() << name << ": " << (sameSize ? std::to_string(differing) + " pixels differ" : "the size differs")
+    ADD_FAILURE() << name << ": "
+                  << (sameSize ? std::to_string(differing) + " pixels differ" : "the size differs")
                   << " from " << golden.lexically_normal() << "; this run drew " << actual;
 }
 

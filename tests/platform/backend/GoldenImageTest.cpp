@@ -27,7 +27,8 @@ constexpr int kWidth = 640, kHeight = 360;
 
 std::shared_ptr<Texture> Solid(int w, int h, Color32 c) {
     std::vector<std::uint8_t> px;
-    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {c.r, c.g, c.b, c.a});
+    for (int i = 0; i < w * h; ++i)
+        px.insert(px.end(), {c.r, c.g, c.b, c.a});
     return std::make_shared<Texture>(w, h, std::move(px));
 }
 
@@ -112,7 +113,14 @@ TEST_F(GoldenImageTest, WorldSpritesDrawBySortingOrderThroughTheCamera) {
         {"green", Solid(100, 100, {60, 200, 90}), {-2, -0.5f, 0}, 0, 2, 1, Color::White(), false},
         {"blue-glass", Solid(100, 100, {70, 120, 255}), {-1.5f, 0, 0}, 30, 2, 3, {1, 1, 1, 0.5f}, false},
         {"checker", Checker(4, 16), {3, 1, 0}, 0, 3, 0, Color::White(), true},
-        {"tinted", Solid(50, 100, {255, 255, 255}), {5.5f, -2.5f, 0}, -15, 1.5f, 0, {1, 0.8f, 0.2f, 1}, false},
+        {"tinted",
+         Solid(50, 100, {255, 255, 255}),
+         {5.5f, -2.5f, 0},
+         -15,
+         1.5f,
+         0,
+         {1, 0.8f, 0.2f, 1},
+         false},
     };
     for (const Placed& p : sprites) {
         Node* n = engine.CreateNode(p.name);
@@ -149,7 +157,8 @@ TEST_F(GoldenImageTest, PanelsSlicedFilledAndFadedByAlphaGroups) {
     column->fillMethod = Image::FillMethod::Vertical;
     column->SetFillAmount(0.35f);
 
-    Image* clock = AddImage("clock", canvas, {300, 300}, {600, -150}, {0.55f, 0.25f, 0.75f, 1}, Checker(4, 8));
+    Image* clock =
+        AddImage("clock", canvas, {300, 300}, {600, -150}, {0.55f, 0.25f, 0.75f, 1}, Checker(4, 8));
     clock->type = Image::Type::Filled;
     clock->fillMethod = Image::FillMethod::Radial360;
     clock->SetFillAmount(0.3f);
@@ -167,7 +176,7 @@ TEST_F(GoldenImageTest, KoreanTextOverABlurredBackground) {
     cam->backgroundColor = {1, 1, 1, 1};
     Node* canvas = Canvas();
     const Color stripes[] = {{0.9f, 0.2f, 0.2f, 1}, {0.95f, 0.8f, 0.1f, 1}, {0.2f, 0.7f, 0.3f, 1},
-                             {0.2f, 0.4f, 0.9f, 1}, {0.5f, 0.2f, 0.7f, 1}, {0.1f, 0.1f, 0.1f, 1}};
+                             {0.2f, 0.4f, 0.9f, 1}, {0.5f, 0.2f, 0.7f, 1},  {0.1f, 0.1f, 0.1f, 1}};
     for (int i = 0; i < 6; ++i)
         AddImage("stripe", canvas, {160, 1080}, {-880 + 320.0f * i + 80, 0}, stripes[i]);
 

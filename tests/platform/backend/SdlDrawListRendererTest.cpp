@@ -35,12 +35,15 @@ Rgba At(const std::vector<std::uint8_t>& px, int w, int x, int y) {
 
 std::shared_ptr<Texture> Solid(int w, int h, Color32 c) {
     std::vector<std::uint8_t> px;
-    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {c.r, c.g, c.b, c.a});
+    for (int i = 0; i < w * h; ++i)
+        px.insert(px.end(), {c.r, c.g, c.b, c.a});
     return std::make_shared<Texture>(w, h, std::move(px));
 }
 
-DrawCommand& Quad(DrawList& list, std::shared_ptr<const Texture> texture, RectF r, Color color = Color::White()) {
-    const Vector2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+DrawCommand& Quad(DrawList& list, std::shared_ptr<const Texture> texture, RectF r,
+                  Color color = Color::White()) {
+    const Vector2 corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     return list.AddQuad(std::move(texture), corners, {0, 0}, {1, 1}, color);
 }
 
@@ -51,7 +54,8 @@ DrawList WhiteScreen() {
 }
 
 TEST(LetterboxTest, MatchesWhatTheRendererDrawsAtEveryShape) {
-    const std::pair<int, int> sizes[] = {{960, 540}, {1000, 500}, {1000, 700}, {1366, 768}, {801, 451}, {1280, 1024}, {64, 12}};
+    const std::pair<int, int> sizes[] = {{960, 540}, {1000, 500},  {1000, 700}, {1366, 768},
+                                         {801, 451}, {1280, 1024}, {64, 12}};
     for (auto [w, h] : sizes) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         SdlSurfaceRasterizer r(w, h);
@@ -104,10 +108,12 @@ TEST(SdlDrawListRendererTest, TexturesUploadOncePerVersionAndAgainAfterTheyWereR
 TEST(SdlDrawListRendererTest, PlainColoursVertexTintsBlendingAndClipRectangles) {
     SdlSurfaceRasterizer r(192, 108);
     DrawList list = WhiteScreen();
-    Quad(list, nullptr, {0, 0, 960, 1080}, {0, 0.5f, 0, 1});                        // left: plain green
-    Quad(list, Solid(2, 2, {255, 255, 255, 255}), {960, 0, 960, 1080}, {1, 0, 0, 1}); // right: white tinted red
-    Quad(list, nullptr, {0, 0, 1920, 540}, {0, 0, 1, 0.5f});                        // top: half-transparent blue
-    Quad(list, nullptr, {0, 0, 1920, 1080}, {0, 0, 0, 1}).clip = RectF{900, 500, 120, 80}; // only a small black box
+    Quad(list, nullptr, {0, 0, 960, 1080}, {0, 0.5f, 0, 1}); // left: plain green
+    Quad(list, Solid(2, 2, {255, 255, 255, 255}), {960, 0, 960, 1080},
+         {1, 0, 0, 1});                                      // right: white tinted red
+    Quad(list, nullptr, {0, 0, 1920, 540}, {0, 0, 1, 0.5f}); // top: half-transparent blue
+    Quad(list, nullptr, {0, 0, 1920, 1080}, {0, 0, 0, 1}).clip =
+        RectF{900, 500, 120, 80}; // only a small black box
     r.Draw(list);
     auto px = r.Pixels();
     EXPECT_EQ(At(px, 192, 20, 80), (Rgba{0, 128, 0, 255}));
@@ -142,7 +148,8 @@ TEST(SdlDrawListRendererTest, BrokenTriangleListsAreSkippedWithOneWarning) {
     EXPECT_EQ(At(px, 96, 10, 27), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(At(px, 96, 80, 27), (Rgba{0, 0, 255, 255})) << "the good command after them is drawn";
     int warnings = 0;
-    for (const LogEntry& e : log.Entries()) warnings += e.level == LogLevel::Warning;
+    for (const LogEntry& e : log.Entries())
+        warnings += e.level == LogLevel::Warning;
     EXPECT_EQ(warnings, 2) << "one per kind of fault, not one per frame";
     EXPECT_TRUE(log.Contains("\"broken\""));
 }

@@ -68,7 +68,7 @@ TEST(SdlEventTranslatorTest, MouseInReferencePixelsBecomesScreenPointsAndTouchMi
     t.Translate(Mouse(SDL_MOUSEMOTION, 150, 1080), out);
     t.Translate(Mouse(SDL_MOUSEBUTTONUP, 150, 1080), out);
     t.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, 0, SDL_BUTTON_RIGHT), out); // not the pointer
-    t.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID), out);  // a touch again
+    t.Translate(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID), out);   // a touch again
     t.Translate(Mouse(SDL_MOUSEMOTION, 5, 5, SDL_TOUCH_MOUSEID), out);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].type, Type::PointerDown);
@@ -84,12 +84,12 @@ TEST(SdlEventTranslatorTest, OnlyTheFirstFingerIsThePointerAndItLandsInsideTheLe
     t.SetOutputSize(1000, 700);
     std::vector<InputEvent> out;
     t.Translate(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), out);
-    t.Translate(Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), out);   // a second finger: ignored
+    t.Translate(Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), out); // a second finger: ignored
     t.Translate(Finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), out);
     t.Translate(Finger(SDL_FINGERUP, 8, 0.2f, 0.2f), out);
     t.Translate(Finger(SDL_FINGERMOTION, 7, 0.0f, 69.0f / 700), out);
     t.Translate(Finger(SDL_FINGERUP, 7, 1.0f, 1.0f), out);
-    t.Translate(Finger(SDL_FINGERDOWN, 8, 0.25f, 0.5f), out);  // after the lift, a new first finger
+    t.Translate(Finger(SDL_FINGERDOWN, 8, 0.25f, 0.5f), out); // after the lift, a new first finger
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].type, Type::PointerDown);
     ExpectPoint(out[0].position, {960, 540}, 1);
@@ -120,8 +120,10 @@ TEST(SdlEventTranslatorTest, TextCompositionEditingKeysAndTheWheel) {
     t.Translate(TextEvent(SDL_TEXTEDITING, "한", 1), out);
     t.Translate(TextEvent(SDL_TEXTINPUT, "한"), out);
     t.Translate(TextEvent(SDL_TEXTEDITING, "", 0), out); // the composition is gone
-    const SDL_Keycode keys[] = {SDLK_BACKSPACE, SDLK_RETURN, SDLK_KP_ENTER, SDLK_LEFT, SDLK_a, SDLK_DELETE, SDLK_END};
-    for (SDL_Keycode k : keys) t.Translate(Key(k), out);
+    const SDL_Keycode keys[] = {SDLK_BACKSPACE, SDLK_RETURN, SDLK_KP_ENTER, SDLK_LEFT,
+                                SDLK_a,         SDLK_DELETE, SDLK_END};
+    for (SDL_Keycode k : keys)
+        t.Translate(Key(k), out);
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.preciseY = 1.5f;

@@ -43,7 +43,8 @@ protected:
     }
     // A PNG of `w` x `h` RGBA pixels written with SDL_image.
     void WritePng(const std::string& name, int w, int h, std::vector<std::uint8_t> rgba) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(IMG_SavePNG(s, (root / name).string().c_str()), 0) << IMG_GetError();
         SDL_FreeSurface(s);
@@ -122,7 +123,8 @@ TEST_F(SdlImageLoaderTest, SpritesCoverTheImageWithCentrePivotUnlessTheSidecarSa
 
 TEST_F(SdlImageLoaderTest, BadSidecarKeysAreLeftOutWithAWarning) {
     WritePng("Sprites/Odd.png", 2, 2, std::vector<std::uint8_t>(2 * 2 * 4, 255));
-    Write("Sprites/Odd.sprite.json", R"({"pivot": "middle", "pixelsPerUnit": -3, "size": [99999, 1], "colour": 1})");
+    Write("Sprites/Odd.sprite.json",
+          R"({"pivot": "middle", "pixelsPerUnit": -3, "size": [99999, 1], "colour": 1})");
     LogCapture log;
     auto sprite = Resources::Load<Sprite>("Sprites/Odd");
     ASSERT_TRUE(sprite);
@@ -130,7 +132,8 @@ TEST_F(SdlImageLoaderTest, BadSidecarKeysAreLeftOutWithAWarning) {
     EXPECT_FLOAT_EQ(sprite->PixelsPerUnit(), 100);
     int warnings = 0;
     for (const LogEntry& e : log.Entries())
-        if (e.level == LogLevel::Warning && e.text.find("Sprites/Odd.sprite.json") != std::string::npos) ++warnings;
+        if (e.level == LogLevel::Warning && e.text.find("Sprites/Odd.sprite.json") != std::string::npos)
+            ++warnings;
     EXPECT_EQ(warnings, 4) << "one line per bad key, each naming the sidecar";
 
     SpriteSidecar broken = SpriteSidecar::Parse("{ not json", "Sprites/Odd.sprite.json");
