@@ -65,6 +65,9 @@ public:
     bool RunFrame();
 
     const std::string& RendererName() const { return rendererName_; }
+    SDL_Window* Window() const { return window_; }
+    // The draw-list renderer of the window (null before Open).
+    SdlDrawListRenderer* Drawer() const { return drawer_.get(); }
     bool InBackground() const { return paused_; }
     // Frames drawn and presented so far.
     std::int64_t PresentedFrames() const { return presented_; }

@@ -78,19 +78,31 @@ TEST(BoxBlurTest, ABrightPixelSpreadsSymmetricallyKeepingItsLight) {
     EXPECT_EQ(small[3], 255);
 }
 
-TEST(BoxBlurTest, AnEdgeBecomesAMonotonicRamp) {
-    const int w = 60, h = 3;
-    auto px = Grey(w, h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = w / 2; x < w; ++x)
-            px[static_cast<std::size_t>((y * w + x) * 4)] = 200;
-    BoxBlur::Apply(px, w, h, 4);
-    EXPECT_EQ(Red(px, w, 0, 1), 0);
-    EXPECT_EQ(Red(px, w, w - 1, 1), 200);
-    for (int x = 1; x < w; ++x)
-        EXPECT_GE(Red(px, w, x, 1), Red(px, w, x - 1, 1));
-    EXPECT_GT(Red(px, w, w / 2 - 3, 1), 0);
-    EXPECT_LT(Red(px, w, w / 2 + 2, 1), 200);
+TEST(BoxBlurTest, AnEdgeBecomesTheGaussiansRampAtEveryRadius) {
+    // Small radii blur at full size, larger ones through a shrunk copy: both follow the
+    // gaussian's cumulative curve across an edge, within a few levels.
+    const int w = 400, h = 6, edge = 200;
+    for (float radius : {1.5f, 4.0f, 12.0f, 30.0f}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius << ", shrunk by " << BoxBlur::ShrinkFactor(radius));
+        auto px = Grey(w, h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = edge; x < w; ++x) px[static_cast<std::size_t>((y * w + x) * 4)] = 200;
+        BoxBlur::Apply(px, w, h, radius);
+        int previous = 0;
+        for (int x = 0; x < w; ++x) {
+            int v = Red(px, w, x, h / 2);
+            double expected = 200 * 0.5 * std::erfc(-((x + 0.5 - edge) / radius) / std::sqrt(2.0));
+            EXPECT_NEAR(v, expected, 7) << "x " << x;
+            EXPECT_GE(v, previous) << "x " << x;
+            EXPECT_EQ(Red(px, w, x, 0), v) << "every row alike";
+            previous = v;
+        }
+        EXPECT_EQ(Red(px, w, 0, 0), 0) << "far from the edge nothing changes";
+        EXPECT_EQ(Red(px, w, w - 1, 0), 200);
+        auto flat = Grey(97, 41, 131);
+        BoxBlur::Apply(flat, 97, 41, radius);
+        EXPECT_EQ(flat, Grey(97, 41, 131)) << "flat areas stay flat, shrunk or not";
+    }
 }
 
 } // namespace
