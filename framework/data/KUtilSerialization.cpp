@@ -11,11 +11,14 @@
 
 #include "framework/data/KStoredField.h"
 #include "framework/data/KUtf8.h"
+#include "framework/util/TextParsing.h"
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 namespace Kavro::KUtil {
 namespace {
+
+using TextParsing::Trim;
 
 using nlohmann::json;
 
@@ -142,13 +145,6 @@ template <class V> std::string NumberText(V v) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, end);
-}
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
 }
 template <class V> bool ParseNumber(std::string_view text, V& v) {
     text = Trim(text);

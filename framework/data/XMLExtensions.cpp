@@ -5,25 +5,15 @@
 #include <system_error>
 
 #include "framework/util/KUtilParse.h"
+#include "framework/util/TextParsing.h"
 
 namespace Kavro {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
+using TextParsing::ParseNumber;
+using TextParsing::Trim;
 
-template <class V> bool ParseNumber(std::string_view text, V& value) {
-    text = Trim(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
+
 
 bool ParseTruth(std::string_view text, bool& value) {
     text = Trim(text);

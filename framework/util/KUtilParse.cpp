@@ -1,4 +1,5 @@
 #include "framework/util/KUtilParse.h"
+#include "framework/util/TextParsing.h"
 
 #include <charconv>
 #include <vector>
@@ -6,19 +7,8 @@
 namespace Kavro::KUtil {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
+using TextParsing::Split;
+
 
 // The number's own text: surrounding white space and a leading plus sign dropped.
 std::string_view NumberText(std::string_view piece) {
