@@ -1,4 +1,5 @@
 #include "platform/io/XlsxWorkbook.h"
+#include "platform/core/Utf8.h"
 
 #include <zip.h>
 
@@ -138,24 +139,6 @@ std::string ElementText(pugi::xml_node node) {
     return text;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The UTF-16 unit of an "_xHHHH_" escape starting at `pos`, if there is one.
 std::optional<std::uint32_t> EscapeAt(const std::string& text, std::size_t pos) {
     if (pos + 7 > text.size() || text[pos] != '_' || text[pos + 1] != 'x' || text[pos + 6] != '_')
@@ -192,7 +175,7 @@ std::string DecodeEscapes(std::string text) {
         if (*unit >= 0xD800 && *unit <= 0xDBFF) {
             std::optional<std::uint32_t> low = EscapeAt(text, pos + 7);
             if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
+                Utf8::Append(out, 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
                 pos += 14;
                 continue;
             }
@@ -201,7 +184,7 @@ std::string DecodeEscapes(std::string text) {
             out += text[pos++];
             continue;
         }
-        AppendUtf8(out, *unit);
+        Utf8::Append(out, *unit);
         pos += 7;
     }
     return out;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/render/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Kavro::RichText {
 

@@ -6,7 +6,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Utf8.h"
+#include "platform/core/Utf8.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Kavro {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/render/FontEngine.h"
-#include "platform/render/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Kavro {
 

@@ -13,7 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/FontEngine.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/render/Utf8.h"
+#include "platform/core/Utf8.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIEventSystem.h"

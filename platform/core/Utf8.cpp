@@ -1,4 +1,4 @@
-#include "platform/render/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Kavro::Utf8 {
 
