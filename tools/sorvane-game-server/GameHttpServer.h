@@ -1,0 +1,69 @@
+// The HTTP face of the reference game server (cpp-httplib): serves GameRequestHandler on its own
+// threads and writes one log line per request (method, path, code, user number; never a form
+// value). In fail-all mode it answers every request with HTTP 500 and counts them, and
+// GET /api/debug/request-count reports the count, so the game's retries can be checked.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace SorvaneServer {
+
+class GameRequestHandler;
+
+struct GameHttpOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080; // 0 picks a free port
+    bool failAll = false;
+    std::function<void(const std::string&)> log; // one call per line; may be empty
+};
+
+class GameHttpServer {
+public:
+    // `handler` may be null in fail-all mode, which never reaches it.
+    GameHttpServer(const GameRequestHandler* handler, GameHttpOptions options);
+    ~GameHttpServer();
+    GameHttpServer(const GameHttpServer&) = delete;
+    GameHttpServer& operator=(const GameHttpServer&) = delete;
+
+    // Binds and starts serving on a thread of its own; returns once requests are accepted, with
+    // the port. Throws std::runtime_error when the address cannot be bound.
+    int Start();
+    // Stops serving and waits for the serving thread; safe to call twice.
+    void Stop();
+
+    int Port() const { return _port; }
+    const std::string& Host() const { return _options.host; }
+    // Requests answered in fail-all mode (the count request itself excluded).
+    std::int64_t RequestCount() const { return _requestCount; }
+
+private:
+    void Dispatch(const httplib::Request& request, httplib::Response& response);
+    void FailRequest(const httplib::Request& request, httplib::Response& response);
+    void ReportCount(const httplib::Request& request, httplib::Response& response);
+    void Log(const std::string& line) const;
+
+    const GameRequestHandler* _handler;
+    GameHttpOptions _options;
+    std::unique_ptr<httplib::Server> _http;
+    std::thread _thread;
+    std::atomic<bool> _listenEnded{false};
+    int _port = 0;
+    std::atomic<std::int64_t> _requestCount{0};
+    std::mutex _countMutex;
+    std::map<std::string, std::int64_t> _countByPath;
+};
+
+} // namespace SorvaneServer

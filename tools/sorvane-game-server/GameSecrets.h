@@ -1,0 +1,26 @@
+// Password hashes and session identifiers of the reference game server (libsodium): salted,
+// deliberately slow hashes with the interactive limits, and random UUID-4 texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace SorvaneServer::GameSecrets {
+
+// Makes libsodium ready; throws std::runtime_error when it cannot start.
+void Initialise();
+
+// The self-describing hash text (algorithm, limits, salt and digest) to store for `password`.
+std::string HashPassword(std::string_view password);
+
+// True when `password` matches `hash`; false also for a damaged hash text.
+bool VerifyPassword(const std::string& hash, std::string_view password);
+
+// Spends the time of one verification without an account, so an unknown id answers as slowly
+// as a wrong password and does not tell which ids exist.
+void VerifyAgainstNobody(std::string_view password);
+
+// A fresh random session identifier, lower-case UUID-4 text.
+std::string NewSessionUuid();
+
+} // namespace SorvaneServer::GameSecrets

@@ -1,0 +1,232 @@
+#include "tools/sorvane-game-server/GameServerCommand.h"
+
+#include <charconv>
+#include <ctime>
+#include <istream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+
+#include "tools/sorvane-game-server/GameHttpServer.h"
+#include "tools/sorvane-game-server/GameRequestHandler.h"
+#include "tools/sorvane-game-server/GameServer.h"
+
+namespace SorvaneServer {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  sorvane-game-server serve [--db PATH] [--host 127.0.0.1] [--port 8080]\n"
+    "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
+    "      [--session-idle-minutes N] [--fail-all]\n"
+    "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
+    "N]\n"
+    "  sorvane-game-server lock-account --db PATH --id ID [--unlock]\n"
+    "  sorvane-game-server list-progress --db PATH --id ID\n"
+    "Without --password (or with --password -) the password is read from the first line of standard input.\n";
+
+// A mistake in the command line: the message and the usage go to the error stream, status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Options {
+public:
+    Options(const std::vector<std::string>& args, const std::set<std::string>& valued,
+            const std::set<std::string>& flags) {
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            std::string name = args[i];
+            std::optional<std::string> value;
+            if (name.rfind("--", 0) != 0) throw UsageError("unexpected argument \"" + name + "\"");
+            if (const auto equals = name.find('='); equals != std::string::npos) {
+                value = name.substr(equals + 1);
+                name.resize(equals);
+            }
+            if (flags.contains(name)) {
+                if (value) throw UsageError(name + " takes no value");
+                value = "";
+            } else if (valued.contains(name)) {
+                if (!value) {
+                    if (++i >= args.size()) throw UsageError(name + " needs a value");
+                    value = args[i];
+                }
+            } else {
+                throw UsageError("unknown option " + name);
+            }
+            if (!_values.emplace(name, *value).second) throw UsageError(name + " is given twice");
+        }
+    }
+
+    std::optional<std::string> Get(const std::string& name) const {
+        auto found = _values.find(name);
+        if (found == _values.end()) return std::nullopt;
+        return found->second;
+    }
+    std::string Require(const std::string& name) const {
+        auto value = Get(name);
+        if (!value || value->empty()) throw UsageError(name + " is required");
+        return *value;
+    }
+    bool Has(const std::string& name) const { return _values.contains(name); }
+
+    int Number(const std::string& name, int fallback, int low, int high) const {
+        auto text = Get(name);
+        if (!text) return fallback;
+        int value = 0;
+        const char* end = text->data() + text->size();
+        auto [stop, error] = std::from_chars(text->data(), end, value);
+        if (text->empty() || error != std::errc() || stop != end || value < low || value > high)
+            throw UsageError(name + " must be a whole number from " + std::to_string(low) + " to " +
+                             std::to_string(high));
+        return value;
+    }
+
+private:
+    std::map<std::string, std::string> _values;
+};
+
+std::string LocalTime(std::time_t seconds) {
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::optional<ClosedPeriod> ReadClosedPeriod(const Options& options) {
+    const auto from = options.Get("--closed-from");
+    const auto until = options.Get("--closed-until");
+    if (!from && !until) return std::nullopt;
+    if (!from || !until) throw UsageError("--closed-from and --closed-until go together");
+    const auto start = ClockTime::Parse(*from);
+    const auto end = ClockTime::Parse(*until);
+    if (!start || !end) throw UsageError("closed period times are written HH:MM, 00:00 to 23:59");
+    if (*start == *end) throw UsageError("the closed period starts and ends at the same minute");
+    return ClosedPeriod{*start, *end};
+}
+
+} // namespace
+
+int GameServerCommand::Run(const std::vector<std::string>& args, const std::function<void()>& waitForStop) {
+    try {
+        if (args.empty()) throw UsageError("no command given");
+        const std::string& command = args[0];
+
+        if (command == "serve") {
+            const Options options(args,
+                                  {"--db", "--host", "--port", "--closed-from", "--closed-until",
+                                   "--guest-id", "--guest-password", "--session-idle-minutes"},
+                                  {"--fail-all"});
+            GameServerSettings settings;
+            settings.closedPeriod = ReadClosedPeriod(options);
+            settings.sessionIdleSeconds =
+                std::int64_t{options.Number("--session-idle-minutes", 12 * 60, 1, 7 * 24 * 60)} * 60;
+            const std::string guestId = options.Get("--guest-id").value_or(DefaultGuestId);
+            const std::string guestPassword = options.Get("--guest-password").value_or(DefaultGuestPassword);
+            const bool failAll = options.Has("--fail-all");
+
+            std::mutex logMutex;
+            auto log = [this, &logMutex](const std::string& line) {
+                std::lock_guard lock(logMutex);
+                _err << LocalTime(std::time(nullptr)) << ' ' << line << std::endl;
+            };
+            GameHttpOptions http;
+            http.host = options.Get("--host").value_or("127.0.0.1");
+            http.port = options.Number("--port", 8080, 0, 65535);
+            http.failAll = failAll;
+            http.log = log;
+            std::unique_ptr<GameServer> store;
+            std::unique_ptr<GameRequestHandler> handler;
+            if (!failAll) {
+                store = std::make_unique<GameServer>(options.Get("--db").value_or(DefaultDatabase), settings);
+                store->EnsureGuestAccount(guestId, guestPassword);
+                handler = std::make_unique<GameRequestHandler>(*store);
+            }
+            GameHttpServer server(handler.get(), http);
+            const int port = server.Start();
+            _out << "listening on http://" << http.host << ":" << port << std::endl;
+            if (failAll) {
+                log("fail-all mode: every request is answered with HTTP 500");
+            } else {
+                log("guest account: " + guestId);
+                log(settings.closedPeriod
+                        ? "closed every day from " + settings.closedPeriod->from.ToString() + " until " +
+                              settings.closedPeriod->until.ToString()
+                        : std::string("no closed period"));
+            }
+            if (waitForStop) waitForStop();
+            server.Stop();
+            log("stopped");
+            return 0;
+        }
+
+        if (command == "add-account") {
+            const Options options(args, {"--db", "--id", "--password", "--name", "--school", "--grade"}, {});
+            NewAccount account;
+            const std::string db = options.Require("--db");
+            account.loginId = options.Require("--id");
+            account.name = options.Get("--name").value_or("");
+            account.school = options.Get("--school").value_or("");
+            account.grade = options.Number("--grade", 0, 1, GameServer::MaxGrade);
+            const auto password = options.Get("--password");
+            if (password && *password != "-") {
+                account.password = *password;
+            } else if (!std::getline(_in, account.password)) {
+                throw std::runtime_error("no password given on standard input");
+            }
+            if (!account.password.empty() && account.password.back() == '\r') account.password.pop_back();
+            GameServer store(db);
+            const std::int64_t userNo = store.AddAccount(account);
+            _out << "added account " << account.loginId << " as user " << userNo << std::endl;
+            return 0;
+        }
+
+        if (command == "lock-account") {
+            const Options options(args, {"--db", "--id"}, {"--unlock"});
+            const std::string db = options.Require("--db");
+            const std::string loginId = options.Require("--id");
+            const bool unlock = options.Has("--unlock");
+            GameServer store(db);
+            store.SetAccountLocked(loginId, !unlock);
+            _out << (unlock ? "unlocked account " : "locked account ") << loginId << std::endl;
+            return 0;
+        }
+
+        if (command == "list-progress") {
+            const Options options(args, {"--db", "--id"}, {});
+            const std::string db = options.Require("--db");
+            const std::string loginId = options.Require("--id");
+            GameServer store(db);
+            const std::optional<AccountInfo> account = store.FindAccount(loginId);
+            if (!account) throw std::invalid_argument("there is no account with this ID");
+            _out << "user " << account->userNo << " " << account->loginId << " name=" << account->name
+                 << " school=" << account->school << " grade=" << account->grade
+                 << (account->isGuest ? " guest" : "") << (account->isLocked ? " locked" : "") << "\n";
+            _out << "last grade=" << account->lastGrade << " stage=" << account->lastStage << "\n";
+            _out << "cleared_at\tgrade\tstageNum\tlevel\n";
+            for (const ProgressRecord& record : store.ListProgress(account->userNo))
+                _out << LocalTime(static_cast<std::time_t>(record.clearedAt)) << '\t' << record.grade << '\t'
+                     << record.stageNum << '\t' << record.level << '\n';
+            _out.flush();
+            return 0;
+        }
+
+        if (command == "--help" || command == "-h" || command == "help") {
+            _out << kUsage;
+            return 0;
+        }
+        throw UsageError("unknown command \"" + command + "\"");
+    } catch (const UsageError& error) {
+        _err << "sorvane-game-server: " << error.what() << "\n" << kUsage;
+        return 2;
+    } catch (const std::exception& error) {
+        _err << "sorvane-game-server: " << error.what() << std::endl;
+        return 1;
+    }
+}
+
+} // namespace SorvaneServer

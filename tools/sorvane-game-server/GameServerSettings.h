@@ -1,0 +1,23 @@
+// Rules of one reference game server run: the daily closed period it reports, how long an idle
+// session stays valid, and the clock (tests replace it).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "tools/sorvane-game-server/ClockTime.h"
+
+namespace SorvaneServer {
+
+struct GameServerSettings {
+    // Reported to the game with every user information reply; none means play is never closed.
+    std::optional<ClosedPeriod> closedPeriod;
+    // A session not used (login, user information, heartbeat) for this long is expired. The game
+    // sends a heartbeat every minute while it runs, so this only ends forgotten sessions.
+    std::int64_t sessionIdleSeconds = 12 * 60 * 60;
+    // Seconds since 1970; empty means the system clock.
+    std::function<std::int64_t()> clock;
+};
+
+} // namespace SorvaneServer

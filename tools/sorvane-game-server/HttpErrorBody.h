@@ -1,0 +1,13 @@
+// The JSON body that goes with an HTTP error status: {"timestamp", "status", "error", "path"},
+// the record the game parses when a request has failed for good.
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace SorvaneServer {
+
+nlohmann::json MakeHttpErrorBody(int status, std::string_view path);
+
+} // namespace SorvaneServer
