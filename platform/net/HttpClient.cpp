@@ -1,0 +1,464 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/EngineSystem.h"
+
+namespace Kavro {
+
+namespace {
+
+// Workers complete tasks, and completing a task posts its continuations to the engine's
+// main-thread queue; that is only safe while the engine object exists. The link system below is
+// installed in every engine and is destroyed inside the engine's teardown (after the last drain
+// of its queue, before the engine itself goes): there it cancels every client's requests and
+// waits for the workers to finish with them, so no worker touches the engine afterwards.
+enum class EngineState { None, Running, TearingDown };
+
+struct EngineLife {
+    std::mutex mutex;
+    EngineState state = EngineState::None;
+};
+
+// Never destroyed, so clients that are statics themselves can still reach them at exit.
+EngineLife& Life() {
+    static auto* life = new EngineLife;
+    return *life;
+}
+
+struct ClientRegistry {
+    std::mutex mutex;
+    std::vector<HttpClient::Impl*> clients;
+};
+
+ClientRegistry& Clients() {
+    static auto* registry = new ClientRegistry;
+    return *registry;
+}
+
+void CancelAllClients();
+
+class HttpEngineLink final : public EngineSystem {
+public:
+    HttpEngineLink() {
+        std::lock_guard lock(Life().mutex);
+        Life().state = EngineState::Running;
+    }
+    ~HttpEngineLink() override {
+        {
+            std::lock_guard lock(Life().mutex);
+            Life().state = EngineState::TearingDown;
+        }
+        CancelAllClients();
+        std::lock_guard lock(Life().mutex);
+        Life().state = EngineState::None;
+    }
+};
+
+const bool g_linkInstalled = [] {
+    Engine::AddStartupHook([](Engine& engine) {
+        if (!engine.GetSystem<HttpEngineLink>()) engine.AddSystem(std::make_unique<HttpEngineLink>());
+    });
+    return true;
+}();
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    static CURLcode result = CURLE_OK;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (result != CURLE_OK)
+        throw std::runtime_error(std::string("libcurl could not start: ") + curl_easy_strerror(result));
+}
+
+bool IsTokenChar(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool IsToken(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!IsTokenChar(c)) return false;
+    return true;
+}
+
+bool HasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of("\r\n", 0) != std::string_view::npos ||
+           text.find('\0') != std::string_view::npos;
+}
+
+void Validate(const HttpRequest& request) {
+    if (!IsToken(request.method))
+        throw std::invalid_argument("HTTP method \"" + request.method + "\" is not a valid token.");
+    for (const auto& [name, value] : request.headers) {
+        if (!IsToken(name))
+            throw std::invalid_argument("HTTP header name \"" + name + "\" is not a valid token.");
+        if (HasLineBreakOrNul(value))
+            throw std::invalid_argument("HTTP header \"" + name + "\" has a line break or NUL in its value.");
+    }
+    if (HasLineBreakOrNul(request.contentType))
+        throw std::invalid_argument("HTTP content type has a line break or NUL.");
+    if (request.url.find('\0') != std::string::npos) throw std::invalid_argument("HTTP address has a NUL.");
+    if (request.connectTimeout.count() < 0 || request.totalTimeout.count() < 0 ||
+        request.stallTimeout.count() < 0)
+        throw std::invalid_argument("HTTP time-outs cannot be negative.");
+}
+
+std::string TooLargeMessage(std::size_t limit) {
+    return "The reply is larger than " + std::to_string(limit) + " bytes.";
+}
+
+} // namespace
+
+namespace detail {
+// One request on its way: the request, the reply as it arrives, and the task to complete.
+struct HttpTransfer {
+    HttpRequest request;
+    TaskSource<HttpResponse> source;
+    HttpResponse response;
+    std::string reason;
+    bool tooLarge = false;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~HttpTransfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<HttpTransfer*>(user);
+        size_t length = size * count;
+        if (self->response.body.size() + length > self->request.maxResponseBytes) {
+            self->tooLarge = true;
+            return 0; // ends the transfer with CURLE_WRITE_ERROR
+        }
+        self->response.body.append(data, length);
+        return length;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<HttpTransfer*>(user);
+        size_t length = size * count;
+        std::string_view line(data, length);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        auto trim = [](std::string_view s) {
+            while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+                s.remove_prefix(1);
+            while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+                s.remove_suffix(1);
+            return s;
+        };
+        if (line.starts_with("HTTP/")) {
+            // A new reply begins (after a redirect or an interim 1xx): only the last one counts.
+            self->response.headers.clear();
+            self->reason.clear();
+            std::size_t code = line.find(' ');
+            std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
+            if (text != std::string_view::npos) self->reason = std::string(trim(line.substr(text + 1)));
+        } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            if (!self->response.headers.empty()) {
+                auto& value = self->response.headers.back().second;
+                value += ' ';
+                value += trim(line);
+            }
+        } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+            self->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                                std::string(trim(line.substr(colon + 1))));
+        }
+        return length;
+    }
+};
+} // namespace detail
+
+using detail::HttpTransfer;
+
+struct HttpClient::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<HttpTransfer>> incoming;
+    std::size_t pending = 0;
+    bool stopping = false;
+    std::uint64_t cancelRequested = 0;
+    std::uint64_t cancelDone = 0;
+
+    CURLM* multi = nullptr;
+    std::thread worker;
+    // Owned by the worker thread alone.
+    std::unordered_map<CURL*, std::unique_ptr<HttpTransfer>> active;
+
+    void Wake() { curl_multi_wakeup(multi); }
+
+    void CancelAllAndWait() {
+        std::unique_lock lock(mutex);
+        std::uint64_t ticket = ++cancelRequested;
+        lock.unlock();
+        Wake();
+        lock.lock();
+        changed.wait(lock, [&] { return cancelDone >= ticket; });
+    }
+
+    void Run() {
+        std::uint64_t cancelSeen = 0;
+        for (;;) {
+            std::deque<std::unique_ptr<HttpTransfer>> batch;
+            bool stop;
+            std::uint64_t cancel;
+            {
+                std::lock_guard lock(mutex);
+                batch.swap(incoming);
+                stop = stopping;
+                cancel = cancelRequested;
+            }
+            if (stop || cancel != cancelSeen) {
+                CancelEverything(batch);
+                cancelSeen = cancel;
+                {
+                    std::lock_guard lock(mutex);
+                    cancelDone = cancel;
+                }
+                changed.notify_all();
+                if (stop) return;
+                continue;
+            }
+            for (auto& transfer : batch)
+                Start(std::move(transfer));
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    void Start(std::unique_ptr<HttpTransfer> transfer) {
+        HttpTransfer& t = *transfer;
+        const HttpRequest& r = t.request;
+        t.easy = curl_easy_init();
+        if (!t.easy) {
+            Fail(std::move(transfer), "The transfer could not be set up.");
+            return;
+        }
+        CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!r.caBundlePath.empty()) {
+            curl_easy_setopt(e, CURLOPT_CAINFO, r.caBundlePath.c_str());
+            curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+        }
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout.count()));
+        if (r.stallTimeout.count() > 0) {
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                             static_cast<long>((r.stallTimeout.count() + 999) / 1000));
+        }
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl decodes
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+
+        if (r.method == "HEAD") {
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else if (r.method == "GET" && r.body.empty()) {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else {
+            if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+        }
+
+        for (const auto& [name, value] : r.headers)
+            AppendHeader(t, value.empty() ? name + ";" : name + ": " + value);
+        if (!r.contentType.empty()) AppendHeader(t, "Content-Type: " + r.contentType);
+        // No "Expect: 100-continue" round trip before larger bodies.
+        AppendHeader(t, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+
+        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+            Fail(std::move(transfer), "The transfer could not be started.");
+            return;
+        }
+        active.emplace(e, std::move(transfer));
+    }
+
+    static void AppendHeader(HttpTransfer& t, const std::string& line) {
+        if (curl_slist* next = curl_slist_append(t.headerList, line.c_str())) t.headerList = next;
+    }
+
+    void Finish(CURL* easy, CURLcode code) {
+        auto it = active.find(easy);
+        if (it == active.end()) return;
+        std::unique_ptr<HttpTransfer> transfer = std::move(it->second);
+        active.erase(it);
+        curl_multi_remove_handle(multi, easy);
+
+        HttpTransfer& t = *transfer;
+        HttpResponse& response = t.response;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        response.status = static_cast<int>(status);
+        if (code == CURLE_OK) {
+            if (status >= 400) {
+                response.error = HttpErrorKind::Protocol;
+                response.errorMessage = "HTTP " + std::to_string(status);
+                if (!t.reason.empty()) response.errorMessage += " " + t.reason;
+            }
+        } else if (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED ||
+                   code == CURLE_BAD_CONTENT_ENCODING) {
+            response.error = HttpErrorKind::DataProcessing;
+            response.errorMessage = (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+                                        ? TooLargeMessage(t.request.maxResponseBytes)
+                                        : CurlMessage(t, code);
+        } else {
+            response.error = HttpErrorKind::Connection;
+            response.errorMessage = CurlMessage(t, code);
+        }
+        Deliver(std::move(transfer));
+    }
+
+    static std::string CurlMessage(const HttpTransfer& t, CURLcode code) {
+        if (t.errorBuffer[0]) return t.errorBuffer;
+        return curl_easy_strerror(code);
+    }
+
+    void Fail(std::unique_ptr<HttpTransfer> transfer, std::string message) {
+        transfer->response.error = HttpErrorKind::Connection;
+        transfer->response.errorMessage = std::move(message);
+        Deliver(std::move(transfer));
+    }
+
+    void CancelEverything(std::deque<std::unique_ptr<HttpTransfer>>& queued) {
+        std::vector<std::unique_ptr<HttpTransfer>> all;
+        for (auto& [easy, transfer] : active) {
+            curl_multi_remove_handle(multi, easy);
+            all.push_back(std::move(transfer));
+        }
+        active.clear();
+        for (auto& transfer : queued)
+            all.push_back(std::move(transfer));
+        queued.clear();
+        for (auto& transfer : all) {
+            HttpResponse& response = transfer->response;
+            response.error = HttpErrorKind::Connection;
+            response.errorMessage = "cancelled";
+            response.cancelled = true;
+            Deliver(std::move(transfer));
+        }
+    }
+
+    // Completes the task (its continuations are posted to the main thread) and releases the
+    // transfer's handles.
+    void Deliver(std::unique_ptr<HttpTransfer> transfer) {
+        {
+            std::lock_guard lock(Life().mutex);
+            // With no engine there is no queue to post to; such a transfer cannot exist (the
+            // engine's teardown cancels them all), so this only guards the impossible.
+            if (Life().state != EngineState::None) transfer->source.SetResult(std::move(transfer->response));
+        }
+        transfer.reset();
+        {
+            std::lock_guard lock(mutex);
+            --pending;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+void CancelAllClients() {
+    std::lock_guard lock(Clients().mutex);
+    for (HttpClient::Impl* client : Clients().clients)
+        client->CancelAllAndWait();
+}
+} // namespace
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    InitCurlOnce();
+    impl_->multi = curl_multi_init();
+    if (!impl_->multi) throw std::runtime_error("libcurl could not create a transfer set.");
+    try {
+        impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
+    } catch (...) {
+        curl_multi_cleanup(impl_->multi);
+        throw;
+    }
+    std::lock_guard lock(Clients().mutex);
+    Clients().clients.push_back(impl_.get());
+}
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard lock(Clients().mutex);
+        std::erase(Clients().clients, impl_.get());
+    }
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->Wake();
+    impl_->worker.join();
+    curl_multi_cleanup(impl_->multi);
+}
+
+Task<HttpResponse> HttpClient::Send(HttpRequest request) {
+    Validate(request);
+    auto transfer = std::make_unique<HttpTransfer>();
+    transfer->request = std::move(request);
+    Task<HttpResponse> task = transfer->source.GetTask();
+    {
+        std::lock_guard life(Life().mutex);
+        if (Life().state != EngineState::Running)
+            throw std::logic_error("HttpClient::Send needs a running engine to deliver the reply to.");
+        std::lock_guard lock(impl_->mutex);
+        impl_->incoming.push_back(std::move(transfer));
+        ++impl_->pending;
+    }
+    impl_->Wake();
+    return task;
+}
+
+Task<HttpResponse> HttpClient::PostForm(std::string url, const HttpForm& form) {
+    return Send(HttpRequest::PostForm(std::move(url), form));
+}
+
+std::size_t HttpClient::PendingCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->pending;
+}
+
+void HttpClient::CancelAll() {
+    impl_->CancelAllAndWait();
+}
+
+bool HttpClient::WaitForIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->pending == 0; });
+}
+
+} // namespace Kavro

@@ -1,0 +1,49 @@
+// One HTTP request for HttpClient: method, address, headers, body and the limits that keep a
+// dead or stalled server from holding it forever. TLS certificates are always verified.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kavro {
+
+class HttpForm;
+
+struct HttpRequest {
+    // An HTTP token ("GET", "POST", "PUT", "DELETE", "HEAD", ...).
+    std::string method = "GET";
+    // An absolute http:// or https:// address; other schemes fail as Connection errors.
+    std::string url;
+    // Extra request headers, sent in this order. Names and values may not hold CR or LF.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Sent as is (for any method but GET and HEAD, also when empty: Content-Length 0).
+    std::string body;
+    // Sent as Content-Type when not empty.
+    std::string contentType;
+
+    // Limit on establishing the connection (name resolution, TCP and TLS handshakes).
+    // Zero leaves the transfer library's own limit (five minutes).
+    std::chrono::milliseconds connectTimeout{10'000};
+    // Limit on the whole exchange; zero means none (long downloads are not cut off).
+    std::chrono::milliseconds totalTimeout{0};
+    // The exchange fails when no byte moves either way for this long (rounded up to whole
+    // seconds), so a server that accepts and never answers cannot hang a request forever even
+    // without a total limit. Zero turns the guard off.
+    std::chrono::milliseconds stallTimeout{60'000};
+    // A reply body beyond this size ends the exchange with a DataProcessing error.
+    std::size_t maxResponseBytes = 64u * 1024u * 1024u;
+    // Redirects (to http or https only) are followed, at most ten in a row.
+    bool followRedirects = true;
+    // Trust the CA certificates in this PEM file instead of the system bundle (a private server,
+    // or a test server with a certificate of its own). Verification itself cannot be turned off.
+    std::string caBundlePath;
+
+    // A POST of an encoded form (application/x-www-form-urlencoded).
+    static HttpRequest PostForm(std::string url, const HttpForm& form);
+    static HttpRequest Get(std::string url);
+};
+
+} // namespace Kavro
