@@ -83,12 +83,12 @@ calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 # An exponential decay of DB_PER_SEC over N samples, as a cascaded synth modulating every
 # channel: the 'exp' wave falls by 2*p2 dB across one period, and one period spans the note.
 decay() {
-    local dbps=$1 n=$2 chans=${3:-1} f p2 spec=""
+    local dbps=$1 n=$2 chans=${3:-1} f p2 envelope=""
     f=$(calc "$RATE / $n")
     p2=$(calc "$dbps * $n / $RATE / 2")
     p2=$(awk -v p="$p2" 'BEGIN { printf "%.4f", (p > 100 ? 100 : p) }')
-    for ((c = 0; c < chans; c++)); do spec+=" exp amod $f 0 0 0 $p2"; done
-    echo "synth ${n}s$spec"
+    for ((c = 0; c < chans; c++)); do envelope+=" exp amod $f 0 0 0 $p2"; done
+    echo "synth ${n}s$envelope"
 }
 
 # Ends a render at exactly N samples (the synth may be given more, the voice needs exactly N).
@@ -123,10 +123,10 @@ inst_marimba() {
 inst_pad() {
     local out=$1 n=$2 vel=$3
     shift 3
-    local specs=() mix=() c=0 w
+    local voices=() mix=() c=0 w
     w=$(calc "0.9 / (2 * $#)")
     for f in "$@"; do
-        specs+=(triangle "$(calc "$f*0.998")" triangle "$(calc "$f*1.002")")
+        voices+=(triangle "$(calc "$f*0.998")" triangle "$(calc "$f*1.002")")
         mix+=("$((c + 1))v$w" "$((c + 2))v$w")
         c=$((c + 2))
     done
@@ -135,7 +135,7 @@ inst_pad() {
         IFS=,
         echo "${mix[*]}"
     )
-    sx $(null_in "$c") "${F32[@]}" "$out" synth ${n}s "${specs[@]}" remix "$joined" \
+    sx $(null_in "$c") "${F32[@]}" "$out" synth ${n}s "${voices[@]}" remix "$joined" \
         lowpass 2200 $(env_ar "$(ms 180)" "$(ms 350)" "$n") vol "$vel" $(fit "$n")
 }
 
@@ -143,10 +143,10 @@ inst_pad() {
 inst_pluck() {
     local out=$1 n=$2 vel=$3
     shift 3
-    local specs=() mix=() c=0 w
+    local voices=() mix=() c=0 w
     w=$(calc "0.6 / $#")
     for f in "$@"; do
-        specs+=(pluck "$f")
+        voices+=(pluck "$f")
         c=$((c + 1))
         mix+=("${c}v$w")
     done
@@ -155,7 +155,7 @@ inst_pluck() {
         IFS=,
         echo "${mix[*]}"
     )
-    sx $(null_in "$c") "${F32[@]}" "$out" synth ${n}s "${specs[@]}" remix "$joined" \
+    sx $(null_in "$c") "${F32[@]}" "$out" synth ${n}s "${voices[@]}" remix "$joined" \
         highpass 180 $(env_ar "$(ms 2)" "$(ms 40)" "$n") vol "$vel" $(fit "$n")
 }
 

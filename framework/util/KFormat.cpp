@@ -42,25 +42,25 @@ std::string Shortest(double v, bool single) {
     return s;
 }
 
-int DigitsAfter(std::string_view spec, std::size_t from, int fallback) {
-    if (from >= spec.size()) return fallback;
+int DigitsAfter(std::string_view pattern, std::size_t from, int fallback) {
+    if (from >= pattern.size()) return fallback;
     int n = 0;
-    for (std::size_t i = from; i < spec.size(); ++i) {
-        if (spec[i] < '0' || spec[i] > '9') return fallback;
-        n = n * 10 + (spec[i] - '0');
+    for (std::size_t i = from; i < pattern.size(); ++i) {
+        if (pattern[i] < '0' || pattern[i] > '9') return fallback;
+        n = n * 10 + (pattern[i] - '0');
         if (n > 100) return 100;
     }
     return n;
 }
 
 // Custom numeric patterns such as "0.0", "#,##0", "000", "0.##", "0%".
-std::string Custom(double v, std::string_view spec) {
-    std::size_t first = spec.find_first_of("0#");
-    if (first == std::string_view::npos) return std::string(spec);
-    std::size_t last = spec.find_last_of("0#");
-    std::string prefix(spec.substr(0, first)), suffix(spec.substr(last + 1));
-    std::string_view body = spec.substr(first, last - first + 1);
-    if (spec.find('%') != std::string_view::npos) v *= 100;
+std::string Custom(double v, std::string_view pattern) {
+    std::size_t first = pattern.find_first_of("0#");
+    if (first == std::string_view::npos) return std::string(pattern);
+    std::size_t last = pattern.find_last_of("0#");
+    std::string prefix(pattern.substr(0, first)), suffix(pattern.substr(last + 1));
+    std::string_view body = pattern.substr(first, last - first + 1);
+    if (pattern.find('%') != std::string_view::npos) v *= 100;
 
     std::size_t dot = body.find('.');
     std::string_view intPart = body.substr(0, dot);
@@ -107,29 +107,29 @@ struct Number {
     std::string IntegerText() const { return isUnsigned ? std::to_string(u) : std::to_string(i); }
 };
 
-std::string FormatNumber(const Number& n, std::string_view spec) {
+std::string FormatNumber(const Number& n, std::string_view pattern) {
     double v = n.v;
     bool isInteger = n.isInteger;
     std::int64_t iv = n.i;
     bool single = n.single;
-    if (spec.empty()) return isInteger ? n.IntegerText() : Shortest(v, single);
+    if (pattern.empty()) return isInteger ? n.IntegerText() : Shortest(v, single);
     // Not-a-number and the infinities read the same under every format.
     if (!isInteger && !std::isfinite(v)) return Shortest(v, single);
-    char kind = spec[0];
-    bool standard = (spec.size() == 1 || (spec[1] >= '0' && spec[1] <= '9')) && std::isalpha(static_cast<unsigned char>(kind));
+    char kind = pattern[0];
+    bool standard = (pattern.size() == 1 || (pattern[1] >= '0' && pattern[1] <= '9')) && std::isalpha(static_cast<unsigned char>(kind));
     if (standard) {
         switch (kind) {
-        case 'F': case 'f': return Fixed(v, DigitsAfter(spec, 1, 2));
-        case 'N': case 'n': return Group(Fixed(v, DigitsAfter(spec, 1, 2)));
-        case 'P': case 'p': return Fixed(v * 100, DigitsAfter(spec, 1, 2)) + " %";
+        case 'F': case 'f': return Fixed(v, DigitsAfter(pattern, 1, 2));
+        case 'N': case 'n': return Group(Fixed(v, DigitsAfter(pattern, 1, 2)));
+        case 'P': case 'p': return Fixed(v * 100, DigitsAfter(pattern, 1, 2)) + " %";
         case 'E': case 'e': {
             char buf[128];
-            std::snprintf(buf, sizeof buf, kind == 'E' ? "%.*E" : "%.*e", DigitsAfter(spec, 1, 6), v);
+            std::snprintf(buf, sizeof buf, kind == 'E' ? "%.*E" : "%.*e", DigitsAfter(pattern, 1, 6), v);
             return buf;
         }
         case 'D': case 'd':
             if (isInteger) {
-                int width = DigitsAfter(spec, 1, 0);
+                int width = DigitsAfter(pattern, 1, 0);
                 bool negative = !n.isUnsigned && iv < 0;
                 std::uint64_t magnitude = negative ? -(iv + 1) + 1ull : static_cast<std::uint64_t>(iv);
                 std::string digits = std::to_string(n.isUnsigned ? n.u : magnitude);
@@ -143,7 +143,7 @@ std::string FormatNumber(const Number& n, std::string_view spec) {
                 std::uint64_t u = n.isUnsigned ? n.u : static_cast<std::uint64_t>(iv);
                 if (!n.isUnsigned && n.bits < 64) u &= (1ull << n.bits) - 1;
                 char buf[128];
-                std::snprintf(buf, sizeof buf, kind == 'X' ? "%0*llX" : "%0*llx", DigitsAfter(spec, 1, 0),
+                std::snprintf(buf, sizeof buf, kind == 'X' ? "%0*llX" : "%0*llx", DigitsAfter(pattern, 1, 0),
                               static_cast<unsigned long long>(u));
                 return buf;
             }
@@ -152,10 +152,10 @@ std::string FormatNumber(const Number& n, std::string_view spec) {
         default: break;
         }
     }
-    return Custom(v, spec);
+    return Custom(v, pattern);
 }
 
-std::string FormatArg(const KFormatArg& arg, std::string_view spec) {
+std::string FormatArg(const KFormatArg& arg, std::string_view pattern) {
     const auto& value = arg.Get();
     if (auto* s = std::get_if<std::string>(&value)) return *s;
     if (auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
@@ -176,7 +176,7 @@ std::string FormatArg(const KFormatArg& arg, std::string_view spec) {
     } else {
         return "";
     }
-    return FormatNumber(n, spec);
+    return FormatNumber(n, pattern);
 }
 
 // Length in UTF-16 code units, the unit that alignment widths count: a Hangul syllable is
@@ -224,9 +224,9 @@ std::string KFormatText(std::string_view format, const std::vector<KFormatArg>& 
             break;
         }
         std::string_view inner = format.substr(i + 1, close - i - 1);
-        std::string_view spec;
+        std::string_view pattern;
         if (auto colon = inner.find(':'); colon != std::string_view::npos) {
-            spec = inner.substr(colon + 1);
+            pattern = inner.substr(colon + 1);
             inner = inner.substr(0, colon);
         }
         int alignment = 0;
@@ -247,7 +247,7 @@ std::string KFormatText(std::string_view format, const std::vector<KFormatArg>& 
             i = close + 1;
             continue;
         }
-        std::string text = FormatArg(args[index], spec);
+        std::string text = FormatArg(args[index], pattern);
         std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
         if (std::size_t length = TextLength(text); length < width) {
             if (alignment > 0) text.insert(0, width - length, ' ');
