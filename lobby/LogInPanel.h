@@ -1,0 +1,45 @@
+// The login screen: sends the typed id and password (or the guest credentials) through the game
+// server client, shows the server's error text and toggles the password between masked and
+// plain. Outside any namespace, as the shell classes are.
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Node.h"
+#include "platform/core/Object.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace Kavro {
+class Button;
+class InputField;
+class Text;
+} // namespace Kavro
+
+class LogInPanel : public Kavro::Component {
+public:
+    Kavro::Handle<Kavro::InputField> idInput;
+    Kavro::Handle<Kavro::InputField> passwordInput;
+    Kavro::Handle<Kavro::Text> errorText;
+    Kavro::Handle<Kavro::Node> errorObject;
+    Kavro::Handle<Kavro::Button> loginButton;
+    Kavro::Handle<Kavro::Button> guestButton;
+    Kavro::Handle<Kavro::Button> viewPassword;
+    bool isViewPW = false;
+
+    void GameExit();
+    // Shows `error` on the screen.
+    void ErrorPopup(const std::string& error);
+    void ViewPassWord(bool isView);
+    // The text check: length in UTF-16 units within min..max, then spaces, special characters,
+    // digits and Hangul, each allowed by its flag. The first failure is logged and gives false.
+    static bool CheckString(bool number, bool space, bool specialCharacters, bool koreaLanguage,
+                            const std::string& text, int min, int max);
+    static bool ContainsSpecialCharacter(const std::string& input);
+
+    static void Reflect(Kavro::TypeBuilder<LogInPanel>& type);
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override;
+};

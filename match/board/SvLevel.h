@@ -1,0 +1,106 @@
+// The board of a match: lays out the grid of the current level, fills it with fruit and stones
+// so that a move exists, pops the tapped group and scores it, lets blocks fall and refills from
+// above, shows hints after idle time, makes bombs on request and rebuilds a board without moves.
+// Cell index = column + row x Width; row 0 is the top row.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/SvBaseObject.h"
+#include "match/board/SvBlock.h"
+#include "match/board/SvBlockData.h"
+#include "match/board/SvBlockEnums.h"
+#include "platform/core/Node.h"
+#include "platform/core/Object.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/math/Vector.h"
+
+namespace Kavro {
+class NodeTemplate;
+}
+
+namespace Kavro::Sorvane {
+
+class SvNetData_LevelInfo;
+class SvScene_MainGame;
+
+class SvLevel : public SvBaseObject {
+public:
+    struct NSetting {
+        // Parent of the background cells.
+        Handle<Node> BlockBGRoot;
+        // Parent of the blocks.
+        Handle<Node> BlockMainRoot;
+        // A background cell: a node with a sprite.
+        std::shared_ptr<NodeTemplate> BlockBGTemplate;
+        // A block: a node with an SvBlock, a sprite and a collider.
+        std::shared_ptr<NodeTemplate> BlockMainTemplate;
+    };
+
+    NSetting Setting;
+    // Gap between cells in world units.
+    Vector2 Spacing;
+
+    // The smallest group that pops: the level's MinDestroyCount.
+    int MinDestroyBlockCount() const;
+
+    // Builds the board of the current level: the grid, then its blocks.
+    void Init();
+    // Destroys every background cell and block node, last child first.
+    void DestroyAll();
+
+    void createBackgroundBlocks();
+    void createBlocks();
+    SvBlock* createBlock(const SvBlockData& blockData);
+    // Rebuilds at once with `delay` <= 0; otherwise shows the regenerate popup and stops game
+    // time for `delay` seconds of engine time first.
+    void RegenerateBlocks(float delay);
+    void regenerateBlocks();
+
+    // A tap on `block`: pops its group (or what the bomb clears), or refuses a group that is too
+    // small.
+    void DestroyBlock(SvBlock* block);
+    void applyGravity();
+
+    void FindNeighborBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
+    void FindBombBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
+    void FindShapeBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
+    void FindHorizontalBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
+    void FindVerticaBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
+    // A group of at least MinDestroyCount fruit exists.
+    bool IsValidBlocks() const;
+
+    void ShowHintBlock();
+    void ResetHintBlock();
+    bool IsShowHint() const { return _showHint; }
+
+    void ChangeBlockTypeToBomb(SvBlock* block, eBombType bombType);
+    // A block from a random cell (up to 101 draws), or none.
+    SvBlock* FindRandomBlock() const;
+
+    void showComboText(Vector2 pos);
+
+    // The grid: entry i is the block in cell i, or none.
+    std::vector<SvBlock*> Blocks() const;
+    const std::vector<Handle<Node>>& BackgroundBlocks() const { return _bgBlocks; }
+    const std::vector<eFruitType>& FruitTypes() const { return _fruitTypes; }
+    const std::shared_ptr<SvNetData_LevelInfo>& LevelInfo() const { return _levelInfo; }
+    Vector2 BlockInterval() const { return _blockItv; }
+    std::vector<SvBlock*> HintBlocks() const;
+
+    static void Reflect(TypeBuilder<SvLevel>& type);
+
+private:
+    bool _showHint = false;
+    std::vector<Handle<SvBlock>> _blocks;
+    std::vector<Handle<Node>> _bgBlocks;
+    std::vector<Handle<SvBlock>> _hintBlocks;
+    Vector2 _backBlockSize;
+    Vector2 _mainBlockSize;
+    Vector2 _blockItv;
+    std::shared_ptr<SvNetData_LevelInfo> _levelInfo;
+    std::vector<eFruitType> _fruitTypes;
+};
+
+} // namespace Kavro::Sorvane
