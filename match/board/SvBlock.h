@@ -2,6 +2,8 @@
 // and its animation triggers ("Wrong", "Bomb", "Falling", "Hint", "Reset").
 #pragma once
 
+#include <memory>
+
 #include "app/SvBaseObject.h"
 #include "match/board/SvBlockData.h"
 #include "match/board/SvBlockEnums.h"
@@ -10,6 +12,7 @@
 
 namespace Kavro {
 class Animator;
+class Sprite;
 class SpriteRenderer;
 } // namespace Kavro
 
@@ -59,6 +62,10 @@ protected:
     void OnCreate() override;
 
 private:
+    // Fills unset references with the sprite and animation controller on the block's node.
+    void findParts();
+    void setSprite(std::shared_ptr<const Sprite> sprite);
+
     eBlockType _blockType = eBlockType::None;
     eFruitType _fruitShape = eFruitType::None;
     eBombType _bombType = eBombType::None;

@@ -4,7 +4,9 @@
 // Cell index = column + row x Width; row 0 is the top row.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/SvBaseObject.h"
@@ -18,7 +20,8 @@
 
 namespace Kavro {
 class NodeTemplate;
-}
+class Tween;
+} // namespace Kavro
 
 namespace Kavro::Sorvane {
 
@@ -64,6 +67,9 @@ public:
     void applyGravity();
 
     void FindNeighborBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
+    // What a tapped bomb clears: a Shape bomb every block of its hidden fruit kind, other bombs
+    // hiding it included; a Horizontal bomb its row and a Vertical bomb its column, without
+    // stones and without setting off the areas of other bombs in the line.
     void FindBombBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
     void FindShapeBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
     void FindHorizontalBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;
@@ -92,6 +98,25 @@ public:
     static void Reflect(TypeBuilder<SvLevel>& type);
 
 private:
+    int width() const;
+    int height() const;
+    int cellCount() const;
+    SvBlock* blockAt(int index) const;
+    // World position of a cell's background node.
+    Vector3 cellPosition(int index) const;
+    // Both per-cell lists hold one entry per cell of the level.
+    bool gridReady() const;
+    eFruitType randomFruitType() const;
+    // StoneCount stones, then fruit for the remaining cells.
+    std::vector<eBlockType> makeKindList() const;
+    void pickFruitTypes();
+    // The block for cell `index`, taking its kind from the front of `kinds`.
+    SvBlockData makeBlockData(int index, std::vector<eBlockType>& kinds) const;
+    // One pass of a regeneration: new kinds for every cell, blocks kept where they are.
+    void rebuildInPlace();
+    void moveToCell(SvBlock* block, float y);
+    void killMove(SvBlock* block);
+
     bool _showHint = false;
     std::vector<Handle<SvBlock>> _blocks;
     std::vector<Handle<Node>> _bgBlocks;
@@ -101,6 +126,10 @@ private:
     Vector2 _blockItv;
     std::shared_ptr<SvNetData_LevelInfo> _levelInfo;
     std::vector<eFruitType> _fruitTypes;
+    // Bumped when a board is built or torn down; timed steps of an older board do nothing.
+    int _generation = 0;
+    // The running fall of each block, by instance id.
+    std::unordered_map<std::uint64_t, std::weak_ptr<Tween>> _moveTweens;
 };
 
 } // namespace Kavro::Sorvane

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace Kavro {
 class Image;
+class KScheduledEvent;
 class Node;
 class RectTransform;
 class Text;
@@ -67,6 +69,15 @@ protected:
     void OnUpdate() override;
 
 private:
+    using KScheduledEventPtr = std::shared_ptr<KScheduledEvent>;
+
+    void OnDisable() override;
+    // The right mark has filled: a character after 1 s, the slide-out after 2.5 s.
+    void AfterRightMark();
+    // Hides mark `markIndex` and slides the board out, 2.5 s from now.
+    void ScheduleSlideOut(int markIndex);
+    void ScheduleStep(float delay, std::function<void()> step);
+
     std::shared_ptr<SvDataInfo_Quiz> _quizData;
     std::vector<std::shared_ptr<SvDataInfo_Quiz>> _tempQuizDatas;
     std::deque<std::shared_ptr<SvDataInfo_Quiz>> _quizDatas;
@@ -76,6 +87,8 @@ private:
     bool _isSelect = false;
     float _delay = 0;
     bool _useScroll = false;
+    // Timed steps of the marked quiz, cancelled when the board's node is disabled.
+    std::vector<KScheduledEventPtr> _pendingSteps;
 };
 
 } // namespace Kavro::Sorvane

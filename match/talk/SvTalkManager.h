@@ -58,6 +58,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Slides the character in, fades the frame up for the first one and types its line.
+    void Enter(const Handle<SvCharacterData>& data);
+    // Lets the next character in, slides this one out (fading the frame after the last one),
+    // then destroys it and hands over its abnormal state.
+    void Leave(const Handle<SvCharacterData>& data);
+
     std::deque<Handle<SvCharacterData>> _characterDatas;
     bool _canEnter = true;
     bool _isExit = false;

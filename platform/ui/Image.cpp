@@ -58,9 +58,12 @@ void Image::Populate(DrawContext& ctx) {
             // Shrink the drawn quad about its centre to the sprite's aspect.
             float w = draw[1].x - draw[0].x, h = draw[3].y - draw[0].y;
             float aspect = sprite->Rect().width / sprite->Rect().height;
+            // A mirrored image has a negative width or height: sizes are computed on magnitudes
+            // and each side keeps its own sign, so the picture stays mirrored, not flipped.
+            float sx = w < 0 ? -1.0f : 1.0f, sy = h < 0 ? -1.0f : 1.0f;
             float fw = w, fh = h;
-            if (h != 0 && std::fabs(w / h) > aspect) fw = h * aspect * (w < 0 ? -1.0f : 1.0f);
-            else if (aspect != 0) fh = w / aspect;
+            if (h != 0 && std::fabs(w / h) > aspect) fw = std::fabs(h) * aspect * sx;
+            else if (aspect != 0) fh = std::fabs(w) / aspect * sy;
             float cx = (draw[0].x + draw[2].x) / 2, cy = (draw[0].y + draw[2].y) / 2;
             draw[0] = {cx - fw / 2, cy - fh / 2};
             draw[1] = {cx + fw / 2, cy - fh / 2};

@@ -48,18 +48,18 @@ void RectTransform::SetAnchoredPosition(Vector2 position) {
     GetTransform().SetLocalPosition({ref.x + position.x, ref.y + position.y, lp.z});
 }
 
-std::vector<std::pair<RectTransform*, Vector2>> RectTransform::SaveChildren() const {
-    std::vector<std::pair<RectTransform*, Vector2>> saved;
+std::vector<RectTransform::SavedLayout> RectTransform::SaveChildren() const {
+    std::vector<SavedLayout> saved;
     for (Node* child : GetNode().Children())
-        if (auto* rt = child->GetComponent<RectTransform>()) saved.emplace_back(rt, rt->AnchoredPosition());
+        if (auto* rt = child->GetComponent<RectTransform>())
+            saved.push_back({rt, rt->AnchoredPosition(), rt->SaveChildren()});
     return saved;
 }
 
-void RectTransform::RelayoutChildren(const std::vector<std::pair<RectTransform*, Vector2>>& saved) {
-    for (auto& [child, anchored] : saved) {
-        auto grandChildren = child->SaveChildren();
-        child->SetAnchoredPosition(anchored);
-        child->RelayoutChildren(grandChildren); // a stretched child changes size with us
+void RectTransform::RelayoutChildren(const std::vector<SavedLayout>& saved) {
+    for (const SavedLayout& child : saved) {
+        child.rect->SetAnchoredPosition(child.anchored);
+        child.rect->RelayoutChildren(child.children); // a stretched child changed size with us
     }
 }
 

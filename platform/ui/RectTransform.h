@@ -44,8 +44,16 @@ private:
     RectF ParentLocalRect() const;
     Vector2 AnchorReference(const RectF& parentRect) const;
     // Re-applies anchored positions after this rectangle changed.
-    void RelayoutChildren(const std::vector<std::pair<RectTransform*, Vector2>>& saved);
-    std::vector<std::pair<RectTransform*, Vector2>> SaveChildren() const;
+    // The anchored positions of the whole subtree, taken before a change of this rectangle and
+    // put back after it: a stretched child changes size with its parent, so its own children
+    // must have been read before either moved.
+    struct SavedLayout {
+        RectTransform* rect;
+        Vector2 anchored;
+        std::vector<SavedLayout> children;
+    };
+    void RelayoutChildren(const std::vector<SavedLayout>& saved);
+    std::vector<SavedLayout> SaveChildren() const;
 
     Vector2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f}, sizeDelta_{100, 100};
 };

@@ -5,7 +5,7 @@
 // `scene` is a resource path ("Scenes/Application", the default) or the path of a ".scene" file.
 // Without a default scene among the resources the built-in demo scene is shown; "--demo" asks
 // for it. Resources come from SORVANE_ASSETS, else the "assets" folder beside the executable,
-// else (local builds) the source tree's assets.
+// else (local builds) the build's own assets and the source tree's.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "DemoScene.h"
 #include "platform/backend/sdl/SdlBackend.h"
@@ -32,8 +33,13 @@ void ChooseResourceRoots() {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && std::filesystem::is_directory(exe.parent_path() / "assets", ec)) return;
 #ifdef SORVANE_SOURCE_ASSETS
-    if (std::filesystem::is_directory(SORVANE_SOURCE_ASSETS, ec))
-        Kavro::Resources::SetRoots({SORVANE_SOURCE_ASSETS});
+    // A local build: what the build made (the quiz data file) first, then the source tree.
+    if (std::filesystem::is_directory(SORVANE_SOURCE_ASSETS, ec)) {
+        std::vector<std::filesystem::path> roots;
+        if (std::filesystem::is_directory(SORVANE_BUILD_ASSETS, ec)) roots.emplace_back(SORVANE_BUILD_ASSETS);
+        roots.emplace_back(SORVANE_SOURCE_ASSETS);
+        Kavro::Resources::SetRoots(roots);
+    }
 #endif
 }
 

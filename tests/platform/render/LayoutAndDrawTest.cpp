@@ -68,9 +68,15 @@ TEST_F(RenderTest, ResizingAParentKeepsChildrenAnchored) {
     corner->Configure({1, 1}, {1, 1}, {1, 1}, {50, 50}, {-10, -10});
     RectTransform* fill = UiNode("fill", &panel->GetNode());
     fill->Configure({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    // A corner-anchored node inside the stretched child keeps its place in that child as well.
+    RectTransform* inner = UiNode("inner", &fill->GetNode());
+    inner->Configure({1, 0}, {1, 0}, {1, 0}, {30, 30}, {-5, 5});
 
     panel->SetSizeDelta({600, 200});
     ExpectNear(corner->AnchoredPosition(), {-10, -10});
+    ExpectNear(inner->AnchoredPosition(), {-5, 5});
+    auto in = inner->WorldCorners();
+    ExpectNear({in[3].x, in[3].y}, {960 + 300 - 5, 540 - 100 + 5});
     auto c = corner->WorldCorners();
     ExpectNear({c[2].x, c[2].y}, {960 + 300 - 10, 540 + 100 - 10});
     EXPECT_FLOAT_EQ(fill->Size().x, 600);
@@ -146,6 +152,24 @@ TEST_F(RenderTest, FilledImagesAndAlphaGroups) {
     img->SetFillAmount(0.5f);
     engine.Step(0.016f);
     EXPECT_GT(render->Frame().commands.at(0).indices.size(), 6u);
+}
+
+TEST_F(RenderTest, PreservedAspectKeepsAMirroredImageUpright) {
+    // A 2:1 picture in a square: drawn 100 x 50 about the centre, and with the node mirrored
+    // sideways it is mirrored, not turned upside down.
+    for (float scaleX : {1.0f, -1.0f}) {
+        RectTransform* box = UiNode("box", canvasNode);
+        box->Configure({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0});
+        box->GetTransform().SetLocalScale({scaleX, 1, 1});
+        auto* img = box->GetNode().AddComponent<Image>();
+        img->sprite = MakeSprite(200, 100);
+        img->preserveAspect = true;
+        engine.Step(0.016f);
+        const auto& v = render->Frame().commands.at(0).vertices;
+        EXPECT_NEAR(v[1].position.x - v[0].position.x, 100 * scaleX, 1e-3) << scaleX;
+        EXPECT_NEAR(v[3].position.y - v[0].position.y, 50, 1e-3) << scaleX;
+        engine.DestroyImmediate(&box->GetNode());
+    }
 }
 
 TEST_F(RenderTest, UnchangedFramesAreReportedSoDrawingCanBeSkipped) {
