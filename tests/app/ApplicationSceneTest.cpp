@@ -42,6 +42,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIEventSystem.h"
 #include "server/DeepLinkManager.h"
+#include "tests/support/GameAssets.h"
 
 namespace Kavro::Sorvane::Tests {
 
@@ -51,34 +52,10 @@ constexpr const char* kScene = "Scenes/Application";
 constexpr const char* kLobby = "SceneManager/SvScene_Lobby";
 constexpr const char* kLobbyType = "Kavro.Sorvane.SvScene_Lobby";
 
-// tests/app/ApplicationSceneTest.cpp -> the repository's assets/
-std::filesystem::path SourceAssets() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
-}
-
-// What the build writes (the quiz data file) sits in <build>/assets, beside <build>/tests/.
-std::filesystem::path BuildAssets() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return exe.parent_path().parent_path() / "assets";
-    return SourceAssets().parent_path() / "build" / "assets";
-}
-
-// A node by a scene path whose first name is a root's.
-Node* FindPath(Engine& engine, const std::string& path) {
-    std::string root = path.substr(0, path.find('/'));
-    std::string rest = path.size() > root.size() ? path.substr(root.size() + 1) : "";
-    for (Node* node : engine.Roots())
-        if (node->Name() == root) return rest.empty() ? node : node->Find(rest);
-    return nullptr;
-}
-
-std::string PathOf(const Node* node) {
-    std::string path = node->Name();
-    for (const Node* p = node->Parent(); p; p = p->Parent())
-        path = p->Name() + "/" + path;
-    return path;
-}
+using Kavro::Tests::BuildAssets;
+using Kavro::Tests::FindPath;
+using Kavro::Tests::PathOf;
+using Kavro::Tests::SourceAssets;
 
 const TypeInfo* DynamicType(const Component& component) {
     return TypeRegistry::Find(std::type_index(typeid(component)));

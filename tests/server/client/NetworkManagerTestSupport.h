@@ -3,21 +3,13 @@
 // headless engine, the shared message box and the login screen.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,8 +27,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "server/NetworkManager.h"
-
-extern char** environ;
+#include "tests/support/ServeProcess.h"
 
 namespace NetworkManagerTests {
 
@@ -141,94 +132,23 @@ private:
     bool _holding = false;
 };
 
-// A folder of its own for one test, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> s_counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                ("sorvane-client-test-" + std::to_string(getpid()) + "-" + std::to_string(++s_counter));
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+using SorvaneTests::TempFolder;
 
-    std::string File(const std::string& name) const { return (_path / name).string(); }
+// The reference server program ("serve --port 0" with `options`), stopped with SIGTERM at the
+// end. Its request log goes to `logFile`.
+class ReferenceServer : public SorvaneTests::ServeProcess {
+public:
+    ReferenceServer(const std::vector<std::string>& options, const std::string& logFile)
+        : SorvaneTests::ServeProcess(SORVANE_GAME_SERVER_EXE, WithFreePort(options), logFile) {}
 
 private:
-    std::filesystem::path _path;
+    static std::vector<std::string> WithFreePort(std::vector<std::string> options) {
+        options.insert(options.begin(), {"--port", "0"});
+        return options;
+    }
 };
 
-// The reference server program ("serve" with `options`), stopped with SIGTERM at the end. Its
-// request log goes to `logFile`.
-class ReferenceServer {
-public:
-    ReferenceServer(const std::vector<std::string>& options, const std::string& logFile) {
-        std::vector<std::string> words = {SORVANE_GAME_SERVER_EXE, "serve", "--port", "0"};
-        words.insert(words.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string firstLine;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            firstLine += c;
-        close(out[0]);
-        std::smatch match;
-        if (std::regex_match(firstLine, match, std::regex(R"(listening on (http://127\.0\.0\.1:(\d+)))"))) {
-            _url = match[1];
-            _port = std::stoi(match[2]);
-        }
-    }
-    ~ReferenceServer() { Stop(); }
-    ReferenceServer(const ReferenceServer&) = delete;
-    ReferenceServer& operator=(const ReferenceServer&) = delete;
-
-    bool Running() const { return _port > 0; }
-    const std::string& Url() const { return _url; }
-    int Port() const { return _port; }
-
-    // Sends SIGTERM and waits for the program; its exit status, -1 when it did not exit normally.
-    int Stop() {
-        if (_pid <= 0) return _status;
-        kill(_pid, SIGTERM);
-        int raw = 0;
-        waitpid(_pid, &raw, 0);
-        _pid = -1;
-        _status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return _status;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _status = -1;
-    int _port = 0;
-    std::string _url;
-};
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using SorvaneTests::ReadFile;
 
 // A headless engine with the shared message box and the login screen in its scene. The client's
 // statics start clean, every attempt it sends is recorded, and its clock reads `now`.

@@ -173,66 +173,13 @@ TEST_F(GameServerCommandTest, LockedAccountsAnswerMinusTwoUntilUnlocked) {
 }
 
 // The real program, serving until it is sent SIGTERM; its request log goes to a file.
-class ServeProcess {
+class ServeProcess : public SorvaneTests::ServeProcess {
 public:
-    ServeProcess(const std::vector<std::string>& options, const std::string& logFile) {
-        std::vector<std::string> words = {SORVANE_GAME_SERVER_EXE, "serve"};
-        words.insert(words.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        // The first line, or end of file if the program stops before listening.
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            _firstLine += c;
-        close(out[0]);
-    }
-    ~ServeProcess() { Stop(); }
-
-    const std::string& FirstLine() const { return _firstLine; }
-
-    // Sends SIGTERM and returns the exit status (-1 when it did not exit normally).
-    int Stop() {
-        if (_pid <= 0) return _status;
-        kill(_pid, SIGTERM);
-        int raw = 0;
-        waitpid(_pid, &raw, 0);
-        _pid = -1;
-        _status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return _status;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _status = -1;
-    std::string _firstLine;
+    ServeProcess(const std::vector<std::string>& options, const std::string& logFile)
+        : SorvaneTests::ServeProcess(SORVANE_GAME_SERVER_EXE, options, logFile) {}
 };
 
-int PortOf(const std::string& firstLine) {
-    std::smatch match;
-    if (!std::regex_match(firstLine, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
-        return 0;
-    return std::stoi(match[1]);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using SorvaneTests::ReadFile;
 
 TEST_F(GameServerCommandTest, ServeListensOnAFreePortAndStopsOnSigterm) {
     ASSERT_EQ(RunCommand({"add-account", "--db", _db, "--id", "pupil01"}, "pupil-secret\n").status, 0);
@@ -240,7 +187,7 @@ TEST_F(GameServerCommandTest, ServeListensOnAFreePortAndStopsOnSigterm) {
     ServeProcess serve({"--db", _db, "--port", "0", "--closed-from", "12:00", "--closed-until", "13:00",
                         "--guest-password", "guest-secret"},
                        log);
-    const int port = PortOf(serve.FirstLine());
+    const int port = serve.Port();
     ASSERT_GT(port, 0) << serve.FirstLine() << "\n" << ReadFile(log);
 
     httplib::Client client("127.0.0.1", port);
@@ -268,7 +215,7 @@ TEST_F(GameServerCommandTest, ServeListensOnAFreePortAndStopsOnSigterm) {
 TEST_F(GameServerCommandTest, ServeInFailAllModeCountsWhatItRefused) {
     const std::string log = _folder.File("serve.log");
     ServeProcess serve({"--port", "0", "--fail-all"}, log);
-    const int port = PortOf(serve.FirstLine());
+    const int port = serve.Port();
     ASSERT_GT(port, 0) << serve.FirstLine() << "\n" << ReadFile(log);
     httplib::Client client("127.0.0.1", port);
     for (int attempt = 0; attempt < 61; ++attempt)

@@ -2,9 +2,6 @@
 // in field order, and replies read as JSON.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -14,30 +11,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/ServeProcess.h"
+
 namespace SorvaneServer::TestSupport {
 
-// A folder of its own for one test, removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> s_counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                ("sorvane-game-server-test-" + std::to_string(getpid()) + "-" + std::to_string(++s_counter));
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const std::string& name) const { return (_path / name).string(); }
-
-private:
-    std::filesystem::path _path;
-};
+using SorvaneTests::TempFolder;
 
 // "name=value&..." in the order given, every byte outside [A-Za-z0-9-_.~] percent-encoded.
 inline std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields) {
