@@ -128,13 +128,9 @@ protected:
 
     static std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
-    // GCC 12 sees an overflow in the tone writer's header copy once it is inlined here; there is none.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
     void WriteWav(const std::string& path, double seconds) {
-        WriteFile(path + ".wav", TestSounds::SineWav(seconds, 8000));
+        TestSounds::WriteSineWav(resourceRoot / (path + ".wav"), seconds);
     }
-#pragma GCC diagnostic pop
 
     void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
         std::filesystem::path file = resourceRoot / path;

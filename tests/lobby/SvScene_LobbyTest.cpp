@@ -113,14 +113,7 @@ protected:
         std::filesystem::remove_all(resourceRoot);
     }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-    void WriteMusic() {
-        const std::vector<std::uint8_t> wav = TestSounds::SineWav(0.5, 8000);
-        std::ofstream(resourceRoot / "Sound" / "BGM" / "18. InGame.wav", std::ios::binary)
-            .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-    }
-#pragma GCC diagnostic pop
+    void WriteMusic() { TestSounds::WriteSineWav(resourceRoot / "Sound" / "BGM" / "18. InGame.wav", 0.5); }
 
     // The shell the lobby lives in: sound and scene managers, the lobby and a match scene under
     // the scene manager, the fade image and blur panel, and the root that opens the lobby. Every

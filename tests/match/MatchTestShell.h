@@ -83,17 +83,7 @@ protected:
         std::filesystem::remove_all(resourceRoot);
     }
 
-    // GCC 12 sees an overflow in the tone writer's header copy once it is inlined here; there is none.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-    void WriteWav(const std::string& path) {
-        std::filesystem::path file = resourceRoot / (path + ".wav");
-        std::filesystem::create_directories(file.parent_path());
-        const std::vector<std::uint8_t> bytes = TestSounds::SineWav(0.2, 8000);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-#pragma GCC diagnostic pop
+    void WriteWav(const std::string& path) { TestSounds::WriteSineWav(resourceRoot / (path + ".wav")); }
 
     Node* Child(const char* name, Node* parent, bool active = true) {
         Node* node = engine.CreateNode(name, parent);

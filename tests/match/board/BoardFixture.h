@@ -155,16 +155,7 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-    void WriteWav(const std::string& path) {
-        std::filesystem::path file = resourceRoot / (path + ".wav");
-        std::filesystem::create_directories(file.parent_path());
-        const std::vector<std::uint8_t> bytes = TestSounds::SineWav(0.2, 8000);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-#pragma GCC diagnostic pop
+    void WriteWav(const std::string& path) { TestSounds::WriteSineWav(resourceRoot / (path + ".wav")); }
 
     static std::shared_ptr<const Sprite> MakeSprite() {
         auto texture = std::make_shared<Texture>(1, 1, std::vector<std::uint8_t>{255, 255, 255, 255});

@@ -125,16 +125,9 @@ protected:
         std::filesystem::remove_all(resourceRoot);
     }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
     void WriteWav(const std::string& name) {
-        std::filesystem::path file = resourceRoot / "Sound" / "Etc" / (name + ".wav");
-        std::filesystem::create_directories(file.parent_path());
-        std::vector<std::uint8_t> bytes = TestSounds::SineWav(0.1, 8000);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        TestSounds::WriteSineWav(resourceRoot / "Sound" / "Etc" / (name + ".wav"), 0.1);
     }
-#pragma GCC diagnostic pop
 
     static RectTransform* Placed(Node* node, Vector2 at) {
         auto* rect = node->GetComponent<RectTransform>();

@@ -52,6 +52,19 @@ inline std::vector<std::uint8_t> SineWav(double seconds, int rate = 22050, int c
     return out;
 }
 
+// Writes a short tone as `file` (a .wav path), making its folders; for tests that need sounds
+// among their resources. GCC 12 sees an overflow in the header copy once SineWav is inlined
+// into a caller; there is none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+inline void WriteSineWav(const std::filesystem::path& file, double seconds = 0.2, int rate = 8000) {
+    std::filesystem::create_directories(file.parent_path());
+    const std::vector<std::uint8_t> bytes = SineWav(seconds, rate);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+#pragma GCC diagnostic pop
+
 inline std::shared_ptr<AudioClip> SineClip(const std::string& path, double seconds = 0.2) {
     return AudioClip::FromBytes(SineWav(seconds), path);
 }
