@@ -18,11 +18,11 @@ bin=$(realpath "$1")
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
+test_name=window_test
+source "$here/window_lib.sh"
 
 if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
-    for tool in xvfb-run xdotool import convert compare; do
-        command -v "$tool" >/dev/null || { echo "window_test: $tool is missing" >&2; exit 1; }
-    done
+    require_tools xvfb-run xdotool import convert compare || exit 1
     [ -x "$bin" ] || { echo "window_test: $bin is not an executable" >&2; exit 1; }
     mkdir -p "$out"
     rm -f "$out"/*.png "$out"/audio.raw "$out"/sorvane.log
@@ -32,9 +32,6 @@ fi
 out=$(realpath "$out")
 log="$out/sorvane.log"
 audio="$out/audio.raw"
-failures=0
-fail() { echo "window_test: FAIL: $*" >&2; failures=$((failures + 1)); }
-note() { echo "window_test: $*"; }
 
 # A real X window even where the test environment asks SDL for its dummy video driver.
 export SDL_VIDEODRIVER=x11
@@ -51,17 +48,6 @@ pid=$!
 cleanup() { kill -TERM "$pid" 2>/dev/null; }
 trap cleanup EXIT
 
-# Waits up to $2 tenths of a second for the log line $1.
-wait_for_log() {
-    local i
-    for ((i = 0; i < $2; i++)); do
-        grep -qF "$1" "$log" && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
 if ! wait_for_log "first frame presented" 200; then
     echo "window_test: FAIL: the game never presented a frame; its log:" >&2
     cat "$log" >&2
@@ -70,36 +56,7 @@ fi
 note "$(grep -F "window open" "$log" | sed 's/^\[info\] //')"
 note "$(grep -F "first frame presented" "$log" | sed 's/^\[info\] //')"
 
-wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Sorvane$' | head -1)
-[ -n "$wid" ] || { fail "no window named Sorvane"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$wid")" # X, Y, WIDTH, HEIGHT
-note "window $wid at $X,$Y, $WIDTH x $HEIGHT"
-
-# Reference pixels (1920 x 1080, top-left origin) to screen pixels, through the letterbox.
-to_screen() {
-    awk -v x="$1" -v y="$2" -v wx="$X" -v wy="$Y" -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
-        s = w / 1920; if (h / 1080 < s) s = h / 1080;
-        printf "%d %d", wx + (w - 1920 * s) / 2 + x * s, wy + (h - 1080 * s) / 2 + y * s }'
-}
-# A reference rectangle (x y w h) as an ImageMagick crop geometry on screen.
-crop_of() {
-    local a b
-    a=$(to_screen "$1" "$2")
-    b=$(to_screen $(($1 + $3)) $(($2 + $4)))
-    set -- $a $b
-    echo "$(($3 - $1))x$(($4 - $2))+$1+$2"
-}
-rgb_at() { # picture x y (screen pixels) -> "r g b"
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
-}
-near_colour() { # "r g b" expected-r expected-g expected-b tolerance
-    set -- $1 "$2" "$3" "$4" "$5"
-    local d1=$(($1 - $4)) d2=$(($2 - $5)) d3=$(($3 - $6))
-    [ ${d1#-} -le "$7" ] && [ ${d2#-} -le "$7" ] && [ ${d3#-} -le "$7" ]
-}
-bright_pixels() { # picture crop -> pixels brighter than 70 % grey
-    convert "$1" -crop "$2" +repage -colorspace gray -threshold 70% -format "%[fx:int(mean*w*h+0.5)]" info:
-}
+find_game_window || { fail "no window named Sorvane"; exit 1; }
 
 sleep 0.3
 import -window root "$out/before.png"

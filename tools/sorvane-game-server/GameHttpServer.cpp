@@ -64,6 +64,13 @@ GameHttpServer::~GameHttpServer() {
 
 int GameHttpServer::Start() {
     if (_thread.joinable()) throw std::logic_error("the game server is already started");
+    // The library's default also sets SO_REUSEPORT, which lets a second server bind a port that
+    // one is already serving and split the game's connections between them. Address reuse
+    // alone still allows a quick restart on the same port.
+    _http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+    });
     const int port = _options.port == 0
                          ? _http->bind_to_any_port(_options.host)
                          : (_http->bind_to_port(_options.host, _options.port) ? _options.port : -1);

@@ -167,10 +167,17 @@ void SdlDrawListRenderer::DrawTriangles(const DrawCommand& c) {
         texture = TextureFor(*c.texture);
         if (!texture) return;
     }
+    // Positions snap to whole device pixels: SDL's software rasteriser is not watertight at
+    // fractional coordinates, so triangles sharing an edge (the nine parts of a sliced panel,
+    // the two halves of a quad) would leave one-pixel seams at most scales.
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    auto snap = [](float value, float scale) { return scale > 0 ? std::round(value * scale) / scale : value; };
     std::vector<SDL_Vertex> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const DrawVertex& d = c.vertices[static_cast<std::size_t>(i)];
-        v[static_cast<std::size_t>(i)] = {{d.position.x, d.position.y}, ToSdl(d.color), {d.uv.x, d.uv.y}};
+        v[static_cast<std::size_t>(i)] = {
+            {snap(d.position.x, scaleX), snap(d.position.y, scaleY)}, ToSdl(d.color), {d.uv.x, d.uv.y}};
     }
     SDL_RenderGeometry(renderer_, texture, v.data(), n, c.indices.empty() ? nullptr : c.indices.data(),
                        static_cast<int>(c.indices.size()));

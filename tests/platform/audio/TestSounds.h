@@ -20,8 +20,11 @@ inline void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
+// Byte by byte: GCC 12 warns of an overflow that is not there when a range insert of the four
+// bytes is inlined into the callers.
 inline void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
 // A RIFF/WAVE file of a `hz` sine at half of full scale.
@@ -53,17 +56,13 @@ inline std::vector<std::uint8_t> SineWav(double seconds, int rate = 22050, int c
 }
 
 // Writes a short tone as `file` (a .wav path), making its folders; for tests that need sounds
-// among their resources. GCC 12 sees an overflow in the header copy once SineWav is inlined
-// into a caller; there is none.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
+// among their resources.
 inline void WriteSineWav(const std::filesystem::path& file, double seconds = 0.2, int rate = 8000) {
     std::filesystem::create_directories(file.parent_path());
     const std::vector<std::uint8_t> bytes = SineWav(seconds, rate);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-#pragma GCC diagnostic pop
 
 inline std::shared_ptr<AudioClip> SineClip(const std::string& path, double seconds = 0.2) {
     return AudioClip::FromBytes(SineWav(seconds), path);

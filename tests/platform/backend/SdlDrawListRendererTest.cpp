@@ -236,3 +236,36 @@ TEST_F(SdlTextRunTest, KoreanRunsAreDrawnInTheirColourAtTheirPlaceAndCached) {
 }
 
 } // namespace
+
+TEST(SdlDrawListRendererTest, TrianglesSharingEdgesLeaveNoSeamAtAnyScale) {
+    // A nine-part panel (one triangle list over a 4 x 4 grid of shared vertices) at borders
+    // that fall between device pixels: every pixel well inside it is covered.
+    const float xs[4] = {413.3f, 461.3f, 1180.7f, 1228.7f};
+    const float ys[4] = {167.9f, 215.9f, 420.2f, 468.2f};
+    auto red = Solid(4, 4, {255, 0, 0, 255});
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{960, 540}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        DrawList list = WhiteScreen();
+        DrawCommand& cmd = list.commands.emplace_back();
+        cmd.kind = DrawCommand::Kind::Triangles;
+        cmd.texture = red;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                cmd.vertices.push_back({{xs[i], ys[j]}, Color::White(), {i / 3.0f, j / 3.0f}});
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                int a = j * 4 + i;
+                cmd.indices.insert(cmd.indices.end(), {a, a + 1, a + 5, a, a + 5, a + 4});
+            }
+        SdlSurfaceRasterizer r(w, h);
+        r.Draw(list);
+        auto px = r.Pixels();
+        Letterbox box = Letterbox::For(w, h);
+        Vector2 from = box.ReferenceToPixel({xs[0] + 3, ys[0] + 3}), to = box.ReferenceToPixel({xs[3] - 3, ys[3] - 3});
+        int gaps = 0;
+        for (int y = static_cast<int>(from.y); y <= static_cast<int>(to.y); ++y)
+            for (int x = static_cast<int>(from.x); x <= static_cast<int>(to.x); ++x)
+                gaps += At(px, w, x, y) != Rgba{255, 0, 0, 255};
+        EXPECT_EQ(gaps, 0);
+    }
+}

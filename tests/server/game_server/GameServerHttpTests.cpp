@@ -73,6 +73,16 @@ protected:
     std::vector<std::string> _log;
 };
 
+TEST_F(GameServerHttpTest, APortAlreadyServedIsRefused) {
+    Start();
+    GameHttpOptions options;
+    options.port = _http->Port();
+    GameHttpServer second(_handler.get(), options);
+    EXPECT_THROW(second.Start(), std::runtime_error);
+    EXPECT_EQ(Post("game/login", {{"gameNo", "2"}, {"loginId", kGuestId}, {"loginPw", kGuestPassword}}).status, 200)
+        << "the first server still answers";
+}
+
 TEST_F(GameServerHttpTest, LoginByPasswordAndAsGuest) {
     Start();
     struct Case {

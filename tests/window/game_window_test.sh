@@ -1,0 +1,328 @@
+#!/bin/bash
+# The real game in a real window under Xvfb, played as a pupil against the reference game server:
+# the guest login, the lobby, grade 3, main stage 1, sub stage 1, a few taps on the board, the
+# whole 180-second match (in real time), the result popup, back to the lobby and "게임 종료".
+# Each screen is waited for by a probe colour, screenshotted and checked loosely (it differs from
+# the screen before, Korean text is drawn, the board is full of fruit, the result panel is
+# there); the music is checked through SDL's disk audio driver, the requests through the
+# server's log, and the game must end by itself with status 0. Needs xvfb-run, xdotool and
+# ImageMagick; no display. Takes about three and a half minutes.
+#
+#   game_window_test.sh <sorvane executable> <sorvane-game-server executable> \
+#       <the build's assets folder> <output folder>
+#
+# The game talks to 127.0.0.1:18642, the address local builds are made with, so the server must
+# get that port. Screenshots, the game's log and the server's log stay in the output folder.
+# SORVANE_RENDERER picks the renderer (default here: software).
+set -u
+
+# Where the test presses: reference pixels (1920 x 1080, top-left origin), the centres of the
+# buttons in the node templates under assets/Prefabs.
+declare -A at=(
+    [guest]="1210 860"       # Shell/LogInPanel: Form/GuestButton ("손님으로 하기")
+    [game_start]="960 740"   # Lobby/SvScene_Lobby: Canvas/PostLobby/GameStart ("게임 시작")
+    [game_finish]="1710 100" # Lobby/SvScene_Lobby: Canvas/PostLobby/GameFinish ("게임 종료")
+    [grade3]="465 630"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_GradeSelect/Panel/Grade3 ("3학년")
+    [main_stages]="960 480"  # Lobby/SvScene_Lobby: Canvas/Popups/Popup_Lobby/Panel/MainStage ("놀이 단계 고르기")
+    [stage1]="510 410"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_MainStageSelect/Panel/Stage1 ("1단계")
+    [sub_stage1]="320 620"   # Lobby/SvScene_Lobby: Canvas/Popups/Popup_SubStageSelect/Panel/SubStage1 ("1판")
+    [start]="960 701"        # Match/SvScene_MainGame: PostMainGame/Popup_Start/Panel/StartButton ("시작!")
+    [result_exit]="960 969"  # Match/SvScene_MainGame: PostMainGame/Popup_Result/Buttons/ExitButton ("로비로")
+)
+# How the test knows a screen is up: a reference pixel, its colour (r g b) and a tolerance. Each
+# point lies where the screen before shows another colour.
+declare -A look=(
+    [login]="1210 890 79 142 238 40"       # LogInPanel: Form/GuestButton, blue
+    [lobby]="800 770 255 170 57 30"        # SvScene_Lobby: Canvas/PostLobby/GameStart, orange
+    [grade]="465 700 255 169 55 30"        # SvScene_Lobby: Popup_GradeSelect/Panel/Grade3, orange
+    [menu]="1350 450 255 181 73 30"        # SvScene_Lobby: Popup_Lobby/Panel/MainStage, orange
+    [main_stage]="330 450 255 172 60 30"   # SvScene_Lobby: Popup_MainStageSelect/Panel/Stage1, orange
+    [sub_stage]="200 560 255 180 72 30"    # SvScene_Lobby: Popup_SubStageSelect/Panel/SubStage1, orange
+    [match_start]="960 740 87 189 56 30"   # SvScene_MainGame: Popup_Start/Panel/StartButton, green
+    [result]="960 1000 92 194 60 30"       # SvScene_MainGame: Popup_Result/Buttons/ExitButton, green
+)
+# Regions looked at (reference x y w h) and the result panel's colour.
+lobby_title_rect="460 240 1000 110"     # SvScene_Lobby: Canvas/PostLobby/TitleBanner/Title ("과일 낱말 퍼즐")
+result_title_rect="510 194 900 100"     # Popup_Result/ResultRoot0/Panel/Title ("참 잘했어요!")
+score_rect="28 90 280 92"               # SvScene_MainGame: HUDCanvas/ScoreGroup/ScoreText
+result_panel_points=("700 510" "1250 510") # inside Popup_Result/ResultRoot0/Panel, clear of its texts
+result_panel_colour="255 253 246"       # Sprites/UI/Panel's fill (#FFFDF6)
+# The first main stage is a 6 x 6 board (Prefabs/Match/BlockBG: 96 px cells with the spacing),
+# centred one world unit (40 px) below the centre of the screen.
+board_rect="672 292 576 576"
+cell() { echo "$((720 + 96 * $1)) $((340 + 96 * $2))"; } # column row (0-based, from the top left)
+# Cells tapped, in this order, until four taps have scored (a fifth in a row would open a quiz).
+taps=("0 0" "2 1" "4 2" "1 3" "3 4" "5 5" "5 0" "2 2" "0 5" "4 4" "1 1" "3 3")
+server_port=18642
+
+if [ $# -ne 4 ]; then
+    echo "usage: $0 <sorvane executable> <sorvane-game-server executable> <build assets folder> <output folder>" >&2
+    exit 2
+fi
+bin=$(realpath "$1")
+server_bin=$(realpath "$2")
+build_assets=$(realpath "$3")
+out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+source_root=$(cd "$here/../.." && pwd)
+test_name=game_window_test
+source "$here/window_lib.sh"
+
+if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
+    require_tools xvfb-run xdotool import convert compare || exit 1
+    [ -x "$bin" ] || { echo "$test_name: $bin is not an executable" >&2; exit 1; }
+    [ -x "$server_bin" ] || { echo "$test_name: $server_bin is not an executable" >&2; exit 1; }
+    [ -f "$build_assets/Resources/DataInfo/QuizTable.bytes" ] ||
+        { echo "$test_name: $build_assets holds no built quiz data file" >&2; exit 1; }
+    mkdir -p "$out"
+    rm -f "$out"/*.png "$out"/audio.raw "$out"/sorvane.log "$out"/game-server.*
+    WINDOW_TEST_IN_X=1 exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
+fi
+
+started=$SECONDS
+out=$(realpath "$out")
+log="$out/sorvane.log"
+audio="$out/audio.raw"
+server_log="$out/game-server.log"
+work=$(mktemp -d "${TMPDIR:-/tmp}/game-window-test.XXXXXX")
+pid=""
+server_pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- the server -------------------------------------------------------------------------------
+# The server would share a port in use rather than refuse it, so the port is tried first.
+if (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null; then
+    echo "$test_name: FAIL: something already listens on 127.0.0.1:$server_port (a game server started" \
+        "by scripts/play.sh?); the game only talks to that port, so this test needs it free." >&2
+    exit 1
+fi
+"$server_bin" serve --port "$server_port" --db "$work/game-server.db" >"$out/game-server.out" 2>"$server_log" &
+server_pid=$!
+for ((i = 0; i < 100; i++)); do
+    grep -q '^listening on' "$out/game-server.out" && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if ! grep -q '^listening on' "$out/game-server.out"; then
+    echo "$test_name: FAIL: the game server did not start on port $server_port; its log:" >&2
+    cat "$server_log" >&2
+    exit 1
+fi
+note "$(head -1 "$out/game-server.out")"
+
+# ---- the game ---------------------------------------------------------------------------------
+# A real X window even where the test environment asks SDL for its dummy video driver.
+export SDL_VIDEODRIVER=x11
+# Sanitizer builds: system libraries' own leaks are not the game's.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+# The built quiz data file first, then the packed resources of the source tree.
+export SORVANE_ASSETS="$build_assets:$source_root/assets"
+export SORVANE_RENDERER="${SORVANE_RENDERER:-software}"
+export SDL_AUDIODRIVER=disk
+export SDL_DISKAUDIOFILE="$audio"
+
+: >"$log"
+"$bin" >"$log" 2>&1 &
+pid=$!
+
+if ! wait_for_log "first frame presented" 300; then
+    echo "$test_name: FAIL: the game never presented a frame; its log:" >&2
+    cat "$log" >&2
+    exit 1
+fi
+note "$(grep -F "window open" "$log" | sed 's/^\[info\] //')"
+note "$(grep -F "first frame presented" "$log" | sed 's/^\[info\] //')"
+# A step the rest depends on failed: what the game logged may say why.
+give_up() {
+    fail "$*"
+    grep -E "^\[(error|warning)\]" "$log" | sed "s/^/$test_name: game log: /" >&2
+    exit 1
+}
+find_game_window || give_up "no window named Sorvane"
+
+# ---- playing ----------------------------------------------------------------------------------
+press() { # a name of the table "at"
+    local where
+    where=$(to_screen ${at[$1]})
+    xdotool mousemove --sync $where click 1
+}
+probe_matches() { # picture, a name of the table "look"
+    set -- "$1" ${look[$2]}
+    near_colour "$(rgb_at "$1" $(to_screen "$2" "$3"))" "$4" "$5" "$6" "$7"
+}
+shots=()
+# Waits up to $3 seconds for the screen "look[$2]" and keeps it as $1.png; gives up when it
+# never shows, since every later step needs it.
+await_screen() {
+    local name=$1 probe=$2 deadline=$((SECONDS + $3))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        import -window root "$work/probe.png"
+        if probe_matches "$work/probe.png" "$probe"; then
+            # A fade or a count-up may still be under way: the picture kept is taken once it is over.
+            sleep 0.5
+            import -window root "$out/$name.png"
+            if probe_matches "$out/$name.png" "$probe"; then
+                shots+=("$name")
+                note "$name: on screen after $((SECONDS - started)) s"
+                return 0
+            fi
+        fi
+        kill -0 "$pid" 2>/dev/null || give_up "the game ended while waiting for $name"
+        sleep 0.2
+    done
+    cp "$work/probe.png" "$out/$name.png"
+    set -- ${look[$probe]}
+    give_up "$name never showed: reference pixel ($1, $2) is rgb $(rgb_at "$out/$name.png" $(to_screen "$1" "$2")),"\
+        "not ($3 $4 $5); the last screen is $out/$name.png"
+}
+audio_bytes() { stat -c %s "$audio" 2>/dev/null || echo 0; }
+
+await_screen login login 30
+press guest
+await_screen lobby lobby 15
+press game_start
+await_screen grade-popup grade 10
+press grade3
+await_screen menu-popup menu 10
+press main_stages
+await_screen main-stage-popup main_stage 10
+press stage1
+await_screen sub-stage-popup sub_stage 10
+press sub_stage1
+sleep 2.2 # the lobby fades out, the match fades in
+await_screen match-start match_start 20
+press start
+match_audio_from=$(audio_bytes)
+sleep 0.5
+import -window root "$out/board.png"
+shots+=(board)
+
+# Taps until four have scored; a tap that scores changes the score text within its count-up.
+score=$(crop_of $score_rect)
+scored=0
+tapped=0
+import -window root "$work/before-tap.png"
+for tap in "${taps[@]}"; do
+    [ "$scored" -ge 4 ] && break
+    xdotool mousemove --sync $(to_screen $(cell $tap)) click 1
+    tapped=$((tapped + 1))
+    sleep 1.2
+    import -window root "$work/after-tap.png"
+    [ "$(changed_pixels "$work/before-tap.png" "$work/after-tap.png" "$score")" -gt 50 ] && scored=$((scored + 1))
+    mv "$work/after-tap.png" "$work/before-tap.png"
+done
+import -window root "$out/match.png"
+shots+=(match)
+match_audio_to=$(audio_bytes)
+note "board: $scored of $tapped taps scored"
+[ "$scored" -ge 1 ] || fail "none of $tapped taps on the board scored"
+
+# The match runs its 180 seconds on the engine's clock; slow frames may stretch it.
+await_screen result result 300
+match_audio_end=$(audio_bytes)
+press result_exit
+sleep 2.2 # the match fades out, the lobby fades in
+await_screen lobby-again lobby 15
+
+# ---- leaving ----------------------------------------------------------------------------------
+count_requests() { grep -c " POST /api/$1 " "$server_log"; }
+over_before_quit=$(count_requests game/over)
+press game_finish
+status_code=""
+for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "the game was still running 10 s after \"게임 종료\""
+else
+    wait "$pid"
+    status_code=$?
+    note "the game ended $((i / 10)).$((i % 10)) s after \"게임 종료\", status $status_code"
+    [ "$status_code" -eq 0 ] || fail "the game exited with $status_code after \"게임 종료\""
+fi
+pid=""
+kill -TERM "$server_pid" 2>/dev/null
+wait "$server_pid"
+server_pid=""
+
+# ---- checks -----------------------------------------------------------------------------------
+area=$((WIDTH * HEIGHT))
+board=$(crop_of $board_rect)
+board_px=$((${board%%x*} * $(echo "$board" | cut -dx -f2 | cut -d+ -f1)))
+# Every screen differs from the one before it; the board only in its own region.
+for ((k = 1; k < ${#shots[@]}; k++)); do
+    a=${shots[k - 1]} b=${shots[k]}
+    case "$b" in
+    match) changed=$(changed_pixels "$out/$a.png" "$out/$b.png" "$board") least=$((board_px / 20)) ;;
+    *) changed=$(changed_pixels "$out/$a.png" "$out/$b.png") least=$((area / 100)) ;;
+    esac
+    [ "${changed:-0}" -gt "$least" ] 2>/dev/null || fail "$b.png differs from $a.png in only $changed pixels"
+done
+# The lobby is back as it was.
+changed=$(changed_pixels "$out/lobby.png" "$out/lobby-again.png")
+[ "${changed:-$area}" -lt $((area / 50)) ] 2>/dev/null && note "lobby again: $changed pixels differ from the first" ||
+    fail "the lobby after the match differs from the first in $changed pixels"
+
+for shot in lobby lobby-again; do
+    ink=$(dark_pixels "$out/$shot.png" "$(crop_of $lobby_title_rect)")
+    [ "$ink" -gt 2000 ] && note "$shot: $ink title text pixels" || fail "the lobby's Korean title has only $ink text pixels in $shot.png"
+done
+
+board_area=$(saturated_pixels "$out/board.png" "$board")
+fruit=$(saturated_pixels "$out/match.png" "$board")
+note "board: $fruit strongly coloured pixels after the taps, $board_area before"
+[ "$fruit" -gt $((board_px / 5)) ] || fail "the board region of match.png has only $fruit fruit pixels"
+
+for point in "${result_panel_points[@]}"; do
+    colour=$(rgb_at "$out/result.png" $(to_screen $point))
+    near_colour "$colour" $result_panel_colour 12 || fail "the result panel at ($point) is rgb $colour, not $result_panel_colour"
+done
+ink=$(dark_pixels "$out/result.png" "$(crop_of $result_title_rect)")
+[ "$ink" -gt 1000 ] && note "result: $ink title text pixels" || fail "the result's title has only $ink text pixels"
+
+# Music through the match: samples are non-silent while the board is tapped and to the end.
+nonsilent() { tail -c +$(($1 + 1)) "$audio" | head -c $(($2 - $1)) | tr -d '\000' | wc -c; }
+for span in "$match_audio_from $match_audio_to taps" "$match_audio_to $match_audio_end rest of the match"; do
+    set -- $span
+    bytes=$(($2 - $1))
+    sound=$(nonsilent "$1" "$2")
+    if [ "$bytes" -gt 0 ] && [ $((sound * 2)) -gt "$bytes" ]; then
+        note "audio (${*:3}): $sound of $bytes bytes non-silent"
+    else
+        fail "audio (${*:3}): only $sound of $bytes bytes are non-silent"
+    fi
+done
+
+# What a guest sends: one login, one user info, the heartbeat and the goodbye; no progress.
+if grep -E " (GET|POST|PUT|DELETE) " "$server_log" | grep -v " code=1 " >&2; then
+    fail "the server answered the requests above with an error"
+fi
+logins=$(count_requests game/login)
+infos=$(count_requests game/userInfo)
+overs=$(count_requests game/over)
+saves=$(count_requests game/prog/save)
+note "server: $logins game/login, $infos game/userInfo, $overs game/over ($((overs - over_before_quit)) after \"게임 종료\"), $saves game/prog/save"
+[ "$logins" -eq 1 ] || fail "the server saw $logins game/login requests, not 1"
+[ "$infos" -eq 1 ] || fail "the server saw $infos game/userInfo requests, not 1"
+[ "$over_before_quit" -ge 1 ] || fail "the server saw no heartbeat (game/over) during play"
+[ "$overs" -gt "$over_before_quit" ] || fail "the server saw no game/over after \"게임 종료\""
+[ "$saves" -eq 0 ] || fail "the server saw $saves game/prog/save requests from a guest"
+
+if grep -F "[error]" "$log" >&2; then
+    fail "the game logged the errors above"
+fi
+grep -F "[warning]" "$log" | sed "s/^/$test_name: game log: /"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$test_name: $failures check(s) failed after $((SECONDS - started)) s; screenshots and logs in $out" >&2
+    exit 1
+fi
+rm -f "$audio" # some 35 MB; kept only when a check failed
+note "passed in $((SECONDS - started)) s; screenshots in $out"
