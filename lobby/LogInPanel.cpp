@@ -28,6 +28,7 @@ void LogInPanel::Reflect(Kavro::TypeBuilder<LogInPanel>& type) {
         .Field("isViewPW", &LogInPanel::isViewPW)
         .Method("GameExit", &LogInPanel::GameExit)
         .Method("ErrorPopup", &LogInPanel::ErrorPopup)
+        .Method("HideError", &LogInPanel::HideError)
         .Method("ViewPassWord", &LogInPanel::ViewPassWord);
 }
 
@@ -194,13 +195,23 @@ void LogInPanel::OnCreate() {
         button->AddListener([] { NetworkManager::AndroidLogin(false); });
     if (Kavro::Button* button = guestButton.Get())
         button->AddListener([] { NetworkManager::AndroidLogin(true); });
+    // The buttons and fields may outlive the panel; the handle then reads none.
+    Kavro::Handle<LogInPanel> self(this);
     if (Kavro::Button* button = viewPassword.Get()) {
-        // The button may outlive the panel; the handle then reads none.
-        Kavro::Handle<LogInPanel> self(this);
         button->AddListener([self] {
             if (LogInPanel* panel = self.Get()) panel->ViewPassWord(panel->isViewPW);
         });
     }
+    // The server's error stays up until the pupil types again.
+    for (Kavro::InputField* field : {idInput.Get(), passwordInput.Get()})
+        if (field)
+            field->onValueChanged.AddListener([self](const std::string&) {
+                if (LogInPanel* panel = self.Get()) panel->HideError();
+            });
+}
+
+void LogInPanel::HideError() {
+    if (Kavro::Node* node = errorObject.Get()) node->SetActive(false);
 }
 
 void LogInPanel::OnEnable() {

@@ -28,8 +28,9 @@ public:
     bool isViewPW = false;
 
     void GameExit();
-    // Shows `error` on the screen.
+    // Shows `error` on the screen; typing in either field hides it again.
     void ErrorPopup(const std::string& error);
+    void HideError();
     void ViewPassWord(bool isView);
     // The text check: length in UTF-16 units within min..max, then spaces, special characters,
     // digits and Hangul, each allowed by its flag. The first failure is logged and gives false.

@@ -177,6 +177,12 @@ TEST_F(LogInPanelTest, TheServersErrorIsShownOnTheScreen) {
     panel->ErrorPopup("second");
     EXPECT_EQ(errorLabel->GetText(), "second");
     EXPECT_TRUE(errorNode->ActiveSelf());
+    // Typing again in either field takes the error away.
+    for (InputField* field : {id, password}) {
+        panel->ErrorPopup("again");
+        field->SetText(field->GetText() + "x");
+        EXPECT_FALSE(errorNode->ActiveSelf());
+    }
 }
 
 TEST_F(LogInPanelTest, ScenesCanBindTheExitAndShowPasswordButtons) {
