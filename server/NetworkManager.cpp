@@ -34,6 +34,8 @@ namespace {
 
 constexpr int LastCountedAttempt = 61;
 constexpr const char* ShutDownMessage = "종료시간이 되어 게임이 종료됩니다.";
+// The id of the login under way; it becomes loginId when the server accepts it.
+std::string s_pendingLoginId;
 
 NetworkManager::LocalDateTime LocalNow() {
     using namespace std::chrono;
@@ -300,6 +302,7 @@ void OnLoginReply(const std::string& body) {
         panel->ErrorPopup(error);
     } else if (code == 1) {
         NetworkManager::uuid = ReadText(ReadData(reply), "uuid");
+        NetworkManager::loginId = s_pendingLoginId;
         LogInPanel* panel = FindLogInPanel();
         if (!panel) throw ReplyError("no login screen (LogInPanel) is loaded to close");
         panel->GetNode().SetActive(false);
@@ -371,6 +374,7 @@ NetworkManager::LocalDateTime NetworkManager::shutDownStartDateTime{};
 NetworkManager::LocalDateTime NetworkManager::shutDownEndDateTime{};
 bool NetworkManager::isLoginning = false;
 bool NetworkManager::isGuestLogin = false;
+std::string NetworkManager::loginId;
 int NetworkManager::grade = 0;
 int NetworkManager::stageNum = 0;
 int NetworkManager::level = 0;
@@ -388,6 +392,7 @@ void NetworkManager::AndroidLogin(bool isGuest) {
     form.Add("gameNo", gameId);
     if (isGuest) {
         form.Add("loginId", GuestLoginId).Add("loginPw", GuestLoginPassword);
+        s_pendingLoginId.clear();
     } else {
         LogInPanel* panel = FindLogInPanel();
         if (!panel) {
@@ -395,6 +400,7 @@ void NetworkManager::AndroidLogin(bool isGuest) {
             return;
         }
         form.Add("loginId", panel->idInput ? panel->idInput->GetText() : std::string{});
+        s_pendingLoginId = panel->idInput ? panel->idInput->GetText() : std::string{};
         form.Add("loginPw", panel->passwordInput ? panel->passwordInput->GetText() : std::string{});
     }
     isLoginning = true;
@@ -504,6 +510,8 @@ void NetworkManager::ResetState() {
     shutDownEndDateTime = {};
     isLoginning = false;
     isGuestLogin = false;
+    loginId.clear();
+    s_pendingLoginId.clear();
     grade = 0;
     stageNum = 0;
     level = 0;

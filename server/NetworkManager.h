@@ -41,6 +41,8 @@ public:
     static LocalDateTime shutDownEndDateTime;
     static bool isLoginning;
     static bool isGuestLogin;
+    // The id of the login that went through (empty for the guest button); the lobby shows it.
+    static std::string loginId;
     static int grade;
     static int stageNum;
     static int level;

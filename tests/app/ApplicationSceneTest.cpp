@@ -22,6 +22,7 @@
 #include "lobby/LogInPanel.h"
 #include "lobby/PopupManager.h"
 #include "lobby/SvMainStageInfo.h"
+#include "lobby/SvPlayerBadge.h"
 #include "lobby/SvScene_Lobby.h"
 #include "lobby/SvSubStageInfo.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIEventSystem.h"
 #include "server/DeepLinkManager.h"
+#include "server/NetworkManager.h"
 #include "tests/support/GameAssets.h"
 
 namespace Kavro::Sorvane::Tests {
@@ -421,6 +423,78 @@ TEST_F(ApplicationSceneTest, EveryControlOfEveryScreenTakesATapOnItsMiddle) {
     }
     box->PopupOpen(true, "확인해 주세요.");
     expectTappable(*box->popupBox.Get(), "message box");
+}
+
+// A popup's close button must not sit over a button of the screen beneath: a quick second tap
+// would land on what lies under it once the popup has gone (the main stage popup's close button
+// once sat on "게임 종료", which quits the game).
+TEST_F(ApplicationSceneTest, NoPopupCloseButtonSitsOverAButtonBeneathIt) {
+    SvScene_Lobby* lobby = Lobby();
+    ASSERT_NE(lobby, nullptr);
+    struct Box {
+        float left, bottom, right, top;
+        std::string path;
+    };
+    auto boxesOf = [](Node& screen, bool closeOnly) {
+        std::vector<Box> boxes;
+        for (Button* button : screen.GetComponentsInChildren<Button>(true)) {
+            if (closeOnly && button->GetNode().Name() != "Close") continue;
+            auto c = button->GetNode().GetComponent<RectTransform>()->WorldCorners();
+            boxes.push_back({std::min(c[0].x, c[2].x), std::min(c[0].y, c[2].y), std::max(c[0].x, c[2].x),
+                             std::max(c[0].y, c[2].y), PathOf(&button->GetNode())});
+        }
+        return boxes;
+    };
+    auto overlap = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+    };
+    const std::vector<Box> beneath = boxesOf(*lobby->Setting.PostLobby.Get(), false);
+    ASSERT_FALSE(beneath.empty());
+    std::vector<Node*> above;
+    for (int i = 0; i < SvScene_Lobby::PopupCount; ++i) above.push_back(lobby->Setting.Popups[i].Get());
+    for (Node* screen : above) {
+        ASSERT_NE(screen, nullptr);
+        const std::vector<Box> closes = boxesOf(*screen, true);
+        EXPECT_FALSE(closes.empty()) << PathOf(screen) << " has no close button";
+        for (const Box& top : closes)
+            for (const Box& under : beneath)
+                EXPECT_FALSE(overlap(top, under)) << top.path << " sits over " << under.path;
+    }
+}
+
+TEST_F(ApplicationSceneTest, PlayerBadgeNamesTheLoginAndTheGrade) {
+    auto badges = engine.FindObjectsOfType<SvPlayerBadge>();
+    ASSERT_EQ(badges.size(), 1u);
+    SvPlayerBadge* badge = badges.front();
+    ASSERT_NE(badge->Label.Get(), nullptr);
+    ASSERT_NE(badge->Frame.Get(), nullptr);
+    EXPECT_FALSE(badge->Frame->ActiveSelf()) << "nobody is logged in yet";
+
+    struct Case {
+        std::string uuid, loginId;
+        bool guest;
+        int grade;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"", "pupil01", false, 2, ""},
+        {"u-1", "pupil01", false, -1, "pupil01"},
+        {"u-1", "pupil01", false, 3, "pupil01 · 4학년"},
+        {"u-1", "", false, 2, "손님 · 3학년"},
+        {"u-1", "pupil01", true, 5, "손님 · 6학년"},
+        {"u-1", "pupil01", false, 9, "pupil01"},
+    };
+    for (const Case& c : cases) {
+        NetworkManager::uuid = c.uuid;
+        NetworkManager::loginId = c.loginId;
+        NetworkManager::isGuestLogin = c.guest;
+        SvNetDataCenter::Grade = static_cast<eGrade>(c.grade);
+        backend.Step();
+        EXPECT_EQ(badge->Frame->ActiveSelf(), !c.shown.empty()) << c.shown;
+        if (!c.shown.empty()) EXPECT_EQ(badge->Label->text, c.shown);
+    }
+    NetworkManager::ResetState();
+    SvNetDataCenter::Grade = static_cast<eGrade>(-1);
 }
 
 TEST_F(ApplicationSceneTest, TouchTargetsAndTextsAreLargeEnough) {

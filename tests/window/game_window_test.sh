@@ -21,7 +21,7 @@ set -u
 declare -A at=(
     [guest]="1210 860"       # Shell/LogInPanel: Form/GuestButton ("손님으로 하기")
     [game_start]="960 740"   # Lobby/SvScene_Lobby: Canvas/PostLobby/GameStart ("게임 시작")
-    [game_finish]="1710 100" # Lobby/SvScene_Lobby: Canvas/PostLobby/GameFinish ("게임 종료")
+    [game_finish]="210 100"  # Lobby/SvScene_Lobby: Canvas/PostLobby/GameFinish ("게임 종료")
     [grade3]="465 630"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_GradeSelect/Panel/Grade3 ("3학년")
     [main_stages]="960 480"  # Lobby/SvScene_Lobby: Canvas/Popups/Popup_Lobby/Panel/MainStage ("놀이 단계 고르기")
     [stage1]="510 410"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_MainStageSelect/Panel/Stage1 ("1단계")

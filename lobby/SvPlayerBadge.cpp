@@ -1,0 +1,48 @@
+#include "lobby/SvPlayerBadge.h"
+
+#include "data/SvNetDataCenter.h"
+#include "platform/ui/Text.h"
+#include "server/NetworkManager.h"
+
+namespace Kavro::Sorvane {
+
+KAVRO_REGISTER_TYPE(SvPlayerBadge, "Kavro.Sorvane.SvPlayerBadge");
+
+void SvPlayerBadge::Reflect(TypeBuilder<SvPlayerBadge>& type) {
+    type.Base<Component>().Field("Label", &SvPlayerBadge::Label).Field("Frame", &SvPlayerBadge::Frame);
+}
+
+std::string SvPlayerBadge::Caption() {
+    if (NetworkManager::uuid.empty()) return {};
+    std::string who = NetworkManager::isGuestLogin || NetworkManager::loginId.empty()
+                          ? std::string("손님")
+                          : NetworkManager::loginId;
+    const int grade = static_cast<int>(SvNetDataCenter::Grade);
+    if (grade >= 0 && grade < SvNetDataCenter::GradeCount)
+        who += " · " + std::to_string(grade + 1) + "학년";
+    return who;
+}
+
+void SvPlayerBadge::OnEnable() {
+    _drawn = false;
+    Refresh();
+}
+
+// Polled: the login and the grade change in places that know nothing of the badge, and the
+// comparison costs nothing next to a frame.
+void SvPlayerBadge::OnUpdate() {
+    Refresh();
+}
+
+void SvPlayerBadge::Refresh() {
+    std::string caption = Caption();
+    const bool visible = !caption.empty();
+    if (_drawn && caption == _shown && visible == _visible) return;
+    _drawn = true;
+    _shown = caption;
+    _visible = visible;
+    if (Text* label = Label.Get()) label->SetText(caption);
+    if (Node* frame = Frame.Get()) frame->SetActive(visible);
+}
+
+} // namespace Kavro::Sorvane
