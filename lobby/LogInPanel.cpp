@@ -9,7 +9,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "server/NetworkManager.h"
@@ -26,6 +28,9 @@ void LogInPanel::Reflect(Kavro::TypeBuilder<LogInPanel>& type) {
         .Field("guestButton", &LogInPanel::guestButton)
         .Field("viewPassword", &LogInPanel::viewPassword)
         .Field("isViewPW", &LogInPanel::isViewPW)
+        .Field("viewPasswordIcon", &LogInPanel::viewPasswordIcon)
+        .Field("passwordShownSprite", &LogInPanel::passwordShownSprite)
+        .Field("passwordHiddenSprite", &LogInPanel::passwordHiddenSprite)
         .Method("GameExit", &LogInPanel::GameExit)
         .Method("ErrorPopup", &LogInPanel::ErrorPopup)
         .Method("HideError", &LogInPanel::HideError)
@@ -217,6 +222,7 @@ void LogInPanel::HideError() {
 void LogInPanel::OnEnable() {
     if (Kavro::InputField* field = passwordInput.Get()) field->SetText({});
     if (Kavro::InputField* field = idInput.Get()) field->SetText({});
+    RefreshViewPasswordIcon();
 }
 
 void LogInPanel::GameExit() {
@@ -235,6 +241,20 @@ void LogInPanel::ViewPassWord(bool isView) {
                                  : Kavro::InputField::ContentType::Standard);
     field->ForceLabelUpdate();
     isViewPW = !isView;
+    RefreshViewPasswordIcon();
+}
+
+void LogInPanel::RefreshViewPasswordIcon() {
+    Kavro::Image* icon = viewPasswordIcon.Get();
+    const Kavro::InputField* field = passwordInput.Get();
+    if (!icon || !field) return;
+    const bool plain = field->contentType != Kavro::InputField::ContentType::Password;
+    const auto& sprite = plain ? passwordShownSprite : passwordHiddenSprite;
+    if (sprite) icon->sprite = sprite;
+    // The button itself lights up while the password can be read over the pupil's shoulder.
+    if (Kavro::Button* button = viewPassword.Get())
+        if (auto* back = button->GetNode().GetComponent<Kavro::Image>())
+            back->color = plain ? Kavro::Color{1.0f, 0.78f, 0.3f, 1.0f} : Kavro::Color{1, 1, 1, 1};
 }
 
 bool LogInPanel::CheckString(bool number, bool space, bool specialCharacters, bool koreaLanguage,

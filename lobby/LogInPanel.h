@@ -3,6 +3,7 @@
 // plain. Outside any namespace, as the shell classes are.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -12,7 +13,9 @@
 
 namespace Kavro {
 class Button;
+class Image;
 class InputField;
+class Sprite;
 class Text;
 } // namespace Kavro
 
@@ -26,12 +29,19 @@ public:
     Kavro::Handle<Kavro::Button> guestButton;
     Kavro::Handle<Kavro::Button> viewPassword;
     bool isViewPW = false;
+    // The show-password button's icon and its two pictures: the open eye while the password is
+    // shown in plain, the struck-through eye while it is masked.
+    Kavro::Handle<Kavro::Image> viewPasswordIcon;
+    std::shared_ptr<const Kavro::Sprite> passwordShownSprite;
+    std::shared_ptr<const Kavro::Sprite> passwordHiddenSprite;
 
     void GameExit();
     // Shows `error` on the screen; typing in either field hides it again.
     void ErrorPopup(const std::string& error);
     void HideError();
     void ViewPassWord(bool isView);
+    // Shows on the show-password button whether the password is now plain or masked.
+    void RefreshViewPasswordIcon();
     // The text check: length in UTF-16 units within min..max, then spaces, special characters,
     // digits and Hangul, each allowed by its flag. The first failure is logged and gives false.
     static bool CheckString(bool number, bool space, bool specialCharacters, bool koreaLanguage,

@@ -12,6 +12,8 @@
 #include "platform/core/Log.h"
 #include "platform/scene/MethodBinding.h"
 #include "platform/ui/Button.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 
@@ -114,6 +116,10 @@ protected:
         panel->errorText = Handle<Text>(errorLabel);
         panel->errorObject = Handle<Node>(errorNode);
         panel->viewPassword = Handle<Button>(view);
+        icon = engine.CreateNode("Icon", &view->GetNode())->AddComponent<Image>();
+        panel->viewPasswordIcon = Handle<Image>(icon);
+        panel->passwordShownSprite = shown;
+        panel->passwordHiddenSprite = hidden;
         id->SetText("typed before");
         password->SetText("typed before");
         node->SetActive(true);
@@ -126,6 +132,9 @@ protected:
     Node* errorNode = nullptr;
     Text* errorLabel = nullptr;
     Button* view = nullptr;
+    Image* icon = nullptr;
+    std::shared_ptr<const Sprite> shown = std::make_shared<Sprite>();
+    std::shared_ptr<const Sprite> hidden = std::make_shared<Sprite>();
 };
 
 TEST_F(LogInPanelTest, EnablingEmptiesBothFields) {
@@ -139,6 +148,7 @@ TEST_F(LogInPanelTest, TheShowPasswordButtonFlipsBetweenPlainAndMaskedStartingWi
     ASSERT_TRUE(view->Click());
     EXPECT_EQ(password->contentType, InputField::ContentType::Password);
     EXPECT_FALSE(panel->isViewPW);
+    EXPECT_EQ(icon->sprite, hidden) << "the button shows the masked state from the start";
 
     password->SetText("pw12");
     struct Step {
@@ -157,6 +167,8 @@ TEST_F(LogInPanelTest, TheShowPasswordButtonFlipsBetweenPlainAndMaskedStartingWi
         EXPECT_EQ(password->contentType, steps[i].mode);
         EXPECT_EQ(panel->isViewPW, steps[i].isViewPW);
         EXPECT_EQ(password->DisplayText(), steps[i].shown);
+        // The button's picture tells which state the password is in now.
+        EXPECT_EQ(icon->sprite, steps[i].isViewPW ? shown : hidden);
     }
 }
 
