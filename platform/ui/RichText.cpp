@@ -43,9 +43,17 @@ int HexDigit(char c) {
 
 } // namespace
 
-std::optional<Color> ParseColor(std::string_view value) {
+std::optional<Color> ParseColor(std::string_view value, const ColorNames* names) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
+    if (names && !value.empty() && value[0] != '#') {
+        const std::string wanted = Lower(value);
+        for (const std::string& entry : *names) {
+            const std::size_t eq = entry.find('=');
+            if (eq == std::string::npos || Lower(std::string_view(entry).substr(0, eq)) != wanted) continue;
+            if (auto c = ParseColor(std::string_view(entry).substr(eq + 1))) return c;
+        }
+    }
     if (!value.empty() && value[0] == '#') {
         std::string_view hex = value.substr(1);
         if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
@@ -66,7 +74,7 @@ std::optional<Color> ParseColor(std::string_view value) {
     return std::nullopt;
 }
 
-std::vector<StyledChar> Parse(std::string_view text, bool rich) {
+std::vector<StyledChar> Parse(std::string_view text, bool rich, const ColorNames* names) {
     std::vector<char32_t> cps = Utf8::Decode(text);
     std::vector<StyledChar> out;
     out.reserve(cps.size());
@@ -82,7 +90,7 @@ std::vector<StyledChar> Parse(std::string_view text, bool rich) {
                 std::string lower = Lower(body);
                 bool consumed = false;
                 if (lower.rfind("color=", 0) == 0) {
-                    if (auto c = ParseColor(std::string_view(body).substr(6))) {
+                    if (auto c = ParseColor(std::string_view(body).substr(6), names)) {
                         open.push_back(*c);
                         consumed = true;
                     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +21,16 @@ struct StyledChar {
 
 namespace RichText {
 
+// Colour names of one text's own, each "name=#RRGGBB" (or "#RRGGBBAA"): a text can keep its
+// markup ("<color=blue>") and still be drawn in a shade that suits its panel. Entries that
+// cannot be read are ignored.
+using ColorNames = std::vector<std::string>;
+
 // The characters of `text` with their colours; with `rich` false every character is literal.
-std::vector<StyledChar> Parse(std::string_view text, bool rich = true);
+// `names`, when given, is looked up before the standard colour names.
+std::vector<StyledChar> Parse(std::string_view text, bool rich = true, const ColorNames* names = nullptr);
 // A colour name ("red", "cyan", ...) or "#RRGGBB" / "#RRGGBBAA"; none when it is neither.
-std::optional<Color> ParseColor(std::string_view value);
+std::optional<Color> ParseColor(std::string_view value, const ColorNames* names = nullptr);
 
 } // namespace RichText
 

@@ -29,7 +29,8 @@ KAVRO_REGISTER_TYPE(Text, "Kavro.Text")
     .Field("alignment", &Text::alignment)
     .Field("lineSpacing", &Text::lineSpacing)
     .Field("richText", &Text::richText)
-    .Field("wrap", &Text::wrap);
+    .Field("wrap", &Text::wrap)
+    .Field("colorNames", &Text::colorNames);
 
 namespace {
 
@@ -47,10 +48,11 @@ bool IsBlank(std::string_view s) {
 Text::Text() { color = Color{50.0f / 255, 50.0f / 255, 50.0f / 255, 1}; }
 
 void Text::ParseIfNeeded() const {
-    if (parsed_ && parsedText_ == text && parsedRich_ == richText) return;
-    chars_ = RichText::Parse(text, richText);
+    if (parsed_ && parsedText_ == text && parsedRich_ == richText && parsedNames_ == colorNames) return;
+    chars_ = RichText::Parse(text, richText, colorNames.empty() ? nullptr : &colorNames);
     parsedText_ = text;
     parsedRich_ = richText;
+    parsedNames_ = colorNames;
     parsed_ = true;
 }
 
@@ -70,6 +72,7 @@ Text::LayoutKey Text::CurrentKey() const {
     k.fontSize = std::max(fontSize, 1);
     k.alignment = alignment;
     k.lineSpacing = lineSpacing;
+    k.colorNames = colorNames;
     if (auto* rt = GetNode().GetComponent<RectTransform>()) {
         RectF r = rt->Rect();
         k.width = r.width;

@@ -32,6 +32,8 @@ public:
     float lineSpacing = 1.0f; // times the font's line height
     bool richText = true;
     bool wrap = true; // break lines within the rectangle's width
+    // This text's own shades for colour names in its tags (see RichText::ColorNames).
+    RichText::ColorNames colorNames;
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value) { text = std::move(value); }
@@ -70,6 +72,7 @@ private:
         TextAnchor alignment = TextAnchor::UpperLeft;
         float lineSpacing = 0, width = 0, height = 0;
         bool richText = false, wrap = false;
+        RichText::ColorNames colorNames;
         std::uint64_t fontGeneration = 0;
         bool operator==(const LayoutKey&) const = default;
     };
@@ -79,6 +82,7 @@ private:
 
     int visible_ = -1;
     mutable std::string parsedText_;
+    mutable RichText::ColorNames parsedNames_;
     mutable bool parsedRich_ = false, parsed_ = false;
     mutable std::vector<StyledChar> chars_;
     mutable LayoutKey layoutKey_;

@@ -150,6 +150,8 @@ struct RunCase {
         Color color;
     };
     std::vector<std::vector<Run>> lines;
+    // The text's own colour names (empty: the standard ones only).
+    RichText::ColorNames names = {};
 };
 
 TEST_F(TextTest, RichTextColourTagsMakeRuns) {
@@ -178,11 +180,20 @@ TEST_F(TextTest, RichTextColourTagsMakeRuns) {
         {"a tag spanning a line break colours both lines",
          "<color=red>가\n나</color>다",
          {{{"가", true, red}}, {{"나", true, red}, {"다", false, base}}}},
+        {"a text's own names come first, in any case; the rest stay standard",
+         "<color=Blue>파랑</color><color=red>빨강</color>",
+         {{{"파랑", true, {0, 128.0f / 255, 1, 1}}, {"빨강", true, red}}},
+         {"blue=#0080FF", "red=not a colour"}},
+        {"a name of the text's own may be new",
+         "<color=leaf>잎</color>",
+         {{{"잎", true, {0, 1, 0, 1}}}},
+         {"leaf=#00FF00FF"}},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         Text* t = MakeText(c.markup, {1800, 300});
         t->color = base;
+        t->colorNames = c.names;
         const TextLayout& layout = t->GetLayout();
         ASSERT_EQ(layout.lines.size(), c.lines.size());
         for (std::size_t l = 0; l < c.lines.size(); ++l) {
