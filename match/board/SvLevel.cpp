@@ -43,6 +43,9 @@ void SvLevel::Reflect(TypeBuilder<SvLevel>& type) {
         .Field("_bgBlocks", &SvLevel::_bgBlocks)
         .Field("_hintBlocks", &SvLevel::_hintBlocks)
         .Field("Spacing", &SvLevel::Spacing)
+        .Field("FitAreaMin", &SvLevel::FitAreaMin)
+        .Field("FitAreaMax", &SvLevel::FitAreaMax)
+        .Field("MaxBoardScale", &SvLevel::MaxBoardScale)
         .Field("_backBlockSize", &SvLevel::_backBlockSize)
         .Field("_mainBlockSize", &SvLevel::_mainBlockSize)
         .Field("_blockItv", &SvLevel::_blockItv)
@@ -106,6 +109,17 @@ void AddOnce(std::vector<SvBlock*>& blocks, SvBlock* block) {
 }
 
 } // namespace
+
+float SvLevel::FitScale(Vector2 halfExtent, Vector2 offset, Vector2 areaMin, Vector2 areaMax, float maxScale) {
+    const bool empty = !(areaMax.x > areaMin.x && areaMax.y > areaMin.y);
+    const bool holdsOffset = offset.x > areaMin.x && offset.x < areaMax.x && offset.y > areaMin.y && offset.y < areaMax.y;
+    if (empty || !holdsOffset || halfExtent.x <= 0 || halfExtent.y <= 0) return 1.0f;
+    // Each edge of the board may reach its side of the area, measured from the fixed centre.
+    float scale = std::min({(areaMax.x - offset.x) / halfExtent.x, (offset.x - areaMin.x) / halfExtent.x,
+                            (areaMax.y - offset.y) / halfExtent.y, (offset.y - areaMin.y) / halfExtent.y});
+    if (maxScale > 0) scale = std::min(scale, maxScale);
+    return scale;
+}
 
 int SvLevel::MinDestroyBlockCount() const {
     return _levelInfo ? _levelInfo->MinDestroyCount : 0;
@@ -190,11 +204,21 @@ void SvLevel::createBackgroundBlocks() {
         KLogger::WriteError("SvLevel::createBackgroundBlocks - there is no background cell template");
         return;
     }
-    _backBlockSize = TemplateSpriteSize(GetEngine(), Setting.BlockBGTemplate.get());
+    const Vector2 templateSize = TemplateSpriteSize(GetEngine(), Setting.BlockBGTemplate.get());
 
     const int w = _levelInfo->Width;
     const int h = _levelInfo->Height;
-    const Vector2 pitch = _backBlockSize + Spacing;
+    // The board is fitted to the play area by scaling both roots: cells and blocks keep their
+    // templates (and their animations' absolute scales), and every position below is in world
+    // units of the scaled board.
+    const Vector2 templatePitch = templateSize + Spacing;
+    const Vector2 halfExtent{templatePitch.x * static_cast<float>(w - 1) * 0.5f + templateSize.x * 0.5f,
+                             templatePitch.y * static_cast<float>(h - 1) * 0.5f + templateSize.y * 0.5f};
+    _boardScale = FitScale(halfExtent, _levelInfo->Offset, FitAreaMin, FitAreaMax, MaxBoardScale);
+    for (Node* root : {Setting.BlockBGRoot.Get(), Setting.BlockMainRoot.Get()})
+        if (root) root->GetTransform().SetLocalScale({_boardScale, _boardScale, 1.0f});
+    _backBlockSize = templateSize * _boardScale;
+    const Vector2 pitch = _backBlockSize + Spacing * _boardScale;
     for (int row = 0; row < h; ++row) {
         for (int column = 0; column < w; ++column) {
             const int i = column + row * w;
@@ -285,7 +309,7 @@ void SvLevel::createBlocks() {
             "SvLevel::createBlocks - the block template carries no SvBlock; the board stays empty");
         return;
     }
-    _mainBlockSize = TemplateSpriteSize(GetEngine(), Setting.BlockMainTemplate.get());
+    _mainBlockSize = TemplateSpriteSize(GetEngine(), Setting.BlockMainTemplate.get()) * _boardScale;
 
     std::vector<eBlockType> kinds = makeKindList();
     pickFruitTypes();

@@ -44,6 +44,20 @@ public:
     NSetting Setting;
     // Gap between cells in world units.
     Vector2 Spacing;
+    // The play area the board may fill, in world units (between the score and the button
+    // panels). A small board is drawn larger, a large one smaller, so that cells are as big as
+    // the screen allows; with an empty area the board keeps the templates' own size.
+    Vector2 FitAreaMin;
+    Vector2 FitAreaMax;
+    // The most a board is enlarged (0: no limit).
+    float MaxBoardScale = 0;
+
+    // The scale that fits a board with these half extents (outer cell edges, at the templates'
+    // own size) around `offset` inside [areaMin, areaMax], at most `maxScale` (0: no limit);
+    // 1 when the area is empty or does not hold the offset.
+    static float FitScale(Vector2 halfExtent, Vector2 offset, Vector2 areaMin, Vector2 areaMax, float maxScale);
+    // The scale the current board was laid out at.
+    float BoardScale() const { return _boardScale; }
 
     // The smallest group that pops: the level's MinDestroyCount.
     int MinDestroyBlockCount() const;
@@ -122,6 +136,7 @@ private:
     std::vector<Handle<Node>> _bgBlocks;
     std::vector<Handle<SvBlock>> _hintBlocks;
     Vector2 _backBlockSize;
+    float _boardScale = 1;
     Vector2 _mainBlockSize;
     Vector2 _blockItv;
     std::shared_ptr<SvNetData_LevelInfo> _levelInfo;

@@ -19,6 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/tween/Tweens.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -51,6 +52,9 @@ void PlayEffect(const char* name, float volume) {
     if (KSoundManager* sound = KSoundManager::Instance()) sound->PlayEffectSync(name, volume, 0);
 }
 
+// Reference pixels the right-choice frame reaches beyond the choice on each axis.
+constexpr float kRightChoiceMargin = 40.0f;
+
 void ShowNode(Component* component, bool active) {
     if (component) component->GetNode().SetActive(active);
 }
@@ -82,6 +86,7 @@ std::string WithLineBreaks(const std::string& question) {
 void SvQuiz::Reflect(TypeBuilder<SvQuiz>& type) {
     type.Base<SvBaseObject>()
         .Field("Setting", &SvQuiz::Setting)
+        .Field("RightChoiceMark", &SvQuiz::RightChoiceMark)
         .Field("_quizData", &SvQuiz::_quizData)
         .Field("_tempQuizDatas", &SvQuiz::_tempQuizDatas)
         .Field("_answerIdx", &SvQuiz::_answerIdx)
@@ -109,6 +114,7 @@ void SvQuiz::NSetting::Init() {
 void SvQuiz::OnEnable() {
     _active = false;
     Setting.Init();
+    ShowNode(RightChoiceMark.Get(), false);
 }
 
 void SvQuiz::OnDisable() {
@@ -266,12 +272,37 @@ void SvQuiz::OnClick_Answer(int answerNumber) {
             shaken();
             return;
         }
+        ShowRightChoice();
         mark->GetTransform().SetPosition(position);
         mark->GetNode().SetActive(true);
         Tweens::ShakePosition(&mark->GetNode(), kShakeSeconds, kShakeStrength, kShakeVibrato,
                               kShakeRandomness, false, true)
             ->OnComplete(shaken);
     }
+}
+
+void SvQuiz::ShowRightChoice() {
+    RectTransform* frame = RightChoiceMark.Get();
+    if (!frame || !_quizData || _answerIdx < 1) return;
+    const std::size_t index = static_cast<std::size_t>(_answerIdx - 1);
+    // The right choice's button: the button holding its text for the four text answers (the text
+    // itself when there is none), the picture itself for O and X.
+    Node* choice = nullptr;
+    if (_quizData->QuizType == eQuizType::PICK && index < Setting.AnswerType1Texts.size()) {
+        if (Text* text = Setting.AnswerType1Texts[index].Get()) {
+            Button* button = text->GetNode().GetComponentInParent<Button>(true);
+            choice = button ? &button->GetNode() : &text->GetNode();
+        }
+    } else if (_quizData->QuizType == eQuizType::OX && index < Setting.AnswerType2Images.size()) {
+        if (Image* image = Setting.AnswerType2Images[index].Get()) choice = &image->GetNode();
+    }
+    const RectTransform* target = choice ? choice->GetComponent<RectTransform>() : nullptr;
+    if (!target) return;
+    // Centred on the choice (both have centred pivots), a little larger so the frame shows
+    // around its edges.
+    frame->GetTransform().SetPosition(target->GetTransform().Position());
+    frame->SetSizeDelta(target->Size() + Vector2{kRightChoiceMargin, kRightChoiceMargin});
+    frame->GetNode().SetActive(true);
 }
 
 void SvQuiz::ScheduleStep(float delay, std::function<void()> step) {
@@ -294,6 +325,7 @@ void SvQuiz::ScheduleSlideOut(int markIndex) {
         SvQuiz* quiz = self.Get();
         if (!quiz) return;
         ShowNode(quiz->Setting.OXImage[static_cast<std::size_t>(markIndex)].Get(), false);
+        ShowNode(quiz->RightChoiceMark.Get(), false);
         quiz->_active = false;
         quiz->_useScroll = true;
         PlayEffect(SvBase::QuizBoardSound1, kBoardVolume);

@@ -46,6 +46,9 @@ public:
     };
 
     NSetting Setting;
+    // A frame drawn around the right choice after a wrong answer, for as long as the wrong mark
+    // shows, so that the pupil sees the word that was meant. Nothing without it.
+    Handle<RectTransform> RightChoiceMark;
 
     bool Active() const { return _active; }
     bool IsSelect() const { return _isSelect; }
@@ -69,6 +72,8 @@ protected:
     void OnUpdate() override;
 
 private:
+    // Frames the right choice (RightChoiceMark) while the wrong mark shows.
+    void ShowRightChoice();
     using KScheduledEventPtr = std::shared_ptr<KScheduledEvent>;
 
     void OnDisable() override;

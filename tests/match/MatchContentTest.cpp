@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -558,7 +559,9 @@ TEST_F(MatchContentTest, BlockTemplateCanBePickedAndAnimated) {
 
 // ---- layout ----
 
-TEST_F(MatchContentTest, LargestBoardFitsTheViewClearOfTheHeadUpDisplay) {
+// Every board size of the catalogue, fitted to the play area, stays on the screen and clear of
+// the head-up display; the smallest boards are drawn clearly larger than the templates' size.
+TEST_F(MatchContentTest, EveryBoardFillsThePlayAreaClearOfTheHeadUpDisplay) {
     Node* root = Match();
     ASSERT_NE(root, nullptr);
     auto* level = root->GetComponent<SvLevel>();
@@ -571,40 +574,63 @@ TEST_F(MatchContentTest, LargestBoardFitsTheViewClearOfTheHeadUpDisplay) {
     ASSERT_NE(cellSprite->sprite, nullptr);
     const Vector2 cellSize = cellSprite->BoundsSize();
     const Vector2 pitch{cellSize.x + level->Spacing.x, cellSize.y + level->Spacing.y};
-    EXPECT_NEAR(pitch.x * kPixelsPerUnit, 96.0f, 4.0f) << "cells of about 96 px";
+    EXPECT_NEAR(pitch.x * kPixelsPerUnit, 96.0f, 4.0f) << "cells of about 96 px at the templates' size";
 
     SvNetDataCenter::InitDatas();
-    std::shared_ptr<SvNetData_LevelInfo> largest;
+    std::map<std::pair<int, int>, std::shared_ptr<SvNetData_LevelInfo>> sizes;
     for (const auto& grade : SvNetDataCenter::StageInfos)
         for (const auto& main : grade)
             for (const auto& sub : main)
-                if (sub && sub->LevelInfo &&
-                    (!largest ||
-                     sub->LevelInfo->Width * sub->LevelInfo->Height > largest->Width * largest->Height))
-                    largest = sub->LevelInfo;
-    ASSERT_NE(largest, nullptr);
-
-    // Cells are centred on the level's offset; the board's outer edges in screen points.
-    const float halfW = pitch.x * (largest->Width - 1) * 0.5f + cellSize.x * 0.5f;
-    const float halfH = pitch.y * (largest->Height - 1) * 0.5f + cellSize.y * 0.5f;
-    auto toScreenX = [](float x) { return kScreenWidth / 2 + x * kPixelsPerUnit; };
-    auto toScreenY = [](float y) { return kScreenHeight / 2 + y * kPixelsPerUnit; };
-    const ScreenRect board{toScreenX(largest->Offset.x - halfW), toScreenY(largest->Offset.y - halfH),
-                           toScreenX(largest->Offset.x + halfW), toScreenY(largest->Offset.y + halfH)};
-    EXPECT_TRUE(board.Inside(kScreen))
-        << largest->Width << " x " << largest->Height << " board at " << Describe(board);
+                if (sub && sub->LevelInfo) sizes[{sub->LevelInfo->Width, sub->LevelInfo->Height}] = sub->LevelInfo;
+    ASSERT_FALSE(sizes.empty());
 
     Node* hud = root->Find("HUDCanvas");
     ASSERT_NE(hud, nullptr);
-    int drawn = 0;
-    for (Graphic* g : hud->GetComponentsInChildren<Graphic>(true)) {
-        const ScreenRect r = OnScreen(g->GetRectTransform());
-        SCOPED_TRACE(PathOf(&g->GetNode(), root) + " at " + Describe(r));
-        EXPECT_TRUE(r.Inside(kScreen));
-        EXPECT_FALSE(r.Overlaps(board)) << "covers the board " << Describe(board);
-        ++drawn;
+    std::vector<ScreenRect> hudRects;
+    for (Graphic* g : hud->GetComponentsInChildren<Graphic>(true)) hudRects.push_back(OnScreen(g->GetRectTransform()));
+    ASSERT_FALSE(hudRects.empty());
+
+    for (const auto& [size, info] : sizes) {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) + " board");
+        const Vector2 half{pitch.x * (info->Width - 1) * 0.5f + cellSize.x * 0.5f,
+                           pitch.y * (info->Height - 1) * 0.5f + cellSize.y * 0.5f};
+        const float scale = SvLevel::FitScale(half, info->Offset, level->FitAreaMin, level->FitAreaMax,
+                                              level->MaxBoardScale);
+        auto toScreenX = [](float x) { return kScreenWidth / 2 + x * kPixelsPerUnit; };
+        auto toScreenY = [](float y) { return kScreenHeight / 2 + y * kPixelsPerUnit; };
+        const ScreenRect board{toScreenX(info->Offset.x - half.x * scale), toScreenY(info->Offset.y - half.y * scale),
+                               toScreenX(info->Offset.x + half.x * scale), toScreenY(info->Offset.y + half.y * scale)};
+        EXPECT_TRUE(board.Inside(kScreen)) << Describe(board);
+        for (const ScreenRect& r : hudRects) EXPECT_FALSE(r.Overlaps(board)) << Describe(r) << " covers " << Describe(board);
+        // The board reaches the play area's edge on at least one side (it is as large as allowed)
+        // unless the enlargement limit holds it back.
+        if (scale < level->MaxBoardScale - 1e-4f)
+            EXPECT_TRUE(std::fabs(board.bottom - toScreenY(level->FitAreaMin.y)) < 1 ||
+                        std::fabs(board.left - toScreenX(level->FitAreaMin.x)) < 1)
+                << "scale " << scale << ", " << Describe(board);
+        if (info->Width * info->Height <= 36) EXPECT_GE(scale, 1.5f) << "a small board is drawn large";
     }
-    EXPECT_GT(drawn, 0);
+}
+
+TEST(SvLevelFitScaleTest, TheBoardGrowsOrShrinksToItsNearestEdge) {
+    struct Case {
+        const char* what;
+        Vector2 half, offset, areaMin, areaMax;
+        float maxScale, expected;
+    };
+    const std::vector<Case> cases = {
+        {"a square board limited by the bottom below a lowered centre", {5, 5}, {0, -1}, {-15, -12}, {15, 12}, 0, 11.0f / 5},
+        {"limited by the sides", {10, 2}, {0, 0}, {-15, -12}, {15, 12}, 0, 1.5f},
+        {"held back by the limit", {5, 5}, {0, -1}, {-15, -12}, {15, 12}, 1.6f, 1.6f},
+        {"a board larger than the area shrinks", {20, 5}, {0, 0}, {-15, -12}, {15, 12}, 0, 0.75f},
+        {"an empty area leaves it as it is", {5, 5}, {0, -1}, {0, 0}, {0, 0}, 1.6f, 1.0f},
+        {"an area that does not hold the centre leaves it as it is", {5, 5}, {0, -20}, {-15, -12}, {15, 12}, 0, 1.0f},
+        {"an empty board leaves it as it is", {0, 0}, {0, 0}, {-15, -12}, {15, 12}, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(SvLevel::FitScale(c.half, c.offset, c.areaMin, c.areaMax, c.maxScale), c.expected, 1e-5);
+    }
 }
 
 TEST_F(MatchContentTest, QuizBoardIsFullyShownAtZeroAndOutOfSightAtHideHeight) {

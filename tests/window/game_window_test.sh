@@ -26,7 +26,7 @@ declare -A at=(
     [main_stages]="960 480"  # Lobby/SvScene_Lobby: Canvas/Popups/Popup_Lobby/Panel/MainStage ("놀이 단계 고르기")
     [stage1]="510 410"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_MainStageSelect/Panel/Stage1 ("1단계")
     [sub_stage1]="320 620"   # Lobby/SvScene_Lobby: Canvas/Popups/Popup_SubStageSelect/Panel/SubStage1 ("1판")
-    [start]="960 701"        # Match/SvScene_MainGame: PostMainGame/Popup_Start/Panel/StartButton ("시작!")
+    [start]="960 761"        # Match/SvScene_MainGame: PostMainGame/Popup_Start/Panel/StartButton ("시작!")
     [result_exit]="960 969"  # Match/SvScene_MainGame: PostMainGame/Popup_Result/Buttons/ExitButton ("로비로")
 )
 # How the test knows a screen is up: a reference pixel, its colour (r g b) and a tolerance. Each
@@ -38,7 +38,7 @@ declare -A look=(
     [menu]="1350 450 255 181 73 30"        # SvScene_Lobby: Popup_Lobby/Panel/MainStage, orange
     [main_stage]="330 450 255 172 60 30"   # SvScene_Lobby: Popup_MainStageSelect/Panel/Stage1, orange
     [sub_stage]="200 560 255 180 72 30"    # SvScene_Lobby: Popup_SubStageSelect/Panel/SubStage1, orange
-    [match_start]="960 740 87 189 56 30"   # SvScene_MainGame: Popup_Start/Panel/StartButton, green
+    [match_start]="960 800 87 189 56 30"   # SvScene_MainGame: Popup_Start/Panel/StartButton, green
     [result]="960 1000 92 194 60 30"       # SvScene_MainGame: Popup_Result/Buttons/ExitButton, green
 )
 # Regions looked at (reference x y w h) and the result panel's colour.
@@ -47,10 +47,11 @@ result_title_rect="510 194 900 100"     # Popup_Result/ResultRoot0/Panel/Title (
 score_rect="28 90 280 92"               # SvScene_MainGame: HUDCanvas/ScoreGroup/ScoreText
 result_panel_points=("700 510" "1250 510") # inside Popup_Result/ResultRoot0/Panel, clear of its texts
 result_panel_colour="255 253 246"       # Sprites/UI/Panel's fill (#FFFDF6)
-# The first main stage is a 6 x 6 board (Prefabs/Match/BlockBG: 96 px cells with the spacing),
+# The first main stage is a 6 x 6 board (Prefabs/Match/BlockBG: 96 px cells with the spacing at
+# the templates' size), fitted to the play area: drawn 1.6 times as large (153.6 px a cell),
 # centred one world unit (40 px) below the centre of the screen.
-board_rect="672 292 576 576"
-cell() { echo "$((720 + 96 * $1)) $((340 + 96 * $2))"; } # column row (0-based, from the top left)
+board_rect="502 122 915 915"
+cell() { echo "$((960 + 768 * (2 * $1 - 5) / 10)) $((580 + 768 * (2 * $2 - 5) / 10))"; } # column row (0-based, from the top left)
 # Cells tapped, in this order, until four taps have scored (a fifth in a row would open a quiz).
 taps=("0 0" "2 1" "4 2" "1 3" "3 4" "5 5" "5 0" "2 2" "0 5" "4 4" "1 1" "3 3")
 server_port=18642

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/input/Collider2D.h"
 #include "tests/match/board/BoardFixture.h"
 
 namespace Kavro::Sorvane::Tests {
@@ -48,6 +49,47 @@ TEST_F(SvLevelLayoutTest, TheGridIsCentredBelowTheMiddleWithOneCellPerIndex) {
     EXPECT_EQ(level->MinDestroyBlockCount(), 2);
     backend.Step();
     EXPECT_EQ(engine.Roots().size(), rootsBefore) << "measuring the templates leaves no node behind";
+}
+
+// Fitted to a play area, the whole board is scaled: cells and blocks sit a scaled pitch apart
+// around the same centre, are drawn larger, and a tap on a drawn block still finds it.
+TEST_F(SvLevelLayoutTest, AFittedBoardIsScaledAroundItsCentreAndStillPicked) {
+    info->Width = 6;
+    info->Height = 6;
+    level->FitAreaMin = {-15, -12};
+    level->FitAreaMax = {15, 12};
+    level->MaxBoardScale = 0;
+    level->Init();
+    // Half extent 2.4 * 2.5 + 1.15 = 7.15; the bottom edge may go 11 units below the centre.
+    const float scale = 11.0f / 7.15f;
+    EXPECT_NEAR(level->BoardScale(), scale, 1e-4);
+    EXPECT_NEAR(bgRoot->GetTransform().LocalScale().x, scale, 1e-4);
+    EXPECT_NEAR(mainRoot->GetTransform().LocalScale().y, scale, 1e-4);
+    const float pitch = 2.4f * scale;
+    EXPECT_NEAR(level->BlockInterval().x, pitch, 1e-3);
+    for (int i : {Cell(0, 0), Cell(5, 5), Cell(2, 3)}) {
+        SCOPED_TRACE(i);
+        const int column = i % 6, row = i / 6;
+        SvBlock* block = At(i);
+        ASSERT_NE(block, nullptr);
+        const Vector3 p = block->GetTransform().Position();
+        EXPECT_NEAR(p.x, pitch * column - pitch * 2.5f, 1e-3);
+        EXPECT_NEAR(p.y, -pitch * row + pitch * 2.5f - 1.0f, 1e-3);
+        // A point inside the drawn block but outside its unscaled size still hits it.
+        const Vector2 nearEdge{p.x + 1.1f * scale, p.y};
+        RaycastHit2D hit = Physics2D::OverlapPoint(engine, nearEdge);
+        ASSERT_TRUE(hit.collider);
+        EXPECT_EQ(hit.collider->GetNode().GetComponent<SvBlock>(), block);
+    }
+
+    // A board without an area keeps the templates' size.
+    level->FitAreaMin = {};
+    level->FitAreaMax = {};
+    level->DestroyAll();
+    level->Init();
+    EXPECT_FLOAT_EQ(level->BoardScale(), 1.0f);
+    EXPECT_FLOAT_EQ(bgRoot->GetTransform().LocalScale().x, 1.0f);
+    EXPECT_NEAR(level->BlockInterval().x, 2.4f, 1e-4);
 }
 
 TEST_F(SvLevelLayoutTest, BlocksUseTheBoardsFruitKindsAndTheLevelsStonesWithTheirSprites) {

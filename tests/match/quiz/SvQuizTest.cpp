@@ -113,6 +113,7 @@ protected:
         match = matchNode->AddComponent<SvScene_MainGame>();
         quiz = matchNode->AddComponent<SvQuiz>();
         quiz->Setting = setting;
+        quiz->RightChoiceMark = rightChoice;
         root->Manager.MainGame = Handle<KScene>(match);
     }
 
@@ -160,6 +161,9 @@ protected:
             image->type = Image::Type::Filled;
             setting.OXImage[i] = image;
         }
+        Node* frame = engine.CreateNode("RightChoice", board);
+        frame->AddComponent<Image>();
+        rightChoice = Handle<RectTransform>(Placed(frame, {0, 0}));
     }
 
     void BuildTalk(Node* canvas) {
@@ -221,6 +225,7 @@ protected:
     }
 
     std::filesystem::path resourceRoot;
+    Handle<RectTransform> rightChoice;
     eGrade savedGrade{};
     eMainStage savedStage{};
     Engine engine;
@@ -529,6 +534,55 @@ TEST_F(SvQuizTest, AWrongAnswerShakesTheWrongMarkCountsItAndSendsNoCharacter) {
     WaitUntilHidden();
     EXPECT_EQ(talk->Setting.Root[0]->ChildCount() + talk->Setting.Root[2]->ChildCount(), 0u);
     EXPECT_FALSE(talk->IsTalkShown());
+}
+
+// After a wrong answer the right choice is framed for as long as the wrong mark shows; a right
+// answer frames nothing.
+TEST_F(SvQuizTest, AWrongAnswerFramesTheRightChoiceWhileTheWrongMarkShows) {
+    struct Case {
+        const char* what;
+        bool ox;
+    };
+    for (const Case& c : {Case{"four text answers", false}, Case{"O and X", true}}) {
+        SCOPED_TRACE(c.what);
+        StartMatch({{3, {c.ox ? OX(1, 2) : Simple(1, 1)}}});
+        OpenAndWait();
+        RectTransform* frame = quiz->RightChoiceMark.Get();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->GetNode().ActiveSelf());
+        const int right = quiz->AnswerIdx();
+        const int wrong = c.ox ? 1 : (right == 1 ? 2 : 1);
+        Node& choice = c.ox ? setting.AnswerType2Images[right - 1]->GetNode()
+                            : setting.AnswerType1Texts[right - 1]->GetNode();
+        quiz->OnClick_Answer(wrong);
+        ASSERT_TRUE(WrongMark()->GetNode().ActiveSelf());
+        ASSERT_TRUE(frame->GetNode().ActiveSelf());
+        const Vector3 at = frame->GetTransform().Position(), target = choice.GetTransform().Position();
+        EXPECT_NEAR(at.x, target.x, 1e-3);
+        EXPECT_NEAR(at.y, target.y, 1e-3);
+        const Vector2 size = choice.GetComponent<RectTransform>()->Size();
+        EXPECT_GT(frame->Size().x, size.x);
+        EXPECT_GT(frame->Size().y, size.y);
+
+        // It goes with the wrong mark, not before.
+        backend.RunSeconds(2.6f);
+        EXPECT_TRUE(WrongMark()->GetNode().ActiveSelf());
+        EXPECT_TRUE(frame->GetNode().ActiveSelf());
+        ASSERT_TRUE(backend.RunUntil([&] { return !WrongMark()->GetNode().ActiveSelf(); }, 60));
+        EXPECT_FALSE(frame->GetNode().ActiveSelf());
+        WaitUntilHidden();
+
+        // The next quiz answered right frames nothing.
+        quiz->MakeQuiz();
+        ASSERT_TRUE(backend.RunUntil([&] { return quiz->IsSelect() && !quiz->UseScroll(); }, 200));
+        quiz->OnClick_Answer(quiz->AnswerIdx());
+        EXPECT_FALSE(frame->GetNode().ActiveSelf());
+        WaitUntilHidden();
+        EXPECT_FALSE(frame->GetNode().ActiveSelf());
+        matchNode->SetActive(false);
+        backend.Step();
+        EXPECT_FALSE(frame->GetNode().ActiveSelf());
+    }
 }
 
 TEST_F(SvQuizTest, LeavingTheMatchWhileAQuizIsMarkedDropsItsPendingSteps) {
