@@ -182,6 +182,12 @@ protected:
                                   : quiz->Setting.AnswerType2Images[answer - 1]->GetNode();
         TapNode(target);
     }
+    // What the screen shows now, kept for people to look at (build/scenario-screens/).
+    void Snapshot(const std::string& name) {
+        const std::filesystem::path dir = Kavro::Tests::BuildAssets().parent_path() / "scenario-screens";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(backend.Rasterize((dir / (name + ".png")).string(), 960, 540)) << name;
+    }
     int Sent(const std::string& path) const {
         return static_cast<int>(std::count(sent.begin(), sent.end(), path));
     }
@@ -279,6 +285,8 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     // Five pops in a row open a quiz; a right answer sends a character with its bonus.
     PopUntilCombo(5);
     ASSERT_TRUE(RunUntil([&] { return QuizBoard()->Active(); }, 10));
+    ASSERT_TRUE(RunUntil([&] { return QuizBoard()->IsSelect() && !QuizBoard()->UseScroll(); }, 600));
+    Snapshot("quiz");
     AnswerQuiz(true);
     EXPECT_EQ(match->StageInfo.CorrectAnswer, 1);
     SvTalkManager* talk = SvTalkManager::Instance();
@@ -303,11 +311,18 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     default: ADD_FAILURE() << "a character without a bonus";
     }
 
-    // Five more pops open the next quiz, answered wrong.
+    // Five more pops open the next quiz, answered wrong: the right choice is framed meanwhile.
     PopUntilCombo(10);
     ASSERT_TRUE(RunUntil([&] { return QuizBoard()->Active(); }, 10));
     AnswerQuiz(false);
     EXPECT_EQ(match->StageInfo.Wrong, 1);
+    {
+        SvQuiz* quiz = QuizBoard();
+        ASSERT_NE(quiz->RightChoiceMark.Get(), nullptr);
+        RunSeconds(0.5f);
+        EXPECT_TRUE(quiz->RightChoiceMark->GetNode().ActiveInHierarchy());
+        Snapshot("quiz-wrong-answer");
+    }
     ASSERT_TRUE(RunUntil([&] { return !QuizBoard()->Active(); }, 600));
 
     // The rest of the 180 seconds, in longer frames.
