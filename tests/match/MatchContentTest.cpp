@@ -41,6 +41,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/Utf8.h"
 #include "platform/input/Collider2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
@@ -633,7 +634,8 @@ TEST_F(MatchContentTest, QuizBoardIsFullyShownAtZeroAndOutOfSightAtHideHeight) {
 }
 
 // Every question and every PICK choice of the shipped quiz table is read whole on the shipped
-// board: the text's lines, at the board's font and size, stay inside its rectangle.
+// board: the text's lines, at the board's font and size, stay inside its rectangle, and no
+// character is a Hanja, which the board's rounded face does not have (it would show as a box).
 TEST_F(MatchContentTest, EveryQuizOfTheTableFitsTheQuizBoard) {
     Node* root = Match();
     ASSERT_NE(root, nullptr);
@@ -659,6 +661,10 @@ TEST_F(MatchContentTest, EveryQuizOfTheTableFitsTheQuizBoard) {
         EXPECT_LE(layout.height, box.height)
             << what << " takes " << layout.lines.size() << " lines: \"" << shown << "\"";
         EXPECT_LE(widest, box.width) << what << ": \"" << shown << "\"";
+        for (char32_t c : Utf8::Decode(shown))
+            EXPECT_FALSE((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c >= 0x20000)
+                << what << " has the Hanja U+" << std::hex << static_cast<std::uint32_t>(c) << std::dec
+                << ": \"" << shown << "\"";
     };
     for (const auto& [grade, quizzes] : table->Quizzes()) {
         for (const auto& quiz : quizzes) {
