@@ -1,15 +1,26 @@
 // The quiz content itself: the committed spreadsheet imports cleanly and covers every grade and
-// main stage, its committed dump is in step with it, a copy saved by LibreOffice imports the same,
-// and the way from spreadsheet to data file to a match's quiz pool keeps every row.
+// main stage (enough quizzes of both kinds, every sub stage), no quiz asks another's question
+// again or offers another's choices again, its committed dump is in step with it, a copy saved by
+// LibreOffice imports the same, and the way from spreadsheet to data file to a match's quiz pool
+// keeps every row.
+//
+// The LibreOffice copy is the committed spreadsheet converted by LibreOffice 7.4 Calc; make it
+// again whenever the spreadsheet changes:
+//     soffice --headless -env:UserInstallation=file:///tmp/lo-profile --convert-to xlsx
+//         --outdir out QuizTable-libreoffice.xlsx
+// run on a copy of QuizTable.xlsx under that name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "data/SvDataInfoManager.h"
@@ -37,6 +48,9 @@ const std::filesystem::path kQuizDump = kDataInfo / "QuizTable.dump.tsv";
 const std::filesystem::path kLibreOfficeCopy =
     std::filesystem::path(__FILE__).parent_path() / "fixtures" / "QuizTable-libreoffice.xlsx";
 
+// Enough quizzes that a match, which asks one every fifth combo, rarely asks one twice.
+constexpr int kMinQuizzesPerStage = 20;
+
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -54,6 +68,15 @@ protected:
     }
 };
 
+// The question as a reader takes it in: without spaces, quotes, brackets and punctuation, so a
+// question that differs from another only in those counts as the same question.
+std::string ReadAs(const std::string& question) {
+    std::string out;
+    for (char c : question)
+        if (std::string_view(" \t'\"().,?!").find(c) == std::string_view::npos) out += c;
+    return out;
+}
+
 TEST_F(SvDataInfoContentTest, EveryRowImportsAndEveryGradeAndMainStageHasEnoughQuizzesOfBothKinds) {
     LogCapture log;
     auto manager = Import(kQuizTable);
@@ -66,15 +89,18 @@ TEST_F(SvDataInfoContentTest, EveryRowImportsAndEveryGradeAndMainStageHasEnoughQ
         for (int stage = 1; stage <= 6; ++stage) {
             SCOPED_TRACE("grade " + std::to_string(grade) + " main stage " + std::to_string(stage));
             int count = 0, pick = 0, ox = 0;
+            std::set<int> subStages;
             for (const auto& quiz : manager->Quizzes().at(grade)) {
                 if (quiz->Stage != stage) continue;
                 ++count;
                 pick += quiz->QuizType == eQuizType::PICK;
                 ox += quiz->QuizType == eQuizType::OX;
+                subStages.insert(quiz->SubStage);
             }
-            EXPECT_GE(count, 12);
+            EXPECT_GE(count, kMinQuizzesPerStage);
             EXPECT_GT(pick, 0);
             EXPECT_GT(ox, 0);
+            EXPECT_EQ(subStages, (std::set<int>{1, 2, 3, 4, 5})) << "every sub stage, and no other";
         }
     }
     for (const auto& [grade, quizzes] : manager->Quizzes()) {
@@ -89,6 +115,27 @@ TEST_F(SvDataInfoContentTest, EveryRowImportsAndEveryGradeAndMainStageHasEnoughQ
                 if (static_cast<int>(distinct.size()) < choices) distinct.insert(*c);
             EXPECT_EQ(static_cast<int>(distinct.size()), choices) << "choices are distinct";
             EXPECT_EQ(distinct.count(""), 0u) << "no empty choice";
+        }
+    }
+}
+
+TEST_F(SvDataInfoContentTest, NoQuizRepeatsAnotherOfItsGradeInOtherSpacingOrTheSameChoices) {
+    auto manager = Import(kQuizTable);
+    ASSERT_FALSE(manager->Quizzes().empty());
+    for (const auto& [grade, quizzes] : manager->Quizzes()) {
+        std::map<std::string, int> questions;
+        // A PICK quiz's choices in any order with its right answer, per main stage: the same
+        // set again is the same question asked in other words. OX choices are always O and X.
+        std::map<std::tuple<int, std::multiset<std::string>, std::string>, int> choiceSets;
+        for (const auto& quiz : quizzes) {
+            SCOPED_TRACE("grade " + std::to_string(grade) + " key " + std::to_string(quiz->Key));
+            auto [question, newQuestion] = questions.emplace(ReadAs(quiz->Question), quiz->Key);
+            EXPECT_TRUE(newQuestion) << "asks the question of key " << question->second << " again";
+            if (quiz->QuizType != eQuizType::PICK) continue;
+            std::multiset<std::string> choices = {quiz->CustomParam1, quiz->CustomParam2,
+                                                  quiz->CustomParam3, quiz->CustomParam4};
+            auto [set, newSet] = choiceSets.emplace(std::tuple(quiz->Stage, choices, quiz->Answer), quiz->Key);
+            EXPECT_TRUE(newSet) << "offers the choices and answer of key " << set->second << " again";
         }
     }
 }
@@ -137,7 +184,7 @@ TEST_F(SvDataInfoContentTest, TheSpreadsheetRowsReachTheQuizPoolOfAMatchThroughT
     std::vector<const XlsxRow*> rows;
     for (const XlsxRow& row : book.Sheet("Grade4"))
         if (row.RowNumber() > 1 && row.CellCount() > 3 && row.CellText(3) == "2") rows.push_back(&row);
-    ASSERT_GE(rows.size(), 12u);
+    ASSERT_GE(rows.size(), static_cast<std::size_t>(kMinQuizzesPerStage));
     ASSERT_EQ(pool.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const XlsxRow& row = *rows[i];

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/SvDataInfoManager.h"
 #include "data/SvNetDataCenter.h"
 #include "data/SvNetData_LevelInfo.h"
 #include "data/SvNetData_StageInfo.h"
@@ -33,6 +34,7 @@
 #include "match/talk/SvCharacterData.h"
 #include "match/talk/SvTalkEnums.h"
 #include "match/talk/SvTalkManager.h"
+#include "framework/data/KDataInfoManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/ParticleSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -40,6 +42,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/Utf8.h"
 #include "platform/input/Collider2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
@@ -654,6 +657,59 @@ TEST_F(MatchContentTest, QuizBoardIsFullyShownAtZeroAndOutOfSightAtHideHeight) {
     panel->SetAnchoredPosition({panel->AnchoredPosition().x, SvQuiz::NSetting::HideHeight});
     const ScreenRect hidden = OnScreen(*panel);
     EXPECT_GE(hidden.bottom, kScreenHeight) << "still peeks in: " << Describe(hidden);
+}
+
+// Every question and every PICK choice of the shipped quiz table is read whole on the shipped
+// board: the text's lines, at the board's font and size, stay inside its rectangle, and no
+// character is a Hanja, which the board's rounded face does not have (it would show as a box).
+TEST_F(MatchContentTest, EveryQuizOfTheTableFitsTheQuizBoard) {
+    Node* root = Match();
+    ASSERT_NE(root, nullptr);
+    auto* board = root->GetComponent<SvQuiz>();
+    ASSERT_NE(board, nullptr);
+    Text* question = board->Setting.QuestionText.Get();
+    ASSERT_NE(question, nullptr);
+
+    KDataInfoManager::ResetInstance();
+    auto table = std::make_shared<SvDataInfoManager>();
+    table->ImportExcelDatas(
+        KDataInfoManager::LoadExcel((kAssets / "Resources" / "DataInfo" / "QuizTable.xlsx").string()));
+    KDataInfoManager::ResetInstance();
+    ASSERT_FALSE(table->Quizzes().empty());
+
+    auto expectFits = [](Text& text, const std::string& shown, const std::string& what) {
+        text.SetText(shown);
+        const TextLayout& layout = text.GetLayout();
+        const RectF box = text.GetNode().GetComponent<RectTransform>()->Rect();
+        float widest = 0;
+        for (const TextLine& line : layout.lines)
+            widest = std::max(widest, line.width);
+        EXPECT_LE(layout.height, box.height)
+            << what << " takes " << layout.lines.size() << " lines: \"" << shown << "\"";
+        EXPECT_LE(widest, box.width) << what << ": \"" << shown << "\"";
+        for (char32_t c : Utf8::Decode(shown))
+            EXPECT_FALSE((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c >= 0x20000)
+                << what << " has the Hanja U+" << std::hex << static_cast<std::uint32_t>(c) << std::dec
+                << ": \"" << shown << "\"";
+    };
+    for (const auto& [grade, quizzes] : table->Quizzes()) {
+        for (const auto& quiz : quizzes) {
+            SCOPED_TRACE("key " + std::to_string(quiz->Key));
+            // The board shows a written backslash-n as a line break.
+            std::string shown = quiz->Question;
+            for (std::size_t at; (at = shown.find("\\n")) != std::string::npos;)
+                shown.replace(at, 2, "\n");
+            expectFits(*question, shown, "the question");
+            if (quiz->QuizType != eQuizType::PICK) continue;
+            const std::string* choices[] = {&quiz->CustomParam1, &quiz->CustomParam2, &quiz->CustomParam3,
+                                            &quiz->CustomParam4};
+            for (std::size_t i = 0; i < 4; ++i) {
+                Text* answer = board->Setting.AnswerType1Texts[i].Get();
+                ASSERT_NE(answer, nullptr);
+                expectFits(*answer, *choices[i], "choice " + std::to_string(i + 1));
+            }
+        }
+    }
 }
 
 } // namespace
