@@ -37,7 +37,7 @@ public:
     float FadeDistance() const { return _fadeDistance; }
     Canvas* GetCanvas() const { return _canvas.Get(); }
     Camera* GetCamera() const { return _camera.Get(); }
-    void SetCamera(Camera* camera) { _camera = Handle<Camera>(camera); }
+    void SetCamera(Camera* camera);
 
     // Alpha for a HUD `distance` world units from the camera, 1 when fading is off.
     static float FadeAlpha(float distance, float fadeDistance);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "framework/data/KUtilSerialization.h"
+#include "framework/util/KUtilColliders.h"
 #include "framework/util/KUtilEase.h"
 #include "framework/util/KUtilFiles.h"
+#include "framework/util/KUtilGeometry.h"
 #include "framework/util/KUtilIds.h"
 #include "framework/util/KUtilNodes.h"
 #include "framework/util/KUtilParse.h"
