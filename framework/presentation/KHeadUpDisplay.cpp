@@ -72,6 +72,17 @@ bool KHeadUpDisplay::AnchorPoint(Vector3& anchor) const {
 void KHeadUpDisplay::UpdatePlacement() {
     KHeadUpDisplayCanvas* canvas = _hudCanvas.Get();
     if (!canvas) return;
+    Camera* camera = canvas->GetCamera();
+    if (!camera) {
+        camera = Camera::Main();
+        canvas->SetCamera(camera);
+    }
+    if (camera) UpdatePlacement(*camera, nullptr);
+}
+
+void KHeadUpDisplay::UpdatePlacement(const Camera& camera, const Matrix4x4* canvasWorldToLocal) {
+    KHeadUpDisplayCanvas* canvas = _hudCanvas.Get();
+    if (!canvas) return;
     Vector3 anchor;
     if (!AnchorPoint(anchor)) {
         if (_targetTM.Expired() && !_lostTargetLogged) {
@@ -81,25 +92,22 @@ void KHeadUpDisplay::UpdatePlacement() {
         }
         return;
     }
-    Camera* camera = canvas->GetCamera();
-    if (!camera) {
-        camera = Camera::Main();
-        canvas->SetCamera(camera);
-    }
-    if (!camera) return;
     Transform& tm = GetTransform();
     switch (canvas->HudType()) {
     case eHudType::World3D:
         tm.SetPosition(anchor);
         if (_billboardType == eHudBillboardType::CameraLook)
-            tm.SetRotation(camera->GetTransform().Rotation());
+            tm.SetRotation(camera.GetTransform().Rotation());
         else if (_billboardType == eHudBillboardType::RotationY)
-            tm.SetRotation(Quaternion::Euler(0, camera->GetTransform().EulerAngles().y, 0));
+            tm.SetRotation(Quaternion::Euler(0, camera.GetTransform().EulerAngles().y, 0));
         break;
     case eHudType::Overlay2D: {
-        Vector3 screen = camera->WorldToScreenPoint(anchor);
+        Vector3 screen = camera.WorldToScreenPoint(anchor);
         if (screen.z < 0) screen.x = -10000; // behind the camera: off screen
-        tm.SetPosition(screen);
+        if (canvasWorldToLocal && GetNode().Parent() == &canvas->GetNode())
+            tm.SetLocalPosition(canvasWorldToLocal->MultiplyPoint(screen));
+        else
+            tm.SetPosition(screen);
         tm.SetLocalRotation(Quaternion::Identity());
         tm.SetLocalScale(Vector3::One());
         break;

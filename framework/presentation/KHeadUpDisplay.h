@@ -10,9 +10,11 @@
 #include "framework/presentation/eHudBillboardType.h"
 #include "framework/presentation/eHudType.h"
 #include "platform/core/Object.h"
+#include "platform/math/Matrix4x4.h"
 
 namespace Kavro {
 
+class Camera;
 class CanvasGroup;
 class KHeadUpDisplayCanvas;
 class Transform;
@@ -41,6 +43,9 @@ public:
     // Moves the HUD to its target's anchor for this frame, as its HUD type says. Does nothing
     // without a canvas or a target (a destroyed target is logged once).
     void UpdatePlacement();
+    // The same with this frame's camera (not none) and, for a HUD whose parent is its canvas's
+    // node, that node's world-to-local matrix (computed once per frame by the canvas).
+    void UpdatePlacement(const Camera& camera, const Matrix4x4* canvasWorldToLocal);
 
     // The target's world position raised by the offset; false when there is no target.
     bool AnchorPoint(Vector3& anchor) const;

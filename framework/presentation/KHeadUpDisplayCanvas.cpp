@@ -62,11 +62,19 @@ float KHeadUpDisplayCanvas::FadeAlpha(float distance, float fadeDistance) {
 // frame step of its own, yet must keep following its target to fade in again.
 void KHeadUpDisplayCanvas::OnLateUpdate() {
     std::erase_if(_huds, [](const Handle<KHeadUpDisplay>& h) { return !h; });
-    for (const Handle<KHeadUpDisplay>& h : _huds)
-        if (KHeadUpDisplay* hud = h.Get()) hud->UpdatePlacement();
-
+    if (_huds.empty()) return;
     Camera* camera = _camera.Get();
-    if (!_canvas || !camera || _fadeDistance <= 0) return;
+    if (!camera) {
+        camera = Camera::Main();
+        _camera = Handle<Camera>(camera);
+    }
+    if (!camera) return;
+    // One matrix for every HUD that hangs straight under this node.
+    const Matrix4x4 toCanvas = GetTransform().WorldToLocalMatrix();
+    for (const Handle<KHeadUpDisplay>& h : _huds)
+        if (KHeadUpDisplay* hud = h.Get()) hud->UpdatePlacement(*camera, &toCanvas);
+
+    if (!_canvas || _fadeDistance <= 0) return;
     Vector3 eye = camera->GetTransform().Position();
     for (const Handle<KHeadUpDisplay>& h : _huds) {
         KHeadUpDisplay* hud = h.Get();
