@@ -99,6 +99,12 @@ protected:
         return probe_;
     }
 
+    std::string Logged() const {
+        std::string all = "log:";
+        for (const LogEntry& e : log.Entries()) all += " [" + e.text + "]";
+        return all;
+    }
+
     static inline OwnXServer* server_ = nullptr;
     int probe_ = -1;
     LogCapture log;
@@ -108,7 +114,7 @@ TEST_F(DesktopWindowsTest, AProcessWindowIsFoundMovedAndReadBackWithoutAWindowMa
     int pid = StartProbe();
     ASSERT_GT(pid, 0);
     KUtil::WindowHandle hwnd = KUtil::WindowHandleByProcessID(pid);
-    ASSERT_NE(hwnd, 0u) << "the probe's window was not found";
+    ASSERT_NE(hwnd, 0u) << "the probe's window was not found; " << Logged();
     EXPECT_EQ(KUtil::SelectedProcessWindowHandle, hwnd);
     EXPECT_EQ(KUtil::GetWinHandle(pid), hwnd);
 
@@ -135,7 +141,7 @@ TEST_F(DesktopWindowsTest, TheWindowManagersClientListIsTheListOfTopLevelWindows
     int pid = StartProbe();
     ASSERT_GT(pid, 0);
     KUtil::WindowHandle hwnd = KUtil::WindowHandleByProcessID(pid);
-    ASSERT_NE(hwnd, 0u);
+    ASSERT_NE(hwnd, 0u) << Logged();
 
     // Stand in for a window manager: a client list naming the probe and one window that is gone.
     Display* d = XOpenDisplay(nullptr);
