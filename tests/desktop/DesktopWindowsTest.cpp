@@ -39,7 +39,9 @@ public:
             int null = open("/dev/null", O_RDWR);
             dup2(null, 1), dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            // -noreset: the server would otherwise reset whenever its last client leaves, and a
+            // client connecting during the reset is refused.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "800x600x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -55,7 +57,15 @@ public:
         if (number.empty()) return false;
         if (const char* old = std::getenv("DISPLAY")) previous_ = old;
         setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
+        // Xvfb names its display a moment before it takes connections.
+        for (int i = 0; i < 500; ++i) {
+            if (Display* d = XOpenDisplay(nullptr)) {
+                XCloseDisplay(d);
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
     }
     ~OwnXServer() {
         if (pid_ > 0) {
