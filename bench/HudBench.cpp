@@ -32,10 +32,12 @@ protected:
 
 // With `huds` false the same labels (with the alpha group a HUD adds) stand still on the
 // canvas: what the rest of the frame costs, so the difference is the HUDs' own work.
-void Frame(benchmark::State& state, bool huds) {
+// With `draw` false the engine has no render or input systems: the frame is the targets'
+// movement and the HUDs' placement and fade alone.
+void Frame(benchmark::State& state, bool huds, bool draw = true) {
     Engine engine;
     HeadlessBackend backend(engine);
-    HeadlessBackend::InstallSystems(engine);
+    if (draw) HeadlessBackend::InstallSystems(engine);
     engine.CreateNode("Camera")->AddComponent<Camera>()->GetTransform().SetPosition({0, 0, -10});
     Canvas* canvas = engine.CreateNode("Canvas")->AddComponent<Canvas>();
     KHeadUpDisplayManager* manager = KHeadUpDisplayManager::Instance();
@@ -61,13 +63,17 @@ void Frame(benchmark::State& state, bool huds) {
     backend.StepFrames(3);
     for (auto _ : state) {
         backend.Step();
-        benchmark::DoNotOptimize(RenderSystem::Of(engine)->Frame().commands.size());
+        if (draw) benchmark::DoNotOptimize(RenderSystem::Of(engine)->Frame().commands.size());
     }
-    state.counters["draw commands"] = static_cast<double>(RenderSystem::Of(engine)->Frame().commands.size());
+    if (draw) state.counters["draw commands"] = static_cast<double>(RenderSystem::Of(engine)->Frame().commands.size());
 }
 void HudFrame(benchmark::State& state) { Frame(state, true); }
 void SameFrameWithoutHuds(benchmark::State& state) { Frame(state, false); }
+void HudPlacementWithoutDrawing(benchmark::State& state) { Frame(state, true, false); }
+void TargetsAloneWithoutDrawing(benchmark::State& state) { Frame(state, false, false); }
 BENCHMARK(HudFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HudPlacementWithoutDrawing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TargetsAloneWithoutDrawing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SameFrameWithoutHuds)->Unit(benchmark::kMicrosecond);
 
 } // namespace
