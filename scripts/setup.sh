@@ -18,6 +18,8 @@ PACKAGES=(
   libutfcpp-dev libicu-dev libhowardhinnant-date-dev
   # networking and the reference game server's store
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev ca-certificates
+  # the framework's desktop services (X11 window functions)
+  libx11-dev
   # window tests and content tools
   xvfb xauth xdotool imagemagick sox libsox-fmt-all
 )

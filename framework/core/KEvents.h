@@ -9,6 +9,7 @@ struct KEvents {
     static constexpr const char* OnTouchDrag = "OnTouchDrag";
     static constexpr const char* OnTouchClick = "OnTouchClick";
     static constexpr const char* OnTouchUp = "OnTouchUp";
+    static constexpr const char* OnHeadUpDisplayInitialized = "OnHeadUpDisplayInitialized";
     static constexpr const char* OnAppModeInitialized = "OnAppModeInitialized";
     static constexpr const char* OnNodeAssetLoaded = "OnNodeAssetLoaded";
     static constexpr const char* OnScene_PawnEnter = "OnScene_PawnEnter";

@@ -89,6 +89,22 @@ void Animator::Play(const std::string& clip) {
     Start(index);
 }
 
+void Animator::PlayAt(const std::string& clip, float normalizedTime) {
+    Play(clip);
+    if (!Playing() || !std::isfinite(normalizedTime)) return;
+    const AnimationClip& c = clips[static_cast<std::size_t>(current_)];
+    float length = c.Length();
+    float t = std::max(normalizedTime, 0.0f) * length;
+    time_ = c.loop && length > 0 ? std::fmod(t, length) : std::min(t, length);
+    ApplyCurrent();
+}
+
+float Animator::NormalizedTime() const {
+    if (!Playing()) return 0;
+    float length = clips[static_cast<std::size_t>(current_)].Length();
+    return length > 0 ? time_ / length : 0;
+}
+
 void Animator::Start(int clip) {
     current_ = clip;
     time_ = 0;

@@ -32,10 +32,15 @@ public:
     void SetTrigger(const std::string& trigger);
     // Starts a clip by name, from its beginning.
     void Play(const std::string& clip);
+    // Starts a clip by name at a share of its length (0 its start, 1 its end; a looping clip
+    // wraps whole turns).
+    void PlayAt(const std::string& clip, float normalizedTime);
     // The clip playing, empty when standing still.
     std::string CurrentClip() const;
     // Seconds into the current clip.
     float ClipTime() const { return time_; }
+    // ClipTime as a share of the clip's length (0 standing still or for an empty clip).
+    float NormalizedTime() const;
     bool IsIdle() const;
     const AnimationClip* FindClip(const std::string& name) const;
 

@@ -23,6 +23,20 @@ Vector2 SpriteRenderer::BoundsSize() const {
     return {std::fabs(w.x * s.x), std::fabs(w.y * s.y)};
 }
 
+bool SpriteRenderer::WorldBounds(Bounds& bounds) const {
+    if (!sprite) return false;
+    Vector2 size = sprite->WorldSize();
+    Vector2 pivot = sprite->Pivot();
+    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+    Matrix4x4 m = GetTransform().LocalToWorldMatrix();
+    for (int i = 0; i < 4; ++i) {
+        Vector3 w = m.MultiplyPoint({x0 + (i & 1 ? size.x : 0), y0 + (i & 2 ? size.y : 0), 0});
+        if (i == 0) bounds.SetMinMax(w, w);
+        else bounds.Encapsulate(w);
+    }
+    return true;
+}
+
 void SpriteRenderer::Draw(DrawContext& ctx) {
     if (!sprite || !sprite->GetTexture() || !ctx.camera || color.a <= 0) return;
     const Texture& tex = *sprite->GetTexture();

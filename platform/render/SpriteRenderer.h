@@ -18,6 +18,8 @@ public:
     // World-space size of the sprite as drawn at the node's scale ((0, 0) without a sprite).
     Vector2 BoundsSize() const;
     void Draw(DrawContext& ctx) override;
+    // The box around the sprite's rectangle as placed in the world.
+    bool WorldBounds(Bounds& bounds) const override;
 };
 
 } // namespace Kavro

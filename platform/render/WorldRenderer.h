@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/math/Bounds.h"
 #include "platform/render/DrawContext.h"
 
 namespace Kavro {
@@ -11,6 +12,11 @@ class WorldRenderer : public Component {
 public:
     int sortingOrder = 0;
     virtual void Draw(DrawContext& ctx) = 0;
+    // The box this renderer covers in the world; false when it draws nothing measurable.
+    virtual bool WorldBounds(Bounds& bounds) const {
+        (void)bounds;
+        return false;
+    }
 };
 
 } // namespace Kavro
