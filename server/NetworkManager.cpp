@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Routine.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/InputField.h"
 
@@ -226,7 +227,12 @@ bool Post(const char* caller, const std::string& url, const std::string& path, c
     Kavro::Task<Kavro::HttpResponse> reply;
     try {
         if (NetworkManager::OnRequestSent) NetworkManager::OnRequestSent(path);
-        reply = client->PostForm(url, form);
+        // Each attempt reaches the server at most once and goes nowhere but `url`: no resend on a
+        // dropped kept-alive connection, no redirect (a 307 would carry the password elsewhere).
+        Kavro::HttpRequest request = Kavro::HttpRequest::PostForm(url, form);
+        request.reuseConnection = false;
+        request.followRedirects = false;
+        reply = client->Send(std::move(request));
     } catch (const std::exception& e) {
         Error(std::string("NetworkManager.") + caller + ": " + path + " could not be sent: " + e.what());
         return false;
@@ -256,6 +262,15 @@ bool IsTransportError(const Kavro::HttpResponse& response) {
            response.error == Kavro::HttpErrorKind::DataProcessing;
 }
 
+// A failed attempt: one of the three errors, or a redirect, which the game never follows.
+bool IsFailedAttempt(const std::string& path, const Kavro::HttpResponse& response) {
+    if (IsTransportError(response)) return true;
+    if (response.status < 300 || response.status > 399) return false;
+    Error("NetworkManager.GameConnect: " + path + " was answered with HTTP " + std::to_string(response.status) +
+          ", a redirect; the game does not follow it, and the attempt failed.");
+    return true;
+}
+
 // The first attempt of a request to `baseUrl`; its retries go to gameUrl.
 Kavro::Task<void> FirstAttempt(const char* caller, const std::string& baseUrl, std::string path,
                                std::optional<HttpForm> data, NetworkManager::ReplyAction action,
@@ -265,7 +280,7 @@ Kavro::Task<void> FirstAttempt(const char* caller, const std::string& baseUrl, s
     HttpForm form = data ? std::move(*data) : HttpForm{};
     std::string url = baseUrl + path;
     auto done = [path, form, action, errorAction](Kavro::HttpResponse& response) {
-        if (IsTransportError(response)) {
+        if (IsFailedAttempt(path, response)) {
             NetworkManager::StartGameConnect(path, form, action, errorAction, 1);
             return;
         }
@@ -447,7 +462,7 @@ Kavro::Task<void> NetworkManager::GameConnect(std::string path, HttpForm data, R
     Kavro::Task<void> task = finished.GetTask();
     std::string url = gameUrl + path;
     auto done = [path, data, action, errorAction, errorCount](Kavro::HttpResponse& response) {
-        if (!IsTransportError(response)) {
+        if (!IsFailedAttempt(path, response)) {
             if (action) action(response.Text());
             return;
         }
