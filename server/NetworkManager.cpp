@@ -19,6 +19,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/InputField.h"
+#include "server/JsonNesting.h"
 
 #ifndef SORVANE_SERVER_URL
 #define SORVANE_SERVER_URL "http://127.0.0.1:18642"
@@ -77,7 +78,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Replies of the protocol nest two levels deep; anything far deeper is hostile or broken, and is
+// refused before it is parsed (the log copy of a reply is made and written recursively).
+constexpr std::size_t MaxReplyNesting = 64;
+
+std::string TooDeepMessage(const std::string& body) {
+    return "the reply nests deeper than " + std::to_string(MaxReplyNesting) + " levels (" +
+           std::to_string(body.size()) + " bytes); it is not read";
+}
+
 Json ParseReply(const std::string& body) {
+    if (JsonNestsDeeperThan(body, MaxReplyNesting)) throw ReplyError(TooDeepMessage(body));
     Json reply = Json::parse(body, nullptr, false);
     if (reply.is_discarded())
         throw ReplyError("the reply is not JSON (" + std::to_string(body.size()) + " bytes)");
@@ -473,6 +484,10 @@ Kavro::Task<void> NetworkManager::GameConnect(std::string path, HttpForm data, R
         }
         if (!errorAction) return;
         // The server's error record: {"timestamp", "status", "error", "path"}.
+        if (JsonNestsDeeperThan(response.Text(), MaxReplyNesting)) {
+            Error("NetworkManager.GameConnect: " + path + " error reply: " + TooDeepMessage(response.Text()));
+            return;
+        }
         Json record = Json::parse(response.Text(), nullptr, false);
         if (record.is_discarded() || !record.is_object()) {
             Error("NetworkManager.GameConnect: " + path + " failed " + std::to_string(LastCountedAttempt) +

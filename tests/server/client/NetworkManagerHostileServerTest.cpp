@@ -62,5 +62,61 @@ TEST_F(NetworkManagerHostileServer, ADroppedKeptAliveConnectionReachesTheServerO
     EXPECT_EQ(dropping.Count("game/prog/save"), 61) << "61 attempts, 61 posts: a stage is recorded once per attempt";
 }
 
+// 30,000 arrays inside one another: 60 KB that once ended the game when the reply was logged.
+std::string Nested(std::size_t levels, char open = '[', char close = ']') {
+    return std::string(levels, open) + std::string(levels, close);
+}
+
+TEST_F(NetworkManagerHostileServer, RepliesNestedTooDeeplyAreRefusedWithALogLine) {
+    struct Case {
+        const char* path;
+        const char* op;
+        std::string body;
+    };
+    const std::string deepData = R"({"code": 1, "data": {"uuid": "u", "x": )" + Nested(30000) + "}}";
+    const std::vector<Case> cases = {
+        {"game/prog/save", "StageClear", Nested(30000)},
+        {"game/prog/save", "StageClear", deepData},
+        {"game/login", "AndroidLogin", deepData},
+        {"game/userInfo", "Login", deepData},
+        {"game/over", "QuitGame", R"({"code": )" + Nested(30000, '{', '}')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " <- " + c.body.substr(0, 40));
+        NetworkManager::ResetState();
+        NetworkManager::OnRequestSent = [this](const std::string& path) { sent.push_back(path); };
+        NetworkManager::userNo = "9";
+        canned.Answer(c.path, 200, c.body);
+        Kavro::LogCapture log;
+        const std::string op = c.op;
+        if (op == "AndroidLogin") NetworkManager::AndroidLogin(true);
+        if (op == "Login") NetworkManager::Login();
+        if (op == "QuitGame") NetworkManager::QuitGame(false);
+        if (op == "StageClear") NetworkManager::StageClear(3, 2, 5);
+        Settle();
+        EXPECT_TRUE(log.Contains("NetworkManager." + op +
+                                 ": the reply could not be read: the reply nests deeper than 64 levels ("));
+        EXPECT_FALSE(NetworkManager::isLogin);
+        EXPECT_TRUE(loginNode->ActiveSelf());
+    }
+
+    // The error record read after the last attempt is held to the same limit.
+    canned.Answer("game/over", 500, Nested(30000));
+    std::vector<std::string> statuses;
+    Kavro::LogCapture log;
+    NetworkManager::GameConnect("game/over", Kavro::HttpForm{}, nullptr,
+                                [&](const std::string& status) { statuses.push_back(status); });
+    Settle();
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_TRUE(log.Contains("game/over error reply: the reply nests deeper than 64 levels"));
+
+    // A reply as deep as the limit is still read.
+    canned.Answer("game/prog/save", 200, R"({"code": 1, "data": )" + Nested(63) + "}");
+    Kavro::LogCapture kept;
+    NetworkManager::StageClear(3, 2, 5);
+    Settle();
+    EXPECT_TRUE(kept.Contains("NetworkManager.StageClear: {\"code\":1"));
+}
+
 } // namespace
 } // namespace NetworkManagerTests
