@@ -1,7 +1,8 @@
 #include "framework/data/KReflection.h"
 
-#include <cctype>
 #include <cstdint>
+
+#include "platform/core/UnicodeText.h"
 
 namespace Kavro {
 namespace {
@@ -252,17 +253,7 @@ void KReflection::ReadAllProperties(BinaryReader& reader, KObjectView target, KM
 }
 
 int KReflection::CompareMemberNames(std::string_view a, std::string_view b) {
-    auto lower = [](unsigned char c) { return c < 0x80 ? std::tolower(c) : c; };
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        int ca = lower(static_cast<unsigned char>(a[i])), cb = lower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    // Equal but for case: the first letter that differs decides, lower case first.
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return std::islower(static_cast<unsigned char>(a[i])) ? -1 : 1;
-    return 0;
+    return Unicode::CompareInvariant(a, b);
 }
 
 std::vector<std::size_t> KReflection::SortGaps(std::size_t count) {

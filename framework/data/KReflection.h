@@ -193,8 +193,9 @@ public:
         ReadAllProperties(reader, View(target), scope);
     }
 
-    // Shell sort by name, ascending; letters compare without regard to case first, and lower
-    // case sorts before upper case when names differ only in case.
+    // Shell sort by name, ascending, in the culture-invariant order (ICU's root collation):
+    // punctuation before digits before letters ("a_1" before "a1"), letters without regard to
+    // case first, lower case before upper case when names differ only in case.
     static void SortMembersList(std::vector<KMemberInfo>& list);
     // The gaps the sort uses for `count` members: 1, 4, 13, 40, ... (each 3 x previous + 1),
     // from the largest whose successor exceeds `count` down to 1.

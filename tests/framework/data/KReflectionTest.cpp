@@ -151,6 +151,23 @@ TEST(KReflectionTest, SortMembersListUsesShellGapsAndCaseBlindNames) {
                                                         "eta", "gamma", "Theta", "Zeta"}));
 }
 
+TEST(KReflectionTest, MemberNamesCompareInTheCultureInvariantOrder) {
+    // Each pair in order: punctuation before digits before letters, case and accents only where
+    // the letters are otherwise equal.
+    const std::vector<std::pair<std::string, std::string>> ordered = {
+        {"a_1", "a1"}, {"_under", "alpha"}, {"a1", "aa"},    {"a", "a_"},      {"beta", "Beta"},
+        {"Beta", "betb"}, {"eta", "éta"},   {"éta", "f"},    {"Zeta", "zetb"}, {"item9", "itemA"},
+    };
+    for (const auto& [first, second] : ordered) {
+        SCOPED_TRACE(first + " < " + second);
+        EXPECT_LT(KReflection::CompareMemberNames(first, second), 0);
+        EXPECT_GT(KReflection::CompareMemberNames(second, first), 0);
+    }
+    EXPECT_EQ(KReflection::CompareMemberNames("same", "same"), 0);
+    // Texts the collation finds equal still have one order, so a sort is fully defined.
+    EXPECT_NE(KReflection::CompareMemberNames("\u00E9", "e\u0301"), 0);
+}
+
 TEST(KReflectionTest, MethodsAreFoundCachedAndCalledOnTheRightClass) {
     const TypeInfo* derived = TypeRegistry::Find<ReflDerived>();
     const MethodInfo* twice = KReflection::FindMethod(derived, "Twice");
