@@ -217,11 +217,11 @@ std::string KReflection::GetParamName(const MethodInfo* method, std::size_t inde
     return method->parameterNames[index];
 }
 
-std::string KReflection::GetCurrentMethodName(const std::source_location& caller) {
+std::string KReflection::GetCurrentMethodName(const KCallerPlace& caller) {
     return SplitFunctionName(caller.function_name()).method;
 }
 
-const MethodInfo* KReflection::GetCurrentMethod(const std::source_location& caller) {
+const MethodInfo* KReflection::GetCurrentMethod(const KCallerPlace& caller) {
     FunctionName name = SplitFunctionName(caller.function_name());
     if (name.scope.empty() || name.method.empty()) return nullptr;
     std::string dotted = name.scope;

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -23,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/data/KCallerPlace.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/io/BinaryReader.h"
 #include "platform/io/BinaryWriter.h"
@@ -105,13 +105,13 @@ public:
     static std::string GetParamName(const MethodInfo* method, std::size_t index);
     // The caller of the method that asks. C++ has no call stack to look two frames up, so the
     // method that asks takes the place it was called from as a defaulted argument and hands it on:
-    //     void Step(std::source_location caller = std::source_location::current()) {
+    //     void Step(KCallerPlace caller = KCallerPlace::current()) {
     //         std::string who = KReflection::GetCurrentMethodName(caller);
     //     }
     // The name is the bare method name ("OnUpdate"); the method is the registered method (instance
     // or static) of that name of the class the place names, null when it is not registered.
-    static std::string GetCurrentMethodName(const std::source_location& caller);
-    static const MethodInfo* GetCurrentMethod(const std::source_location& caller);
+    static std::string GetCurrentMethodName(const KCallerPlace& caller);
+    static const MethodInfo* GetCurrentMethod(const KCallerPlace& caller);
     // The parameter types in order; none when the method is not found.
     static std::optional<std::vector<std::type_index>> GetMethodParameterTypes(const TypeInfo* tp,
                                                                                std::string_view fun_name);

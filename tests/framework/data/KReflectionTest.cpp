@@ -2,7 +2,6 @@
 // method, member lists (non-public ones too), field and property access, the field-by-field
 // binary form and its name order.
 #include <any>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,10 +55,10 @@ public:
     static int Over(int a) { return a; }
     static int Over(float a) { return static_cast<int>(a); }
     // Who called the method that asks: the caller's place is handed on.
-    static std::string WhoCalls(std::source_location caller = std::source_location::current()) {
+    static std::string WhoCalls(KCallerPlace caller = KCallerPlace::current()) {
         return KReflection::GetCurrentMethodName(caller);
     }
-    static const MethodInfo* WhichCalls(std::source_location caller = std::source_location::current()) {
+    static const MethodInfo* WhichCalls(KCallerPlace caller = KCallerPlace::current()) {
         return KReflection::GetCurrentMethod(caller);
     }
     std::string Step() { return WhoCalls(); }
