@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "framework/util/KLogger.h"
-#include "platform/core/UnicodeText.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/UnicodeText.h"
 #include "platform/resources/TextAsset.h"
 
 namespace Kavro::Sorvane {

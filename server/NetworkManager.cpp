@@ -277,7 +277,8 @@ bool IsTransportError(const Kavro::HttpResponse& response) {
 bool IsFailedAttempt(const std::string& path, const Kavro::HttpResponse& response) {
     if (IsTransportError(response)) return true;
     if (response.status < 300 || response.status > 399) return false;
-    Error("NetworkManager.GameConnect: " + path + " was answered with HTTP " + std::to_string(response.status) +
+    Error("NetworkManager.GameConnect: " + path + " was answered with HTTP " +
+          std::to_string(response.status) +
           ", a redirect; the game does not follow it, and the attempt failed.");
     return true;
 }

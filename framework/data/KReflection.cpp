@@ -95,7 +95,8 @@ FunctionName SplitFunctionName(std::string_view full) {
     int depth = 0;
     std::size_t open = close;
     for (std::size_t i = close + 1; i-- > 0;) {
-        if (full[i] == ')') ++depth;
+        if (full[i] == ')')
+            ++depth;
         else if (full[i] == '(' && --depth == 0) {
             open = i;
             break;
@@ -106,18 +107,24 @@ FunctionName SplitFunctionName(std::string_view full) {
     int angle = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < qualified.size(); ++i) {
-        if (qualified[i] == '<') ++angle;
-        else if (qualified[i] == '>') --angle;
-        else if (qualified[i] == ' ' && angle == 0) start = i + 1;
+        if (qualified[i] == '<')
+            ++angle;
+        else if (qualified[i] == '>')
+            --angle;
+        else if (qualified[i] == ' ' && angle == 0)
+            start = i + 1;
     }
     qualified = qualified.substr(start);
     // Template arguments of the class or method are not part of the names.
     std::string plain;
     angle = 0;
     for (char c : qualified) {
-        if (c == '<') ++angle;
-        else if (c == '>') --angle;
-        else if (angle == 0) plain += c;
+        if (c == '<')
+            ++angle;
+        else if (c == '>')
+            --angle;
+        else if (angle == 0)
+            plain += c;
     }
     std::size_t last = plain.rfind("::");
     if (last == std::string::npos) return {{}, plain};
@@ -230,7 +237,8 @@ const MethodInfo* KReflection::GetCurrentMethod(const KCallerPlace& caller) {
     const TypeInfo* type = TypeRegistry::FindByFullName(dotted);
     if (!type) {
         std::size_t last = name.scope.rfind("::");
-        type = TypeRegistry::FindByShortName(last == std::string::npos ? name.scope : name.scope.substr(last + 2));
+        type = TypeRegistry::FindByShortName(last == std::string::npos ? name.scope
+                                                                       : name.scope.substr(last + 2));
     }
     if (!type) return nullptr;
     if (const MethodInfo* method = FindMethod(type, name.method)) return method;

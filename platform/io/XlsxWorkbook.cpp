@@ -387,7 +387,8 @@ private:
             // limit, so a small file cannot ask for gigabytes through one string named by many cells.
             expanded_ += kCellOverheadBytes + text->size();
             if (expanded_ > XlsxWorkbook::kMaxExpandedBytes)
-                Fail("cell " + reference + " takes the workbook beyond " + MiB(XlsxWorkbook::kMaxExpandedBytes) +
+                Fail("cell " + reference + " takes the workbook beyond " +
+                     MiB(XlsxWorkbook::kMaxExpandedBytes) +
                      " of cells and text in all, the limit of one workbook");
             cells.push_back({column, std::move(text)});
         });

@@ -83,6 +83,8 @@ TEST(LogInPanelCheckStringTest, TheFirstFailingStepIsLoggedAndGivesFalse) {
     }
 }
 
+// Letters and decimal digits of every script count, by their general category (Ethiopic,
+// Bengali digits, Tibetan, Cherokee, Arabic-Indic and NKo digits); a letter number (Nl) does not.
 TEST(LogInPanelCheckStringTest, ASpecialCharacterIsNeitherLetterNorDigitNorWhiteSpace) {
     struct Case {
         std::string text;
@@ -92,8 +94,7 @@ TEST(LogInPanelCheckStringTest, ASpecialCharacterIsNeitherLetterNorDigitNorWhite
         {"", false},       {"abcXYZ", false},    {"0123456789", false}, {"가힣ㄱㅏ", false}, {"漢字", false},
         {"Ａｚ０", false}, {" \t\n", false},     {"pupil_01", true},    {"a.b", true},       {"@", true},
         {"가-나", true},   {"\U0001F600", true}, {"\xC3", true},        {"ΑΩЖж", false},     {"½", true},
-        // Letters and decimal digits of scripts a table of scripts leaves out.
-        {"ሀለሐ", false},   {"১২৩", false},       {"ཀཁ", false},         {"ᎠᎡ", false},       {"٣٤", false},
+        {"ሀለሐ", false},    {"১২৩", false},       {"ཀཁ", false},         {"ᎠᎡ", false},       {"٣٤", false},
         {"߀߁", false},     {"ⅷ", true},          {"a\u00A0b", false},
     };
     for (const Case& c : cases) {

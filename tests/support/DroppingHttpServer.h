@@ -113,9 +113,10 @@ private:
                 return;
             }
             static const std::string body = R"({"code": 1, "data": {}})";
-            std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n"
-                                "Content-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+            std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body;
             ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         }
     }

@@ -7,8 +7,8 @@
 // stores the manager with KUtil::SerializeBinary. --dump also writes the table as readable
 // tab-separated text (one quiz per line, by grade and main stage). Every output is written beside
 // its final name first (the data file also read back), and all are renamed over the old ones only
-// once every one was written, so a failed run leaves each earlier output as it was. --strict (the build's mode) fails, writing nothing, when a row
-// is rejected as "Not Valid Data" or a question is repeated.
+// once every one was written, so a failed run leaves each earlier output as it was. --strict (the build's
+// mode) fails, writing nothing, when a row is rejected as "Not Valid Data" or a question is repeated.
 //
 // Exit status: 0 done, 1 the import failed (the message names the file and the problem), 2 usage.
 

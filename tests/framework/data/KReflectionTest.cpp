@@ -227,7 +227,8 @@ TEST(KReflectionTest, StaticMethodsAreFoundOnTheirOwnTypeAndCalledWithoutAnObjec
     EXPECT_EQ(KReflection::FindMethod(counter, "Sum"), nullptr) << "a static method is no instance method";
     EXPECT_THROW(KReflection::FindStaticMethod(counter, "Over"), std::logic_error) << "overloads";
     // Static members stay out of what walks an object's fields.
-    EXPECT_EQ(Names(KReflection::FindAllFields(counter)), (std::vector<std::string>{"visible", "_total", "_lastReason"}));
+    EXPECT_EQ(Names(KReflection::FindAllFields(counter)),
+              (std::vector<std::string>{"visible", "_total", "_lastReason"}));
 }
 
 TEST(KReflectionTest, GetParamNameGivesTheRegisteredNameOrNothing) {
@@ -241,7 +242,7 @@ TEST(KReflectionTest, GetParamNameGivesTheRegisteredNameOrNothing) {
         std::string name;
     };
     const std::vector<Case> cases = {
-        {add, 0, "amount"}, {add, 1, "reason"}, {add, 2, ""}, {sum, 1, "b"},
+        {add, 0, "amount"}, {add, 1, "reason"}, {add, 2, ""},     {sum, 1, "b"},
         {sum, 2, ""},       {step, 0, ""},      {nullptr, 0, ""},
     };
     for (const Case& c : cases) {
@@ -271,7 +272,8 @@ TEST(KReflectionTest, FindAllStaticMembersListsTheNonPublicMembersInstanceAndSta
               (std::vector<std::string>{"_total", "_lastReason", "s_hidden"}));
     ReflCounterChild object;
     // A base's non-public instance members are the child's too; its statics are not.
-    EXPECT_EQ(Names(KReflection::FindAllStaticMembers(object)), (std::vector<std::string>{"_total", "_lastReason"}));
+    EXPECT_EQ(Names(KReflection::FindAllStaticMembers(object)),
+              (std::vector<std::string>{"_total", "_lastReason"}));
     EXPECT_TRUE(KReflection::FindAllStaticMembers(child, false, true, false).empty());
     EXPECT_TRUE(KReflection::FindAllStaticMembers(nullptr).empty());
 }
@@ -280,8 +282,8 @@ TEST(KReflectionTest, MemberNamesCompareInTheCultureInvariantOrder) {
     // Each pair in order: punctuation before digits before letters, case and accents only where
     // the letters are otherwise equal.
     const std::vector<std::pair<std::string, std::string>> ordered = {
-        {"a_1", "a1"}, {"_under", "alpha"}, {"a1", "aa"},    {"a", "a_"},      {"beta", "Beta"},
-        {"Beta", "betb"}, {"eta", "éta"},   {"éta", "f"},    {"Zeta", "zetb"}, {"item9", "itemA"},
+        {"a_1", "a1"},    {"_under", "alpha"}, {"a1", "aa"}, {"a", "a_"},      {"beta", "Beta"},
+        {"Beta", "betb"}, {"eta", "éta"},      {"éta", "f"}, {"Zeta", "zetb"}, {"item9", "itemA"},
     };
     for (const auto& [first, second] : ordered) {
         SCOPED_TRACE(first + " < " + second);

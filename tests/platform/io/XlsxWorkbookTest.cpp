@@ -299,7 +299,8 @@ TEST(XlsxWorkbookTest, CellsShareTheirSharedStringAndTheWholeWorkbookIsHeldToALi
         ADD_FAILURE() << "a workbook beyond the limit was read";
     } catch (const XlsxError& e) {
         EXPECT_THAT(e.what(), HasSubstr("sheet 'Grade3'"));
-        EXPECT_THAT(e.what(), HasSubstr("beyond 256 MiB of cells and text in all, the limit of one workbook"));
+        EXPECT_THAT(e.what(),
+                    HasSubstr("beyond 256 MiB of cells and text in all, the limit of one workbook"));
     }
 }
 

@@ -42,7 +42,8 @@ TEST_F(NetworkManagerHostileServer, ARedirectIsAFailedAttemptAndIsNeverFollowed)
         EXPECT_EQ(Sent("game/login"), 61);
         EXPECT_EQ(canned.Count("game/login"), posts) << "one post per attempt, however the server loops";
         EXPECT_EQ(canned.Count("elsewhere"), 0) << "the form, password included, goes nowhere else";
-        EXPECT_TRUE(log.Contains("game/login was answered with HTTP " + std::to_string(c.status) + ", a redirect"));
+        EXPECT_TRUE(
+            log.Contains("game/login was answered with HTTP " + std::to_string(c.status) + ", a redirect"));
         EXPECT_TRUE(loginNode->ActiveSelf());
     }
 }
@@ -59,7 +60,8 @@ TEST_F(NetworkManagerHostileServer, ADroppedKeptAliveConnectionReachesTheServerO
     NetworkManager::StageClear(3, 2, 5);
     Settle();
     EXPECT_EQ(Sent("game/prog/save"), 61);
-    EXPECT_EQ(dropping.Count("game/prog/save"), 61) << "61 attempts, 61 posts: a stage is recorded once per attempt";
+    EXPECT_EQ(dropping.Count("game/prog/save"), 61)
+        << "61 attempts, 61 posts: a stage is recorded once per attempt";
 }
 
 // 30,000 arrays inside one another: 60 KB that once ended the game when the reply was logged.

@@ -55,7 +55,7 @@ public:
 
     CannedServer() {
         _server.Post(R"(/api/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-            Reply reply{200, R"({"code": 1, "data": {}})"};
+            Reply reply{200, R"({"code": 1, "data": {}})", {}};
             {
                 std::unique_lock lock(_mutex);
                 std::string path = req.matches[1];
