@@ -9,6 +9,7 @@
 
 #include "framework/util/KLogger.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/UnicodeText.h"
 #include "platform/resources/TextAsset.h"
 
 namespace Kavro::Sorvane {
@@ -100,8 +101,11 @@ void SvDataInfoManager::ImportExcelDatas(const XlsxWorkbook& workBook) {
             const std::string* choices[4] = {&quiz->CustomParam1, &quiz->CustomParam2, &quiz->CustomParam3,
                                              &quiz->CustomParam4};
             int choiceCount = quiz->QuizType == eQuizType::PICK ? 4 : quiz->QuizType == eQuizType::OX ? 2 : 0;
-            auto match = std::find_if(choices, choices + choiceCount,
-                                      [&](const std::string* choice) { return *choice == quiz->Answer; });
+            // Canonically equivalent texts are one answer: a syllable typed precomposed matches
+            // the same syllable stored as separate jamo. Case still counts.
+            auto match = std::find_if(choices, choices + choiceCount, [&](const std::string* choice) {
+                return Unicode::CanonicallyEqual(*choice, quiz->Answer);
+            });
             if (match == choices + choiceCount) {
                 KLogger::WriteWarning(
                     "SvDataInfoManager::ImportExcelDatas - [Not Valid Data [QuizType:{0} Grade:{1} Key:{2}]]",

@@ -3,14 +3,8 @@
 // and as an arbitrary object. Broken data must end in a KSerializationError, never a crash, a
 // hang, a leak or an unbounded allocation; whatever reads must write and read back again.
 //
-// Built (from the repository root) with:
-//   clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
-//     fuzz/DataFileFuzz.cpp platform/core/TypeRegistry.cpp framework/data/KNetData.cpp \
-//     framework/data/KBinaryFormatter.cpp framework/data/KSerialization.cpp \
-//     framework/data/Vector2SerializationSurrogate.cpp framework/data/Vector3SerializationSurrogate.cpp \
-//     framework/data/QuaternionSerializationSurrogate.cpp framework/data/ColorSerializationSurrogate.cpp \
-//     framework/data/Color32SerializationSurrogate.cpp -o datafile_fuzz
-// Run:  ./datafile_fuzz -max_len=4096 -timeout=5 -rss_limit_mb=1024 CORPUS_DIR
+// Built from the project's CMake (-DSORVANE_FUZZ=ON with clang-14) and run by scripts/fuzz.sh;
+// CI runs it for 30 s.
 // A seed corpus of valid files: ./datafile_fuzz -write_seeds=CORPUS_DIR (then exits).
 #include <array>
 #include <cstdint>

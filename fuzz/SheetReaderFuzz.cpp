@@ -7,17 +7,8 @@
 // The only documented failure is XlsxError for a workbook that cannot be read; anything else that
 // escapes, and any crash or sanitizer report, is a bug.
 //
-// Build and run (from the repository root; a bounded run of 10 minutes, seeded with the repo's
-// spreadsheets):
-//   clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/SheetReaderFuzz.cpp platform/io/XlsxWorkbook.cpp platform/io/XlsxRow.cpp \
-//     platform/core/TypeRegistry.cpp platform/core/Log.cpp framework/data/KNetData.cpp \
-//     framework/data/KDataInfo.cpp framework/data/KDataSheetReader.cpp framework/util/KFormat.cpp \
-//     framework/util/KLogger.cpp $(pkg-config --cflags --libs libzip) -lpugixml -o /tmp/sheet-reader-fuzz
-//   mkdir -p /tmp/sheet-corpus && cp tests/fixtures/xlsx/*.xlsx assets/Resources/DataInfo/*.xlsx \
-//     tests/data/fixtures/*.xlsx /tmp/sheet-corpus/
-//   /tmp/sheet-reader-fuzz -max_total_time=600 -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-//     /tmp/sheet-corpus
+// Built from the project's CMake (-DSORVANE_FUZZ=ON with clang-14) and run, seeded with the
+// repository's spreadsheets, by scripts/fuzz.sh; CI runs it for 30 s.
 #include <zip.h>
 
 #include <array>

@@ -13,9 +13,9 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # window, rendering, input, fonts and audio
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-nanum
-  # data formats, text and time
-  nlohmann-json3-dev libpugixml-dev libzip-dev libxlsxwriter-dev libfmt-dev
-  libutfcpp-dev libicu-dev libhowardhinnant-date-dev
+  # data formats and text
+  nlohmann-json3-dev libpugixml-dev libzip-dev libxlsxwriter-dev
+  libutfcpp-dev libicu-dev
   # networking and the reference game server's store
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev ca-certificates
   # the framework's desktop services (X11 window functions)

@@ -16,8 +16,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Routine.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/InputField.h"
+#include "server/JsonNesting.h"
 
 #ifndef SORVANE_SERVER_URL
 #define SORVANE_SERVER_URL "http://127.0.0.1:18642"
@@ -78,7 +80,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Replies of the protocol nest two levels deep; anything far deeper is hostile or broken, and is
+// refused before it is parsed (the log copy of a reply is made and written recursively).
+constexpr std::size_t MaxReplyNesting = 64;
+
+std::string TooDeepMessage(const std::string& body) {
+    return "the reply nests deeper than " + std::to_string(MaxReplyNesting) + " levels (" +
+           std::to_string(body.size()) + " bytes); it is not read";
+}
+
 Json ParseReply(const std::string& body) {
+    if (JsonNestsDeeperThan(body, MaxReplyNesting)) throw ReplyError(TooDeepMessage(body));
     Json reply = Json::parse(body, nullptr, false);
     if (reply.is_discarded())
         throw ReplyError("the reply is not JSON (" + std::to_string(body.size()) + " bytes)");
@@ -228,7 +240,12 @@ bool Post(const char* caller, const std::string& url, const std::string& path, c
     Kavro::Task<Kavro::HttpResponse> reply;
     try {
         if (NetworkManager::OnRequestSent) NetworkManager::OnRequestSent(path);
-        reply = client->PostForm(url, form);
+        // Each attempt reaches the server at most once and goes nowhere but `url`: no resend on a
+        // dropped kept-alive connection, no redirect (a 307 would carry the password elsewhere).
+        Kavro::HttpRequest request = Kavro::HttpRequest::PostForm(url, form);
+        request.reuseConnection = false;
+        request.followRedirects = false;
+        reply = client->Send(std::move(request));
     } catch (const std::exception& e) {
         Error(std::string("NetworkManager.") + caller + ": " + path + " could not be sent: " + e.what());
         return false;
@@ -258,6 +275,16 @@ bool IsTransportError(const Kavro::HttpResponse& response) {
            response.error == Kavro::HttpErrorKind::DataProcessing;
 }
 
+// A failed attempt: one of the three errors, or a redirect, which the game never follows.
+bool IsFailedAttempt(const std::string& path, const Kavro::HttpResponse& response) {
+    if (IsTransportError(response)) return true;
+    if (response.status < 300 || response.status > 399) return false;
+    Error("NetworkManager.GameConnect: " + path + " was answered with HTTP " +
+          std::to_string(response.status) +
+          ", a redirect; the game does not follow it, and the attempt failed.");
+    return true;
+}
+
 // The first attempt of a request to `baseUrl`; its retries go to gameUrl.
 Kavro::Task<void> FirstAttempt(const char* caller, const std::string& baseUrl, std::string path,
                                std::optional<HttpForm> data, NetworkManager::ReplyAction action,
@@ -267,7 +294,7 @@ Kavro::Task<void> FirstAttempt(const char* caller, const std::string& baseUrl, s
     HttpForm form = data ? std::move(*data) : HttpForm{};
     std::string url = baseUrl + path;
     auto done = [path, form, action, errorAction](Kavro::HttpResponse& response) {
-        if (IsTransportError(response)) {
+        if (IsFailedAttempt(path, response)) {
             NetworkManager::StartGameConnect(path, form, action, errorAction, 1);
             return;
         }
@@ -453,7 +480,7 @@ Kavro::Task<void> NetworkManager::GameConnect(std::string path, HttpForm data, R
     Kavro::Task<void> task = finished.GetTask();
     std::string url = gameUrl + path;
     auto done = [path, data, action, errorAction, errorCount](Kavro::HttpResponse& response) {
-        if (!IsTransportError(response)) {
+        if (!IsFailedAttempt(path, response)) {
             if (action) action(response.Text());
             return;
         }
@@ -464,6 +491,10 @@ Kavro::Task<void> NetworkManager::GameConnect(std::string path, HttpForm data, R
         }
         if (!errorAction) return;
         // The server's error record: {"timestamp", "status", "error", "path"}.
+        if (JsonNestsDeeperThan(response.Text(), MaxReplyNesting)) {
+            Error("NetworkManager.GameConnect: " + path + " error reply: " + TooDeepMessage(response.Text()));
+            return;
+        }
         Json record = Json::parse(response.Text(), nullptr, false);
         if (record.is_discarded() || !record.is_object()) {
             Error("NetworkManager.GameConnect: " + path + " failed " + std::to_string(LastCountedAttempt) +

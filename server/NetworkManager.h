@@ -2,7 +2,9 @@
 // and "game/over" under gameUrl, JSON replies, up to 61 attempts per request. It keeps the
 // login state other classes read (isLogin, isGuestLogin), sends the play heartbeat, and stops
 // play with a message when the server's daily closed period begins. One persistent instance
-// runs the requests; all state is static. Passwords and uuids never reach the log.
+// runs the requests; all state is static. Passwords and uuids never reach the log. Each attempt
+// reaches the server at most once and goes to gameUrl alone: a redirect is a failed attempt, and
+// a reply nested deeper than 64 levels is refused unread.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,8 @@
 #include "framework/data/KReflection.h"
 
-#include <cctype>
 #include <cstdint>
+
+#include "platform/core/UnicodeText.h"
 
 namespace Kavro {
 namespace {
@@ -79,6 +80,57 @@ const KMemberInfo* FindMember(const std::vector<KMemberInfo>& members, std::stri
     return nullptr;
 }
 
+// A function's place as the compiler names it ("void Kavro::KFoo::Step(int) const", possibly with
+// a template's "[with T = ...]"), split into its scope ("Kavro::KFoo") and name ("Step").
+struct FunctionName {
+    std::string scope;
+    std::string method;
+};
+
+FunctionName SplitFunctionName(std::string_view full) {
+    if (std::size_t with = full.find(" [with "); with != std::string_view::npos) full = full.substr(0, with);
+    // The parameter list is the last bracketed group: walk back from its closing bracket.
+    std::size_t close = full.rfind(')');
+    if (close == std::string_view::npos) return {{}, std::string(full)};
+    int depth = 0;
+    std::size_t open = close;
+    for (std::size_t i = close + 1; i-- > 0;) {
+        if (full[i] == ')')
+            ++depth;
+        else if (full[i] == '(' && --depth == 0) {
+            open = i;
+            break;
+        }
+    }
+    std::string_view qualified = full.substr(0, open);
+    // The name starts after the last space outside template brackets (return type, "static").
+    int angle = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < qualified.size(); ++i) {
+        if (qualified[i] == '<')
+            ++angle;
+        else if (qualified[i] == '>')
+            --angle;
+        else if (qualified[i] == ' ' && angle == 0)
+            start = i + 1;
+    }
+    qualified = qualified.substr(start);
+    // Template arguments of the class or method are not part of the names.
+    std::string plain;
+    angle = 0;
+    for (char c : qualified) {
+        if (c == '<')
+            ++angle;
+        else if (c == '>')
+            --angle;
+        else if (angle == 0)
+            plain += c;
+    }
+    std::size_t last = plain.rfind("::");
+    if (last == std::string::npos) return {{}, plain};
+    return {plain.substr(0, last), plain.substr(last + 2)};
+}
+
 void* MemberObject(KObjectView view, const KMemberInfo& m) {
     return view.type->Upcast(view.object, m.owner);
 }
@@ -154,6 +206,45 @@ const MethodInfo* KReflection::FindMethod(const TypeInfo* tp, std::string_view f
     return FindMethodEntry(tp, fun_name).method;
 }
 
+const MethodInfo* KReflection::FindStaticMethod(const TypeInfo* type, std::string_view method_name) {
+    if (!type) return nullptr;
+    const MethodInfo* found = nullptr;
+    for (const MethodInfo& m : type->OwnStaticMethods()) {
+        if (m.name != method_name) continue;
+        if (found && found->parameters != m.parameters)
+            throw std::logic_error("KReflection.FindStaticMethod: '" + std::string(method_name) +
+                                   "' names several static methods of '" + type->FullName() + "'");
+        if (!found) found = &m;
+    }
+    return found;
+}
+
+std::string KReflection::GetParamName(const MethodInfo* method, std::size_t index) {
+    if (!method || index >= method->parameterNames.size()) return {};
+    return method->parameterNames[index];
+}
+
+std::string KReflection::GetCurrentMethodName(const KCallerPlace& caller) {
+    return SplitFunctionName(caller.function_name()).method;
+}
+
+const MethodInfo* KReflection::GetCurrentMethod(const KCallerPlace& caller) {
+    FunctionName name = SplitFunctionName(caller.function_name());
+    if (name.scope.empty() || name.method.empty()) return nullptr;
+    std::string dotted = name.scope;
+    for (std::size_t at = dotted.find("::"); at != std::string::npos; at = dotted.find("::", at))
+        dotted.replace(at, 2, ".");
+    const TypeInfo* type = TypeRegistry::FindByFullName(dotted);
+    if (!type) {
+        std::size_t last = name.scope.rfind("::");
+        type = TypeRegistry::FindByShortName(last == std::string::npos ? name.scope
+                                                                       : name.scope.substr(last + 2));
+    }
+    if (!type) return nullptr;
+    if (const MethodInfo* method = FindMethod(type, name.method)) return method;
+    return FindStaticMethod(type, name.method);
+}
+
 std::any KReflection::InvokeMethod(KObjectView obj, std::string_view methodName, std::span<std::any> argus) {
     if (!obj) return {};
     FoundMethod found = FindMethodEntry(obj.type, methodName);
@@ -169,6 +260,25 @@ std::optional<std::vector<std::type_index>> KReflection::GetMethodParameterTypes
 std::optional<std::vector<std::type_index>> KReflection::GetMethodParameterTypes(const MethodInfo* mi) {
     if (!mi) return std::nullopt;
     return mi->parameters;
+}
+
+std::vector<KMemberInfo> KReflection::FindAllStaticMembers(const TypeInfo* type) {
+    return FindAllStaticMembers(type, true, true, true);
+}
+
+std::vector<KMemberInfo> KReflection::FindAllStaticMembers(const TypeInfo* type, bool fields, bool properties,
+                                                           bool methods) {
+    std::vector<KMemberInfo> out;
+    for (const KMemberInfo& m : Members(type, fields, properties, methods))
+        if (!(m.method ? m.method->isPublic : m.field->isPublic)) out.push_back(m);
+    if (!type) return out;
+    if (fields)
+        for (const FieldInfo& f : type->OwnStaticFields())
+            if (!f.isPublic) out.push_back({KMemberInfo::Kind::Field, type, &f, nullptr});
+    if (methods)
+        for (const MethodInfo& m : type->OwnStaticMethods())
+            if (!m.isPublic) out.push_back({KMemberInfo::Kind::Method, type, nullptr, &m});
+    return out;
 }
 
 std::vector<KMemberInfo> KReflection::FindAllFields(const TypeInfo* type) {
@@ -252,17 +362,7 @@ void KReflection::ReadAllProperties(BinaryReader& reader, KObjectView target, KM
 }
 
 int KReflection::CompareMemberNames(std::string_view a, std::string_view b) {
-    auto lower = [](unsigned char c) { return c < 0x80 ? std::tolower(c) : c; };
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        int ca = lower(static_cast<unsigned char>(a[i])), cb = lower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    // Equal but for case: the first letter that differs decides, lower case first.
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return std::islower(static_cast<unsigned char>(a[i])) ? -1 : 1;
-    return 0;
+    return Unicode::CompareInvariant(a, b);
 }
 
 std::vector<std::size_t> KReflection::SortGaps(std::size_t count) {

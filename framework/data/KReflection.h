@@ -3,9 +3,9 @@
 // record's primitive members, sorted by name, with the binary writer's own encodings.
 //
 // Members of a registered class are its registered fields (with an address), its properties
-// (registered through accessors) and its methods; the registry keeps no visibility, so every
-// registered member counts as an instance member. Used from the main thread: the caches are
-// not locked.
+// (registered through accessors) and its methods, instance members and, registered apart, static
+// ones. A member counts as public unless its registration marks it non-public. Used from the main
+// thread: the caches are not locked.
 #pragma once
 
 #include <any>
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/data/KCallerPlace.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/io/BinaryReader.h"
 #include "platform/io/BinaryWriter.h"
@@ -93,6 +94,24 @@ public:
     template <class T> static bool HasMethod(const T& obj, std::string_view methodName) {
         return HasMethod(View(&obj), methodName);
     }
+    // The static method of `type` itself named `method_name`, or whether there is one; not
+    // cached. A name shared by static methods of different parameters is a std::logic_error.
+    static const MethodInfo* FindStaticMethod(const TypeInfo* type, std::string_view method_name);
+    static bool HasStaticMethod(const TypeInfo* type, std::string_view method_name) {
+        return FindStaticMethod(type, method_name) != nullptr;
+    }
+    // The name of the method's parameter `index`; "" when the method is null, `index` is beyond
+    // its parameters, or its registration gave no names.
+    static std::string GetParamName(const MethodInfo* method, std::size_t index);
+    // The caller of the method that asks. C++ has no call stack to look two frames up, so the
+    // method that asks takes the place it was called from as a defaulted argument and hands it on:
+    //     void Step(KCallerPlace caller = KCallerPlace::current()) {
+    //         std::string who = KReflection::GetCurrentMethodName(caller);
+    //     }
+    // The name is the bare method name ("OnUpdate"); the method is the registered method (instance
+    // or static) of that name of the class the place names, null when it is not registered.
+    static std::string GetCurrentMethodName(const KCallerPlace& caller);
+    static const MethodInfo* GetCurrentMethod(const KCallerPlace& caller);
     // The parameter types in order; none when the method is not found.
     static std::optional<std::vector<std::type_index>> GetMethodParameterTypes(const TypeInfo* tp,
                                                                                std::string_view fun_name);
@@ -105,6 +124,20 @@ public:
     static std::vector<KMemberInfo> FindAllMembers(const TypeInfo* type);
     static std::vector<KMemberInfo> FindAllMembers(const TypeInfo* type, bool fields, bool properties,
                                                    bool methods);
+    // The non-public members of a type: its own and its bases' non-public instance members
+    // (bases first), then the type's own non-public static fields and methods. Public members
+    // are not included.
+    static std::vector<KMemberInfo> FindAllStaticMembers(const TypeInfo* type);
+    static std::vector<KMemberInfo> FindAllStaticMembers(const TypeInfo* type, bool fields, bool properties,
+                                                         bool methods);
+    template <class T> static std::vector<KMemberInfo> FindAllStaticMembers(const T& target) {
+        return FindAllStaticMembers(View(&target).type);
+    }
+    template <class T>
+    static std::vector<KMemberInfo> FindAllStaticMembers(const T& target, bool fields, bool properties,
+                                                         bool methods) {
+        return FindAllStaticMembers(View(&target).type, fields, properties, methods);
+    }
     template <class T> static std::vector<KMemberInfo> FindAllFields(const T& target) {
         return FindAllFields(View(&target).type);
     }
@@ -193,8 +226,9 @@ public:
         ReadAllProperties(reader, View(target), scope);
     }
 
-    // Shell sort by name, ascending; letters compare without regard to case first, and lower
-    // case sorts before upper case when names differ only in case.
+    // Shell sort by name, ascending, in the culture-invariant order (ICU's root collation):
+    // punctuation before digits before letters ("a_1" before "a1"), letters without regard to
+    // case first, lower case before upper case when names differ only in case.
     static void SortMembersList(std::vector<KMemberInfo>& list);
     // The gaps the sort uses for `count` members: 1, 4, 13, 40, ... (each 3 x previous + 1),
     // from the largest whose successor exceeds `count` down to 1.

@@ -117,6 +117,10 @@ struct TypeDesc {
 struct FieldInfo {
     std::string name;
     const TypeDesc* type = nullptr;
+    // Static fields are kept apart from the instance fields (TypeInfo::OwnStaticFields); their
+    // access ignores the object. Members count as public unless registered as non-public.
+    bool isStatic = false;
+    bool isPublic = true;
     // Direct access to the member inside an object; null for properties.
     std::function<void*(void* object)> address;
     std::function<std::any(const void* object)> get;
@@ -126,7 +130,12 @@ struct FieldInfo {
 struct MethodInfo {
     std::string name;
     std::vector<std::type_index> parameters;
+    // The parameters' names, in order, when the registration gave them (else empty).
+    std::vector<std::string> parameterNames;
     std::type_index result = typeid(void);
+    // Static methods are kept apart (TypeInfo::OwnStaticMethods); their invoke ignores the object.
+    bool isStatic = false;
+    bool isPublic = true;
     // Throws std::invalid_argument when the arguments do not fit.
     std::function<std::any(void* object, std::span<std::any> args)> invoke;
 };
@@ -166,6 +175,10 @@ public:
     const std::vector<MethodInfo>& OwnMethods() const { return methods_; }
     // Every method of that name on this type and its bases (most derived first).
     std::vector<const MethodInfo*> FindMethods(std::string_view name) const;
+    // Static members of this type alone, in registration order. Generic code that walks an
+    // object's fields (serialisers, scenes, clones) never sees them.
+    const std::vector<FieldInfo>& OwnStaticFields() const { return staticFields_; }
+    const std::vector<MethodInfo>& OwnStaticMethods() const { return staticMethods_; }
 
     // Marks attached to the type at registration (what attributes are to other languages).
     template <class A>
@@ -199,6 +212,8 @@ private:
     void (*destroy_)(void*) = nullptr;
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
+    std::vector<FieldInfo> staticFields_;
+    std::vector<MethodInfo> staticMethods_;
     std::vector<EnumMember> enumMembers_;
     std::vector<std::any> attributes_;
 };
@@ -436,6 +451,18 @@ std::decay_t<P>* AnyArgument(std::any& value) {
     return nullptr;
 }
 
+template <class R, class... Args, class F, std::size_t... I>
+std::any InvokeStaticWith(F function, [[maybe_unused]] std::span<std::any> args, std::index_sequence<I...>) {
+    std::tuple<std::decay_t<Args>*...> ptrs{AnyArgument<Args>(args[I])...};
+    if (((std::get<I>(ptrs) == nullptr) || ...)) throw std::invalid_argument("arguments do not fit the method");
+    if constexpr (std::is_void_v<R>) {
+        function(*std::get<I>(ptrs)...);
+        return {};
+    } else {
+        return std::any(function(*std::get<I>(ptrs)...));
+    }
+}
+
 template <class R, class... Args, class T, class M, std::size_t... I>
 std::any InvokeWith(T* self, M method, [[maybe_unused]] std::span<std::any> args, std::index_sequence<I...>) {
     std::tuple<std::decay_t<Args>*...> ptrs{AnyArgument<Args>(args[I])...};
@@ -480,6 +507,30 @@ public:
             }
         };
         info_.fields_.push_back(std::move(f));
+        last_ = LastMember::Field;
+        return *this;
+    }
+
+    // A static data member of the class (kept apart from its instance fields).
+    template <class M>
+    TypeBuilder& StaticField(std::string name, M* address) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = &DescribeType<M>();
+        f.isStatic = true;
+        f.address = [address](void*) -> void* { return address; };
+        f.get = [address](const void*) -> std::any {
+            if constexpr (std::is_copy_constructible_v<M>) return std::any(*address);
+            else return {};
+        };
+        f.set = [address](void*, const std::any& v) {
+            if constexpr (std::is_copy_assignable_v<M>) {
+                if (auto* p = std::any_cast<M>(&v)) *address = *p;
+                else throw std::invalid_argument("value does not fit the field");
+            }
+        };
+        info_.staticFields_.push_back(std::move(f));
+        last_ = LastMember::StaticField;
         return *this;
     }
 
@@ -497,6 +548,7 @@ public:
                 else throw std::invalid_argument("value does not fit the property");
             };
         info_.fields_.push_back(std::move(f));
+        last_ = LastMember::Field;
         return *this;
     }
 
@@ -507,6 +559,52 @@ public:
     template <class R, class... Args>
     TypeBuilder& Method(std::string name, R (T::*method)(Args...) const) {
         return AddMethod<R, Args...>(std::move(name), method);
+    }
+
+    // A static member function of the class.
+    template <class R, class... Args>
+    TypeBuilder& StaticMethod(std::string name, R (*function)(Args...)) {
+        MethodInfo m;
+        m.name = std::move(name);
+        m.parameters = {std::type_index(typeid(std::decay_t<Args>))...};
+        m.result = typeid(R);
+        m.isStatic = true;
+        m.invoke = [function](void*, std::span<std::any> args) -> std::any {
+            if (args.size() != sizeof...(Args)) throw std::invalid_argument("wrong number of arguments");
+            return detail::InvokeStaticWith<R, Args...>(function, args, std::index_sequence_for<Args...>{});
+        };
+        info_.staticMethods_.push_back(std::move(m));
+        last_ = LastMember::StaticMethod;
+        return *this;
+    }
+
+    // Names the parameters of the method registered last, in order (one name per parameter).
+    TypeBuilder& ParameterNames(std::vector<std::string> names) {
+        MethodInfo* m = LastMethod();
+        if (!m || names.size() != m->parameters.size())
+            throw std::logic_error("TypeBuilder::ParameterNames: " + info_.fullName_ +
+                                   ": the names do not fit the method registered last");
+        m->parameterNames = std::move(names);
+        return *this;
+    }
+
+    // Marks the member registered last as non-public (private or protected in the class).
+    TypeBuilder& NonPublic() {
+        switch (last_) {
+        case LastMember::Field:
+            info_.fields_.back().isPublic = false;
+            break;
+        case LastMember::StaticField:
+            info_.staticFields_.back().isPublic = false;
+            break;
+        case LastMember::Method:
+        case LastMember::StaticMethod:
+            LastMethod()->isPublic = false;
+            break;
+        case LastMember::None:
+            throw std::logic_error("TypeBuilder::NonPublic: " + info_.fullName_ + ": no member registered yet");
+        }
+        return *this;
     }
 
     template <class A>
@@ -531,10 +629,20 @@ private:
                                                   std::index_sequence_for<Args...>{});
         };
         info_.methods_.push_back(std::move(m));
+        last_ = LastMember::Method;
         return *this;
     }
 
+    MethodInfo* LastMethod() {
+        if (last_ == LastMember::Method) return &info_.methods_.back();
+        if (last_ == LastMember::StaticMethod) return &info_.staticMethods_.back();
+        return nullptr;
+    }
+
+    enum class LastMember { None, Field, StaticField, Method, StaticMethod };
+
     TypeInfo& info_;
+    LastMember last_ = LastMember::None;
 };
 
 // Registers the members of an enumeration, in declaration order.

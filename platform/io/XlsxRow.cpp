@@ -36,7 +36,12 @@ const std::string& XlsxRow::CellText(std::size_t index) const {
                                 ColumnLetters(index) + ")");
     auto it = std::lower_bound(cells_.begin(), cells_.end(), index,
                                [](const Cell& cell, std::size_t column) { return cell.column < column; });
-    return it != cells_.end() && it->column == index ? it->text : empty;
+    return it != cells_.end() && it->column == index ? it->Text() : empty;
+}
+
+const std::string& XlsxRow::Cell::Text() const {
+    static const std::string empty;
+    return text ? *text : empty;
 }
 
 } // namespace Kavro

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,13 @@ namespace Kavro {
 
 class XlsxRow {
 public:
+    // A cell's text is shared: every cell that names the same shared string of the workbook
+    // holds the one copy of it, so a string referenced by many cells is kept once.
     struct Cell {
         std::uint32_t column; // 0-based: A = 0
-        std::string text;
+        std::shared_ptr<const std::string> text;
+
+        const std::string& Text() const;
     };
 
     // `cells` may come in any column order; of two cells in the same column the later one stays.

@@ -24,6 +24,14 @@ constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxColumns = 16384;
 // A part larger than this is refused rather than inflated (a zip can claim any size).
 constexpr std::size_t kMaxPartBytes = std::size_t{128} * 1024 * 1024;
+// What one cell costs besides its text, counted against XlsxWorkbook::kMaxExpandedBytes.
+constexpr std::uint64_t kCellOverheadBytes = sizeof(XlsxRow::Cell) + 16;
+
+std::string MiB(std::uint64_t bytes) {
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+using SharedText = std::shared_ptr<const std::string>;
 
 // ---- zip access ----
 
@@ -325,9 +333,10 @@ std::optional<std::uint32_t> ColumnOfReference(std::string_view reference) {
 
 class SheetReader {
 public:
+    // `expanded` is the running total of what the workbook's cells hold, over all its sheets.
     SheetReader(const std::string& sheetName, const std::string& partName,
-                const std::vector<std::string>& sharedStrings)
-        : sheetName_(sheetName), partName_(partName), sharedStrings_(sharedStrings) {}
+                const std::vector<SharedText>& sharedStrings, std::uint64_t& expanded)
+        : sheetName_(sheetName), partName_(partName), sharedStrings_(sharedStrings), expanded_(expanded) {}
 
     std::vector<XlsxRow> Read(const XmlPart& part) {
         std::vector<XlsxRow> rows;
@@ -372,24 +381,41 @@ private:
                 reference = "column " + std::to_string(column + 1) + " of row " + std::to_string(rowNumber);
             }
             previousColumn = column;
-            cells.push_back({column, CellText(c, reference)});
+            SharedText text = CellText(c, reference);
+            // Shared strings are held once however many cells name them, but whoever reads the
+            // cells (records, conversions) copies their text: the whole workbook is held to a
+            // limit, so a small file cannot ask for gigabytes through one string named by many cells.
+            expanded_ += kCellOverheadBytes + text->size();
+            if (expanded_ > XlsxWorkbook::kMaxExpandedBytes)
+                Fail("cell " + reference + " takes the workbook beyond " +
+                     MiB(XlsxWorkbook::kMaxExpandedBytes) +
+                     " of cells and text in all, the limit of one workbook");
+            cells.push_back({column, std::move(text)});
         });
         return cells;
     }
 
-    std::string CellText(pugi::xml_node c, const std::string& reference) const {
+    SharedText CellText(pugi::xml_node c, const std::string& reference) const {
         std::string_view type = c.attribute("t").value();
+        if (type == "s") return SharedStringOf(c, reference);
+        static const SharedText empty = std::make_shared<const std::string>();
+        std::string text = OwnText(c, type);
+        return text.empty() ? empty : std::make_shared<const std::string>(std::move(text));
+    }
+
+    const SharedText& SharedStringOf(pugi::xml_node c, const std::string& reference) const {
+        std::string value = ElementText(Child(c, "v"));
+        std::uint64_t index = 0;
+        if (!ParseUnsigned(TrimXmlSpace(value), UINT32_MAX, index))
+            Fail("cell " + reference + " has a bad shared-string index '" + value + "'");
+        if (index >= sharedStrings_.size())
+            Fail("cell " + reference + " refers to shared string " + std::to_string(index) +
+                 ", but the workbook has " + std::to_string(sharedStrings_.size()) + " shared strings");
+        return sharedStrings_[static_cast<std::size_t>(index)];
+    }
+
+    std::string OwnText(pugi::xml_node c, std::string_view type) const {
         pugi::xml_node v = Child(c, "v");
-        if (type == "s") {
-            std::string value = ElementText(v);
-            std::uint64_t index = 0;
-            if (!ParseUnsigned(TrimXmlSpace(value), UINT32_MAX, index))
-                Fail("cell " + reference + " has a bad shared-string index '" + value + "'");
-            if (index >= sharedStrings_.size())
-                Fail("cell " + reference + " refers to shared string " + std::to_string(index) +
-                     ", but the workbook has " + std::to_string(sharedStrings_.size()) + " shared strings");
-            return sharedStrings_[static_cast<std::size_t>(index)];
-        }
         if (type == "inlineStr") {
             if (pugi::xml_node is = Child(c, "is")) return StringItemText(is);
             return DecodeEscapes(ElementText(v));
@@ -408,14 +434,17 @@ private:
 
     const std::string& sheetName_;
     const std::string& partName_;
-    const std::vector<std::string>& sharedStrings_;
+    const std::vector<SharedText>& sharedStrings_;
+    std::uint64_t& expanded_;
 };
 
-std::vector<std::string> ReadSharedStrings(zip_t* archive, const std::string& partName) {
-    std::vector<std::string> strings;
+std::vector<SharedText> ReadSharedStrings(zip_t* archive, const std::string& partName) {
+    std::vector<SharedText> strings;
     std::unique_ptr<XmlPart> part = ReadXmlPart(archive, partName);
     if (!part) return strings;
-    ForEachChild(part->Root(), "si", [&](pugi::xml_node si) { strings.push_back(StringItemText(si)); });
+    ForEachChild(part->Root(), "si", [&](pugi::xml_node si) {
+        strings.push_back(std::make_shared<const std::string>(StringItemText(si)));
+    });
     return strings;
 }
 
@@ -439,7 +468,8 @@ XlsxWorkbook XlsxWorkbook::FromBytes(std::span<const std::uint8_t> bytes) {
         for (const auto& [id, rel] : *rels)
             if (TypeIs(rel.type, "sharedStrings")) sharedStringsName = rel.target;
     }
-    std::vector<std::string> sharedStrings = ReadSharedStrings(archive.get(), sharedStringsName);
+    std::vector<SharedText> sharedStrings = ReadSharedStrings(archive.get(), sharedStringsName);
+    std::uint64_t expanded = 0;
 
     XlsxWorkbook workbook;
     ForEachChild(Child(workbookXml->Root(), "sheets"), "sheet", [&](pugi::xml_node sheet) {
@@ -458,7 +488,7 @@ XlsxWorkbook XlsxWorkbook::FromBytes(std::span<const std::uint8_t> bytes) {
         const std::string& partName = rel->second.target;
         std::unique_ptr<XmlPart> sheetXml = ReadXmlPart(archive.get(), partName);
         if (!sheetXml) throw XlsxError("sheet '" + name + "' refers to a missing part " + partName);
-        std::vector<XlsxRow> rows = SheetReader(name, partName, sharedStrings).Read(*sheetXml);
+        std::vector<XlsxRow> rows = SheetReader(name, partName, sharedStrings, expanded).Read(*sheetXml);
         workbook.sheetNames_.push_back(name);
         workbook.sheets_.emplace_back(std::move(name), std::move(rows));
     });

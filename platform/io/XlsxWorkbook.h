@@ -17,6 +17,11 @@ namespace Kavro {
 
 class XlsxWorkbook {
 public:
+    // What the cells of one workbook may hold in all: their text (a shared string counted once
+    // for every cell that names it) and a few bytes per cell. A workbook beyond it is an
+    // XlsxError naming the limit; each part is also held to a size limit of its own.
+    static constexpr std::uint64_t kMaxExpandedBytes = std::uint64_t{256} * 1024 * 1024;
+
     // The bytes of an .xlsx file; they are not needed after the call.
     static XlsxWorkbook FromBytes(std::span<const std::uint8_t> bytes);
     static XlsxWorkbook FromFile(const std::filesystem::path& path);

@@ -35,8 +35,16 @@ struct HttpRequest {
     std::chrono::milliseconds stallTimeout{60'000};
     // A reply body beyond this size ends the exchange with a DataProcessing error.
     std::size_t maxResponseBytes = 64u * 1024u * 1024u;
-    // Redirects (to http or https only) are followed, at most ten in a row.
-    bool followRedirects = true;
+    // Redirects (to http or https only) are followed, at most ten in a row, when this is on. Off by
+    // default: a 307 or 308 re-sends the body (a password, say) to the address the reply names,
+    // and a loop multiplies it. Not followed, a 3xx reply is the response (status, Location header).
+    bool followRedirects = false;
+    // Whether the request may go out over a kept-alive connection of an earlier one. The transfer
+    // library re-sends a request, on a new connection, when the server closed a reused one without
+    // answering: the server may then have had it twice. Off by default: each request opens its own
+    // connection, closed after it, and reaches the server at most once (a dropped connection is a
+    // Connection error). Turn it on only for requests that are safe to repeat.
+    bool reuseConnection = false;
     // Trust the CA certificates in this PEM file instead of the system bundle (a private server,
     // or a test server with a certificate of its own). Verification itself cannot be turned off.
     std::string caBundlePath;

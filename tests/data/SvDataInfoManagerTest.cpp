@@ -110,6 +110,10 @@ TEST_F(SvDataInfoManagerTest, AnswerIndexIsThePlaceOfTheFirstChoiceEqualToTheAns
         {3, "PICK", "넷", {"하나", "둘", "셋", "넷"}, 4},
         {4, "OX", "X", {"O", "X"}, 2},
         {5, "OX", "O", {"O", "X"}, 1},
+        // Canonically equivalent texts are equal: precomposed syllables and the same syllables
+        // as separate jamo (U+1112 U+1161 U+11AB = 한, U+1100 U+1173 U+11AF = 글).
+        {6, "PICK", "한글", {"한자", "\u1112\u1161\u11AB\u1100\u1173\u11AF", "글자", "말"}, 2},
+        {7, "OX", "\u1112\u1161\u11AB\u1100\u1173\u11AF", {"한자", "한글"}, 2},
     };
     std::vector<Row> rows;
     for (const Case& c : cases)
@@ -122,7 +126,7 @@ TEST_F(SvDataInfoManagerTest, AnswerIndexIsThePlaceOfTheFirstChoiceEqualToTheAns
         ASSERT_NE(quiz, nullptr);
         EXPECT_EQ(quiz->AnswerIndex, c.answerIndex);
     }
-    EXPECT_EQ(log.Count(LogLevel::Warning, Summary(3, 5, 0)), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, Summary(3, 7, 0)), 1);
 }
 
 TEST_F(SvDataInfoManagerTest, ARowWithoutAMatchingChoiceIsLoggedAndDropped) {

@@ -62,6 +62,11 @@ TEST(LogInPanelCheckStringTest, TheFirstFailingStepIsLoggedAndGivesFalse) {
         {"a kana", true, false, false, false, "abかd", 4, 12, kKorean},
         {"accented Latin letters are letters", false, false, false, false, "éèüß", 4, 12, nullptr},
         {"an emoji is special", false, false, false, true, "ab\U0001F600c", 4, 12, kSpecial},
+        // General categories of every script, not of a list of scripts.
+        {"Ethiopic syllables are Lo", true, false, false, false, "abሀለ", 4, 12, kKorean},
+        {"Tibetan letters are Lo", true, false, false, false, "abཀཁ", 4, 12, kKorean},
+        {"Ethiopic syllables, Korean allowed", false, false, false, true, "ሀለሐመ", 4, 12, nullptr},
+        {"Bengali digits are no ASCII digits", false, false, false, false, "ab১২", 4, 12, nullptr},
         {"everything allowed", true, true, true, true, "a 1_가!", 4, 12, nullptr},
         {"bytes that are not UTF-8 are special", false, false, false, false,
          "ab\xFF"
@@ -80,6 +85,8 @@ TEST(LogInPanelCheckStringTest, TheFirstFailingStepIsLoggedAndGivesFalse) {
     }
 }
 
+// Letters and decimal digits of every script count, by their general category (Ethiopic,
+// Bengali digits, Tibetan, Cherokee, Arabic-Indic and NKo digits); a letter number (Nl) does not.
 TEST(LogInPanelCheckStringTest, ASpecialCharacterIsNeitherLetterNorDigitNorWhiteSpace) {
     struct Case {
         std::string text;
@@ -89,6 +96,8 @@ TEST(LogInPanelCheckStringTest, ASpecialCharacterIsNeitherLetterNorDigitNorWhite
         {"", false},       {"abcXYZ", false},    {"0123456789", false}, {"가힣ㄱㅏ", false}, {"漢字", false},
         {"Ａｚ０", false}, {" \t\n", false},     {"pupil_01", true},    {"a.b", true},       {"@", true},
         {"가-나", true},   {"\U0001F600", true}, {"\xC3", true},        {"ΑΩЖж", false},     {"½", true},
+        {"ሀለሐ", false},    {"১২৩", false},       {"ཀཁ", false},         {"ᎠᎡ", false},       {"٣٤", false},
+        {"߀߁", false},     {"ⅷ", true},          {"a\u00A0b", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -2,6 +2,8 @@
 # Checks sorvane-quiz-import's failures: a missing or broken spreadsheet, a workbook without the
 # grade sheets, and (with --strict) a rejected row or a repeated question exit non-zero with a
 # message naming the file, and leave the previous data file as it was, with no temporary file.
+# A dump that cannot be written fails the run the same way: neither the data file nor the
+# earlier dump is replaced.
 #   import-failures-test.sh <sorvane-quiz-import> <quiz-sheet-from-tsv> <QuizTable.xlsx> <workbook without grade sheets>
 set -euo pipefail
 import="$1"
@@ -15,6 +17,7 @@ data="$work/out/QuizTable.bytes"
 
 "$import" --strict "$table" "$data" --dump "$work/dump.tsv" >"$work/first.txt"
 cp "$data" "$work/previous.bytes"
+cp "$work/dump.tsv" "$work/previous.tsv"
 quizzes=$(sed -n 's/.*(\([0-9]*\) quizzes, .*/\1/p' "$work/first.txt")
 [ "$(wc -l <"$work/dump.tsv")" -eq $((quizzes + 1)) ] || { echo "FAIL: the dump is not one line per quiz"; exit 1; }
 
@@ -27,7 +30,8 @@ expect_failure() {
   fi
   grep -qF -- "$fragment" "$work/stderr" || { echo "FAIL: $what: no '$fragment' in:"; cat "$work/stderr"; exit 1; }
   cmp -s "$data" "$work/previous.bytes" || { echo "FAIL: $what: the previous data file changed"; exit 1; }
-  if ls "$work/out" | grep -q '\.tmp-'; then echo "FAIL: $what: a temporary file was left"; exit 1; fi
+  cmp -s "$work/dump.tsv" "$work/previous.tsv" || { echo "FAIL: $what: the previous dump changed"; exit 1; }
+  if ls "$work" "$work/out" | grep -q '\.\(tmp\|old\)-'; then echo "FAIL: $what: a temporary file was left"; exit 1; fi
   echo "ok: $what"
 }
 
@@ -46,6 +50,11 @@ expect_failure "no grade sheets" "no sheet named 'Grade3'" --strict "$no_grades"
 expect_failure "rejected row, strict" "1 row(s) rejected as \"Not Valid Data\"" --strict "$work/invalid.xlsx" "$data"
 expect_failure "repeated question, strict" "1 repeated question(s)" --strict "$work/repeated.xlsx" "$data"
 expect_failure "usage" "usage:" "$table"
+# The lenient import of invalid.xlsx makes a different data file, so a replaced one would show.
+mkdir "$work/dump-folder"
+expect_failure "dump under a file" "previous.bytes" "$work/invalid.xlsx" "$data" --dump "$work/previous.bytes/dump.tsv"
+expect_failure "dump is a folder" "dump-folder" "$work/invalid.xlsx" "$data" --dump "$work/dump-folder"
+expect_failure "data file is a folder" "$work/out" "$work/invalid.xlsx" "$work/out" --dump "$work/dump.tsv"
 
 "$import" "$work/invalid.xlsx" "$work/lenient.bytes" >/dev/null || { echo "FAIL: without --strict a rejected row is only logged"; exit 1; }
 echo "ok: without --strict"

@@ -4,14 +4,13 @@
 //
 // Reads the workbook with the framework's sheet reader and SvDataInfoManager::ImportExcelDatas,
 // prints the import's log lines (sheet row counts, rejected rows, the summary per grade), and
-// stores the manager with KUtil::SerializeBinary. The data file is written beside its final name
-// first, read back, and only then renamed over the old one, so a failed import leaves the previous
-// data file as it was. --dump also writes the table as readable tab-separated text (one quiz per
-// line, by grade and main stage). --strict (the build's mode) fails, writing nothing, when a row
-// is rejected as "Not Valid Data" or a question is repeated.
+// stores the manager with KUtil::SerializeBinary. --dump also writes the table as readable
+// tab-separated text (one quiz per line, by grade and main stage). Every output is written beside
+// its final name first (the data file also read back), and all are renamed over the old ones only
+// once every one was written, so a failed run leaves each earlier output as it was. --strict (the build's
+// mode) fails, writing nothing, when a row is rejected as "Not Valid Data" or a question is repeated.
 //
 // Exit status: 0 done, 1 the import failed (the message names the file and the problem), 2 usage.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include "framework/data/KUtilSerialization.h"
 #include "platform/core/Log.h"
 #include "platform/io/XlsxError.h"
+#include "tools/sorvane-quiz-import/StagedOutputs.h"
 
 namespace {
 
@@ -89,24 +89,6 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     if (!out) throw ImportFailure{path.string() + ": cannot write the file"};
 }
 
-// Lets `write` make the file under a name beside `path`, and renames it over `path` once
-// `check` accepts it; the new file is removed on any failure.
-template <class Write, class Check>
-void ReplaceFile(const std::filesystem::path& path, Write write, Check check) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    try {
-        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-        write(temporary);
-        check(temporary);
-        std::filesystem::rename(temporary, path);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
-        throw;
-    }
-}
-
 int Run(const Options& options) {
     using namespace Kavro;
 
@@ -140,18 +122,18 @@ int Run(const Options& options) {
                             " row(s) rejected as \"Not Valid Data\" and " + std::to_string(repeated) +
                             " repeated question(s); fix the spreadsheet (nothing was written)"};
 
-    auto writeData = [&](const std::filesystem::path& path) {
+    // Every output is written and checked before any replaces its earlier version.
+    StagedOutputs outputs;
+    outputs.Stage(options.output, [&](const std::filesystem::path& path) {
         try {
             KUtil::SerializeBinary(path.string(), *manager);
         } catch (const std::exception& e) {
             throw ImportFailure{options.output + ": the data file cannot be written: " + e.what()};
         }
-    };
-    ReplaceFile(options.output, writeData, [&](const std::filesystem::path& written) {
         // The file the game will load, read back as the game reads it.
         std::shared_ptr<SvDataInfoManager> back;
         try {
-            back = KUtil::DeserializeBinary<SvDataInfoManager>(written.string());
+            back = KUtil::DeserializeBinary<SvDataInfoManager>(path.string());
         } catch (const std::exception& e) {
             throw ImportFailure{options.output + ": the data file written does not read back: " + e.what()};
         }
@@ -163,16 +145,20 @@ int Run(const Options& options) {
             throw ImportFailure{options.output + ": the data file written reads back with " +
                                 std::to_string(backCount) + " quizzes instead of " + std::to_string(quizzes)};
     });
-    std::printf("%s: wrote %s (%zu quizzes, %ju bytes)\n", kTool, options.output.c_str(), quizzes,
-                static_cast<std::uintmax_t>(std::filesystem::file_size(options.output)));
-
     if (options.dump) {
         std::string text = Sorvane::SvQuizTableDump::ToText(manager->Quizzes());
-        ReplaceFile(
-            *options.dump, [&](const std::filesystem::path& path) { WriteText(path, text); },
-            [](const std::filesystem::path&) {});
-        std::printf("%s: wrote %s\n", kTool, options.dump->c_str());
+        outputs.Stage(*options.dump, [&](const std::filesystem::path& path) {
+            try {
+                WriteText(path, text);
+            } catch (const ImportFailure& failure) {
+                throw ImportFailure{*options.dump + ": the dump cannot be written (" + failure.message + ")"};
+            }
+        });
     }
+    outputs.Commit();
+    std::printf("%s: wrote %s (%zu quizzes, %ju bytes)\n", kTool, options.output.c_str(), quizzes,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(options.output)));
+    if (options.dump) std::printf("%s: wrote %s\n", kTool, options.dump->c_str());
     return 0;
 }
 

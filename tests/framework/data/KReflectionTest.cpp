@@ -1,5 +1,6 @@
-// Members by name: cached method lookup and calls, member lists, field and property access,
-// the field-by-field binary form and its name order.
+// Members by name: cached method lookup and calls, static methods, parameter names, the calling
+// method, member lists (non-public ones too), field and property access, the field-by-field
+// binary form and its name order.
 #include <any>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,64 @@ struct ReflDerived : ReflBase {
     std::int32_t _level = 3;
 };
 
+// A class with static and non-public members, and methods whose parameters are named.
+class ReflCounter {
+public:
+    int Add(int amount, const std::string& reason) {
+        _total += amount;
+        _lastReason = reason;
+        return _total;
+    }
+    static int Sum(int a, int b) { return a + b; }
+    static int Over(int a) { return a; }
+    static int Over(float a) { return static_cast<int>(a); }
+    // Who called the method that asks: the caller's place is handed on.
+    static std::string WhoCalls(KCallerPlace caller = KCallerPlace::current()) {
+        return KReflection::GetCurrentMethodName(caller);
+    }
+    static const MethodInfo* WhichCalls(KCallerPlace caller = KCallerPlace::current()) {
+        return KReflection::GetCurrentMethod(caller);
+    }
+    std::string Step() { return WhoCalls(); }
+    const MethodInfo* StepMethod() { return WhichCalls(); }
+    static std::string Reset() { return WhoCalls(); }
+
+    int visible = 0;
+    static int s_count;
+
+    static void Reflect(TypeBuilder<ReflCounter>& type) {
+        type.Field("visible", &ReflCounter::visible)
+            .Field("_total", &ReflCounter::_total)
+            .NonPublic()
+            .Field("_lastReason", &ReflCounter::_lastReason)
+            .NonPublic()
+            .Method("Add", &ReflCounter::Add)
+            .ParameterNames({"amount", "reason"})
+            .Method("Step", &ReflCounter::Step)
+            .Method("StepMethod", &ReflCounter::StepMethod)
+            .StaticField("s_count", &ReflCounter::s_count)
+            .StaticField("s_hidden", &ReflCounter::s_hidden)
+            .NonPublic()
+            .StaticMethod("Sum", &ReflCounter::Sum)
+            .ParameterNames({"a", "b"})
+            .StaticMethod("Reset", &ReflCounter::Reset)
+            .NonPublic()
+            .StaticMethod("Over", static_cast<int (*)(int)>(&ReflCounter::Over))
+            .StaticMethod("Over", static_cast<int (*)(float)>(&ReflCounter::Over));
+    }
+
+private:
+    int _total = 0;
+    std::string _lastReason;
+    static int s_hidden;
+};
+int ReflCounter::s_count = 0;
+int ReflCounter::s_hidden = 7;
+
+struct ReflCounterChild : ReflCounter {
+    int childField = 0;
+};
+
 struct ReflNamed {
     int Zeta = 0, alpha = 0, Beta = 0, beta = 0, _under = 0, gamma = 0, Delta = 0, epsilon = 0, eta = 0,
         Theta = 0;
@@ -67,6 +126,10 @@ KAVRO_REGISTER_TYPE(ReflDerived, "Kavro.Tests.ReflDerived")
     .Method("Name", &ReflDerived::Name)
     .Method("Over", static_cast<void (ReflDerived::*)(int)>(&ReflDerived::Over))
     .Method("Over", static_cast<void (ReflDerived::*)(float)>(&ReflDerived::Over));
+KAVRO_REGISTER_TYPE(ReflCounter, "Kavro.ReflCounter");
+KAVRO_REGISTER_TYPE(ReflCounterChild, "Kavro.Tests.ReflCounterChild")
+    .Base<ReflCounter>()
+    .Field("childField", &ReflCounterChild::childField);
 KAVRO_REGISTER_TYPE(ReflNamed, "Kavro.Tests.ReflNamed")
     .Field("Zeta", &ReflNamed::Zeta)
     .Field("alpha", &ReflNamed::alpha)
@@ -149,6 +212,87 @@ TEST(KReflectionTest, SortMembersListUsesShellGapsAndCaseBlindNames) {
     KReflection::SortMembersList(members);
     EXPECT_EQ(Names(members), (std::vector<std::string>{"_under", "alpha", "beta", "Beta", "Delta", "epsilon",
                                                         "eta", "gamma", "Theta", "Zeta"}));
+}
+
+TEST(KReflectionTest, StaticMethodsAreFoundOnTheirOwnTypeAndCalledWithoutAnObject) {
+    const TypeInfo* counter = TypeRegistry::Find<ReflCounter>();
+    const MethodInfo* sum = KReflection::FindStaticMethod(counter, "Sum");
+    ASSERT_NE(sum, nullptr);
+    std::vector<std::any> args{std::any(2), std::any(40)};
+    EXPECT_EQ(std::any_cast<int>(sum->invoke(nullptr, args)), 42);
+    EXPECT_TRUE(KReflection::HasStaticMethod(counter, "Reset")) << "non-public ones too";
+    EXPECT_FALSE(KReflection::HasStaticMethod(counter, "Add")) << "an instance method is not static";
+    EXPECT_FALSE(KReflection::HasStaticMethod(counter, "Missing"));
+    EXPECT_FALSE(KReflection::HasStaticMethod(nullptr, "Sum"));
+    EXPECT_EQ(KReflection::FindMethod(counter, "Sum"), nullptr) << "a static method is no instance method";
+    EXPECT_THROW(KReflection::FindStaticMethod(counter, "Over"), std::logic_error) << "overloads";
+    // Static members stay out of what walks an object's fields.
+    EXPECT_EQ(Names(KReflection::FindAllFields(counter)),
+              (std::vector<std::string>{"visible", "_total", "_lastReason"}));
+}
+
+TEST(KReflectionTest, GetParamNameGivesTheRegisteredNameOrNothing) {
+    const TypeInfo* counter = TypeRegistry::Find<ReflCounter>();
+    const MethodInfo* add = KReflection::FindMethod(counter, "Add");
+    const MethodInfo* sum = KReflection::FindStaticMethod(counter, "Sum");
+    const MethodInfo* step = KReflection::FindMethod(counter, "Step");
+    struct Case {
+        const MethodInfo* method;
+        std::size_t index;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {add, 0, "amount"}, {add, 1, "reason"}, {add, 2, ""},     {sum, 1, "b"},
+        {sum, 2, ""},       {step, 0, ""},      {nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(KReflection::GetParamName(c.method, c.index), c.name);
+    }
+}
+
+TEST(KReflectionTest, GetCurrentMethodNamesTheCallerOfTheMethodThatAsks) {
+    ReflCounter counter;
+    EXPECT_EQ(counter.Step(), "Step");
+    EXPECT_EQ(ReflCounter::Reset(), "Reset");
+    EXPECT_EQ(counter.StepMethod(), KReflection::FindMethod(TypeRegistry::Find<ReflCounter>(), "StepMethod"));
+    // A function of no registered class has a name but no registered method.
+    EXPECT_EQ(ReflCounter::WhoCalls(), "TestBody");
+    EXPECT_EQ(ReflCounter::WhichCalls(), nullptr);
+}
+
+TEST(KReflectionTest, FindAllStaticMembersListsTheNonPublicMembersInstanceAndStatic) {
+    const TypeInfo* child = TypeRegistry::Find<ReflCounterChild>();
+    const TypeInfo* counter = TypeRegistry::Find<ReflCounter>();
+    EXPECT_EQ(Names(KReflection::FindAllStaticMembers(counter)),
+              (std::vector<std::string>{"_total", "_lastReason", "s_hidden", "Reset"}));
+    EXPECT_EQ(Names(KReflection::FindAllStaticMembers(counter, false, false, true)),
+              (std::vector<std::string>{"Reset"}));
+    EXPECT_EQ(Names(KReflection::FindAllStaticMembers(counter, true, false, false)),
+              (std::vector<std::string>{"_total", "_lastReason", "s_hidden"}));
+    ReflCounterChild object;
+    // A base's non-public instance members are the child's too; its statics are not.
+    EXPECT_EQ(Names(KReflection::FindAllStaticMembers(object)),
+              (std::vector<std::string>{"_total", "_lastReason"}));
+    EXPECT_TRUE(KReflection::FindAllStaticMembers(child, false, true, false).empty());
+    EXPECT_TRUE(KReflection::FindAllStaticMembers(nullptr).empty());
+}
+
+TEST(KReflectionTest, MemberNamesCompareInTheCultureInvariantOrder) {
+    // Each pair in order: punctuation before digits before letters, case and accents only where
+    // the letters are otherwise equal.
+    const std::vector<std::pair<std::string, std::string>> ordered = {
+        {"a_1", "a1"},    {"_under", "alpha"}, {"a1", "aa"}, {"a", "a_"},      {"beta", "Beta"},
+        {"Beta", "betb"}, {"eta", "éta"},      {"éta", "f"}, {"Zeta", "zetb"}, {"item9", "itemA"},
+    };
+    for (const auto& [first, second] : ordered) {
+        SCOPED_TRACE(first + " < " + second);
+        EXPECT_LT(KReflection::CompareMemberNames(first, second), 0);
+        EXPECT_GT(KReflection::CompareMemberNames(second, first), 0);
+    }
+    EXPECT_EQ(KReflection::CompareMemberNames("same", "same"), 0);
+    // Texts the collation finds equal still have one order, so a sort is fully defined.
+    EXPECT_NE(KReflection::CompareMemberNames("\u00E9", "e\u0301"), 0);
 }
 
 TEST(KReflectionTest, MethodsAreFoundCachedAndCalledOnTheRightClass) {

@@ -273,6 +273,37 @@ std::string XlsxMessage(const Bytes& bytes) {
     return "(no error)";
 }
 
+// `cells` cells in one row, each naming shared string 0, which is `text`.
+Bytes OneStringManyCells(const std::string& text, int cells) {
+    std::string row = "<row r=\"1\">";
+    for (int i = 0; i < cells; ++i)
+        row += "<c t=\"s\"><v>0</v></c>";
+    row += "</row>";
+    return Zip(OneSheetPackage(row, "<si><t>" + text + "</t></si>"));
+}
+
+TEST(XlsxWorkbookTest, CellsShareTheirSharedStringAndTheWholeWorkbookIsHeldToALimit) {
+    // Kept once, however many cells name it.
+    const std::string big(4 * 1024 * 1024, 'x');
+    XlsxWorkbook shared = XlsxWorkbook::FromBytes(OneStringManyCells(big, 40));
+    const XlsxRow& row = shared.Sheet("Grade3").Rows().at(0);
+    ASSERT_EQ(row.CellCount(), 40u);
+    EXPECT_EQ(row.CellText(39), big);
+    EXPECT_EQ(&row.CellText(0), &row.CellText(39));
+
+    // 79 KB on disk: one 60 MB string named by 2,000 cells would expand to about 120 GB.
+    Bytes hostile = OneStringManyCells(std::string(60 * 1000 * 1000, 'a'), 2000);
+    EXPECT_LT(hostile.size(), 200u * 1024u);
+    try {
+        XlsxWorkbook::FromBytes(hostile);
+        ADD_FAILURE() << "a workbook beyond the limit was read";
+    } catch (const XlsxError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("sheet 'Grade3'"));
+        EXPECT_THAT(e.what(),
+                    HasSubstr("beyond 256 MiB of cells and text in all, the limit of one workbook"));
+    }
+}
+
 TEST(XlsxWorkbookTest, BrokenFilesAreXlsxErrorsThatNameTheProblem) {
     std::vector<Part> missingSheet = OneSheetPackage("");
     missingSheet.erase(missingSheet.begin() + 2); // xl/worksheets/sheet1.xml

@@ -23,6 +23,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/DroppingHttpServer.h"
 
 namespace Kavro {
 namespace {
@@ -247,6 +248,77 @@ TEST_F(HttpClientTest, TellsConnectionProtocolAndDataFailuresApart) {
     }
     EXPECT_EQ(outcomes[0].response->errorMessage, "HTTP 500 Internal Server Error");
     EXPECT_TRUE(log.Entries().empty());
+}
+
+// A server that reads a request on a kept-alive connection and closes it without answering. The
+// transfer library re-sends such a request on a new connection when the connection was reused:
+// by default each request has a connection of its own and reaches the server once.
+TEST(HttpClientAtMostOnce, ADroppedKeptAliveConnectionIsNotSentAgain) {
+    struct Case {
+        const char* name;
+        bool reuse;
+        int arrivalsOfSecond;
+    };
+    const std::vector<Case> cases = {{"default", false, 1}, {"connection reuse on", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first request is answered (its connection kept alive); every later one is dropped.
+        SorvaneTests::DroppingHttpServer server([](int number, const std::string&) { return number == 1; });
+        Engine engine;
+        HttpClient client;
+        auto post = [&](const std::string& path) {
+            HttpRequest request = HttpRequest::PostForm(server.Url() + "/" + path, HttpForm().Add("n", 1));
+            request.reuseConnection = c.reuse;
+            return client.Send(std::move(request));
+        };
+        Outcome first, second;
+        Capture(post("first"), first);
+        ASSERT_TRUE(StepUntil(engine, [&] { return first.response.has_value(); }));
+        EXPECT_EQ(first.response->error, HttpErrorKind::None) << first.response->errorMessage;
+        Capture(post("second"), second);
+        ASSERT_TRUE(StepUntil(engine, [&] { return second.response.has_value(); }));
+        EXPECT_EQ(second.response->error, HttpErrorKind::Connection);
+        EXPECT_EQ(server.Count("/second"), c.arrivalsOfSecond);
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreReturnedUnlessFollowingIsAskedFor) {
+    std::atomic<int> loops{0}, landed{0};
+    server_.Server().Post("/loop", [&](const httplib::Request&, httplib::Response& response) {
+        ++loops;
+        response.status = 307;
+        response.set_header("Location", "/loop");
+    });
+    server_.Server().Post("/moved", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 307;
+        response.set_header("Location", "/landed");
+    });
+    server_.Server().Post("/landed", [&](const httplib::Request&, httplib::Response& response) {
+        ++landed;
+        response.set_content("landed", "text/plain");
+    });
+    Engine engine;
+    HttpClient client;
+    auto send = [&](const std::string& path, bool follow) {
+        HttpRequest request = HttpRequest::PostForm(server_.Url(path), HttpForm().Add("loginPw", "secret"));
+        request.followRedirects = follow;
+        Outcome outcome;
+        Capture(client.Send(std::move(request)), outcome);
+        EXPECT_TRUE(StepUntil(engine, [&] { return outcome.response.has_value(); }));
+        return outcome.response.value_or(HttpResponse{});
+    };
+
+    HttpResponse notFollowed = send("/moved", false);
+    EXPECT_EQ(notFollowed.error, HttpErrorKind::None);
+    EXPECT_EQ(notFollowed.status, 307);
+    EXPECT_EQ(notFollowed.Header("Location"), "/landed");
+    EXPECT_EQ(landed, 0);
+    send("/loop", false);
+    EXPECT_EQ(loops, 1);
+
+    HttpResponse followed = send("/moved", true);
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(landed, 1);
 }
 
 TEST_F(HttpClientTest, RunsManyRequestsAtOnce) {

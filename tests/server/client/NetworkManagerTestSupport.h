@@ -45,6 +45,7 @@ public:
     struct Reply {
         int status = 200;
         std::string body;
+        std::string location; // sent as the Location header when not empty
     };
     struct Request {
         std::string path;
@@ -54,7 +55,7 @@ public:
 
     CannedServer() {
         _server.Post(R"(/api/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-            Reply reply{200, R"({"code": 1, "data": {}})"};
+            Reply reply{200, R"({"code": 1, "data": {}})", {}};
             {
                 std::unique_lock lock(_mutex);
                 std::string path = req.matches[1];
@@ -64,6 +65,7 @@ public:
                 _changed.wait(lock, [&] { return !_holding; });
             }
             res.status = reply.status;
+            if (!reply.location.empty()) res.set_header("Location", reply.location);
             res.set_content(reply.body, "application/json");
         });
         // Headers and body go out as separate writes; without this each reply waits on a delayed ACK.
@@ -83,9 +85,9 @@ public:
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port); }
 
-    void Answer(const std::string& path, int status, std::string body) {
+    void Answer(const std::string& path, int status, std::string body, std::string location = {}) {
         std::lock_guard lock(_mutex);
-        _replies[path] = {status, std::move(body)};
+        _replies[path] = {status, std::move(body), std::move(location)};
     }
     void Hold() {
         std::lock_guard lock(_mutex);
