@@ -1,5 +1,6 @@
 #include "framework/network/KWebListener.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,14 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
     std::lock_guard lock(_mutex);
     std::string shown = KFormat(AddressPattern, address, port);
     auto server = std::make_unique<httplib::Server>();
+    // Address reuse for a quick restart, but no port sharing: a port another listener holds is
+    // a failure here, not a second listener on the same port.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    server->set_tcp_nodelay(true);
+    server->set_keep_alive_max_count(100);
     server->new_task_queue = [] { return new httplib::ThreadPool(static_cast<size_t>(WorkerCount())); };
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); };
     server->Get(".*", handler);
