@@ -40,9 +40,11 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
     auto server = std::make_unique<httplib::Server>();
     // Address reuse for a quick restart, but no port sharing: a port another listener holds is
     // a failure here, not a second listener on the same port.
-    server->set_socket_options([](socket_t sock) {
+    socket_t listening = INVALID_SOCKET;
+    server->set_socket_options([&listening](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        listening = sock;
     });
     server->set_tcp_nodelay(true);
     server->set_keep_alive_max_count(100);
@@ -75,6 +77,11 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
         if (::isatty(STDIN_FILENO)) std::getchar();
         return false;
     }
+
+    // The HTTP layer queues only five connections that are not yet accepted; a burst of clients
+    // beyond that would wait a second for their connection to be retried.
+    if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+    server->set_socket_options(httplib::default_socket_options);
 
     _http_listener = std::move(server);
     _port = bound;

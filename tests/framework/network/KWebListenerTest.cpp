@@ -155,6 +155,7 @@ TEST(KWebListenerTest, AnswersSeveralClientsAtOnceOnWorkerThreads) {
         clients.emplace_back([&, i] {
             httplib::Client client("127.0.0.1", listener.ListeningPort());
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
             for (int j = 0; j < 25; ++j) {
                 auto result = (i + j) % 2 ? client.Post("/make", "x", "text/plain") : client.Get("/missing");
                 if (result && result->status == ((i + j) % 2 ? 201 : 404)) ++right;
