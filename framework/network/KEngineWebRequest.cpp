@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "framework/network/KTaskCompleter.h"
 #include "framework/util/KLogger.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpForm.h"
@@ -40,32 +41,32 @@ HttpRequest Prepared(std::string method, std::string url) {
 }
 
 Task<std::string> BodyText(Task<std::optional<std::string>> body) {
-    TaskSource<std::string> source;
-    Task<std::string> result = source.GetTask();
+    auto source = KTaskCompleter<std::string>::Make(std::string());
+    Task<std::string> result = source->GetTask();
     body.ContinueWith([source](Task<std::optional<std::string>> done) mutable {
         try {
-            source.SetResult(done.Result().value_or(std::string()));
+            source->SetResult(done.Result().value_or(std::string()));
         } catch (...) {
-            source.SetException(std::current_exception());
+            source->SetException(std::current_exception());
         }
     });
     return result;
 }
 
 Task<std::string> Empty() {
-    TaskSource<std::string> source;
-    source.SetResult(std::string());
-    return source.GetTask();
+    auto source = KTaskCompleter<std::string>::Make(std::string());
+    source->SetResult(std::string());
+    return source->GetTask();
 }
 
 Task<std::optional<std::string>> Status(Task<std::string> text) {
-    TaskSource<std::optional<std::string>> source;
-    Task<std::optional<std::string>> result = source.GetTask();
+    auto source = KTaskCompleter<std::optional<std::string>>::MakeFailing();
+    Task<std::optional<std::string>> result = source->GetTask();
     text.ContinueWith([source](Task<std::string> done) mutable {
         try {
-            source.SetResult(KWebBase::ParseWebResponse(done.Result()));
+            source->SetResult(KWebBase::ParseWebResponse(done.Result()));
         } catch (...) {
-            source.SetException(std::current_exception());
+            source->SetException(std::current_exception());
         }
     });
     return result;
@@ -130,23 +131,23 @@ void KEngineWebRequest::SetRequestSetting(const KWebClient::NRequestSetting& set
 }
 
 Task<std::optional<std::string>> KEngineWebRequest::SendWebRequest(HttpRequest req) {
-    TaskSource<std::optional<std::string>> source;
-    Task<std::optional<std::string>> result = source.GetTask();
+    auto source = KTaskCompleter<std::optional<std::string>>::Make(std::nullopt);
+    Task<std::optional<std::string>> result = source->GetTask();
     Task<HttpResponse> sent;
     try {
         sent = EngineClient().Send(std::move(req));
     } catch (...) {
-        source.SetException(std::current_exception());
+        source->SetException(std::current_exception());
         return result;
     }
     sent.ContinueWith([source](Task<HttpResponse> done) mutable {
         HttpResponse response = done.Result();
         if (response.error == HttpErrorKind::Connection || response.error == HttpErrorKind::DataProcessing) {
             KLogger::WriteError("{0}", response.errorMessage);
-            source.SetResult(std::nullopt);
+            source->SetResult(std::nullopt);
             return;
         }
-        source.SetResult(std::move(response.body));
+        source->SetResult(std::move(response.body));
     });
     return result;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/network/KMultipartForm.h"
+#include "framework/network/KTaskCompleter.h"
 #include "framework/network/KWebBase.h"
 #include "framework/network/KWebClient.h"
 #include "framework/network/eWebRequestMethod.h"
@@ -68,13 +69,13 @@ public:
 private:
     template <class T>
     static Task<KWebResult<T>> ReadAs(Task<std::string> text) {
-        TaskSource<KWebResult<T>> source;
-        Task<KWebResult<T>> result = source.GetTask();
+        auto source = KTaskCompleter<KWebResult<T>>::Make(KWebResult<T>{std::string("The operation was cancelled."), nullptr});
+        Task<KWebResult<T>> result = source->GetTask();
         text.ContinueWith([source](Task<std::string> done) mutable {
             try {
-                source.SetResult(KWebBase::ParseWebResponse<T>(done.Result()));
+                source->SetResult(KWebBase::ParseWebResponse<T>(done.Result()));
             } catch (const std::exception& e) {
-                source.SetResult(KWebResult<T>{std::string(e.what()), nullptr});
+                source->SetResult(KWebResult<T>{std::string(e.what()), nullptr});
             }
         });
         return result;

@@ -14,6 +14,7 @@
 #include "framework/core/KAwaitExtensions.h"
 #include "framework/core/KScheduler.h"
 #include "framework/network/KMultipartForm.h"
+#include "framework/network/KTaskCompleter.h"
 #include "framework/util/KLogger.h"
 #include "platform/core/Engine.h"
 #include "platform/net/HttpClient.h"
@@ -111,8 +112,8 @@ std::string FailureText(const HttpResponse& response) {
 using BaseTask = Task<std::optional<HttpResponse>>;
 
 BaseTask Base(const char* operation, std::string method, std::string url, std::optional<KHttpContent> content) {
-    TaskSource<std::optional<HttpResponse>> source;
-    BaseTask result = source.GetTask();
+    auto source = KTaskCompleter<std::optional<HttpResponse>>::Make(std::nullopt);
+    BaseTask result = source->GetTask();
     Task<HttpResponse> sent;
     try {
         Setting setting;
@@ -124,18 +125,18 @@ BaseTask Base(const char* operation, std::string method, std::string url, std::o
     } catch (const std::exception& e) {
         KLogger::Write("{0}", e.what());
         KLogger::Write("{0} : Retry..?", operation);
-        source.SetResult(std::nullopt);
+        source->SetResult(std::nullopt);
         return result;
     }
     sent.ContinueWith([source, operation](Task<HttpResponse> done) mutable {
         HttpResponse response = done.Result();
         if (IsSuccess(response)) {
-            source.SetResult(std::move(response));
+            source->SetResult(std::move(response));
             return;
         }
         KLogger::Write("{0}", FailureText(response));
         KLogger::Write("{0} : Retry..?", operation);
-        source.SetResult(std::nullopt);
+        source->SetResult(std::nullopt);
     });
     return result;
 }
@@ -144,17 +145,17 @@ BaseTask Base(const char* operation, std::string method, std::string url, std::o
 // on the main thread through the main-thread wait object.
 template <class R, class Make>
 Task<R> BodyForm(BaseTask base, R none, Make make) {
-    TaskSource<R> source;
-    Task<R> result = source.GetTask();
+    auto source = KTaskCompleter<R>::Make(none);
+    Task<R> result = source->GetTask();
     base.ContinueWith([source, none, make](BaseTask done) mutable {
         std::optional<HttpResponse> response = done.Result();
         if (!response) {
-            source.SetResult(std::move(none));
+            source->SetResult(std::move(none));
             return;
         }
         R value = make(std::move(response->body));
         KAwaitExtensions::GetAwaiter(WaitForMainThread())
-            .OnCompleted([source, value = std::move(value)]() mutable { source.SetResult(std::move(value)); });
+            .OnCompleted([source, value = std::move(value)]() mutable { source->SetResult(std::move(value)); });
     });
     return result;
 }
@@ -229,38 +230,38 @@ Task<bool> UploadOnce(const std::shared_ptr<UploadJob>& job) {
         return n;
     };
 
-    TaskSource<bool> source;
-    Task<bool> result = source.GetTask();
+    auto source = KTaskCompleter<bool>::Make(false);
+    Task<bool> result = source->GetTask();
     Task<HttpResponse> sent;
     try {
         sent = Uploader().Send(std::move(request));
     } catch (...) {
-        source.SetException(std::current_exception());
+        source->SetException(std::current_exception());
         return result;
     }
     sent.ContinueWith([source](Task<HttpResponse> done) mutable {
         HttpResponse response = done.Result();
         if (IsSuccess(response)) {
             KLogger::Write("BinaryUpload Complate");
-            source.SetResult(true);
+            source->SetResult(true);
         } else {
             KLogger::Write("BinaryUpload Fail : {0}", FailureText(response));
-            source.SetResult(false);
+            source->SetResult(false);
         }
     });
     return result;
 }
 
-void UploadWithRetries(std::shared_ptr<UploadJob> job, int retriesLeft, TaskSource<bool> source) {
+void UploadWithRetries(std::shared_ptr<UploadJob> job, int retriesLeft, std::shared_ptr<KTaskCompleter<bool>> source) {
     UploadOnce(job).ContinueWith([job, retriesLeft, source](Task<bool> done) mutable {
         bool ok;
         try {
             ok = done.Result();
         } catch (...) {
-            source.SetException(std::current_exception());
+            source->SetException(std::current_exception());
             return;
         }
-        if (ok || retriesLeft <= 0) source.SetResult(ok);
+        if (ok || retriesLeft <= 0) source->SetResult(ok);
         else UploadWithRetries(job, retriesLeft - 1, source);
     });
 }
@@ -303,13 +304,13 @@ BaseTask KWebClient::PutAsync(std::string url, std::optional<KHttpContent> conte
     return Base("PutAsync", "PUT", std::move(url), std::move(content));
 }
 BaseTask KWebClient::PatchAsync(std::string, std::optional<KHttpContent>) {
-    TaskSource<std::optional<HttpResponse>> source;
+    auto source = KTaskCompleter<std::optional<HttpResponse>>::Make(std::nullopt);
     KLogger::Write("PatchAsync : PATCH is not sent by this client.");
     if (Engine* engine = Engine::Current())
-        engine->MainThread().Post([source]() mutable { source.SetResult(std::nullopt); });
+        engine->MainThread().Post([source]() mutable { source->SetResult(std::nullopt); });
     else
-        source.SetResult(std::nullopt);
-    return source.GetTask();
+        source->SetResult(std::nullopt);
+    return source->GetTask();
 }
 
 Task<std::string> KWebClient::GetStringAsync(std::string url) { return AsText(GetAsync(std::move(url))); }
@@ -353,8 +354,8 @@ Task<KWebClient::Bytes> KWebClient::PatchByteArrayAsync(std::string url, std::op
 }
 
 Task<std::string> KWebClient::LongPollingAsync(std::string url) {
-    TaskSource<std::string> source;
-    Task<std::string> result = source.GetTask();
+    auto source = KTaskCompleter<std::string>::MakeFailing();
+    Task<std::string> result = source->GetTask();
     try {
         // A client for this poll alone, so that its wait holds no connection of the shared pool;
         // the continuation owns it and lets it go when the poll is over.
@@ -362,13 +363,13 @@ Task<std::string> KWebClient::LongPollingAsync(std::string url) {
         Task<HttpResponse> sent = client->Send(MakeRequest("GET", std::move(url), std::nullopt, LongPollSetting()));
         sent.ContinueWith([source, client](Task<HttpResponse> done) mutable {
             HttpResponse response = done.Result();
-            if (IsSuccess(response)) source.SetResult(std::move(response.body));
+            if (IsSuccess(response)) source->SetResult(std::move(response.body));
             else
-                source.SetException(
+                source->SetException(
                     std::make_exception_ptr(std::runtime_error("LongPollingAsync failed: " + FailureText(response))));
         });
     } catch (...) {
-        source.SetException(std::current_exception());
+        source->SetException(std::current_exception());
     }
     return result;
 }
@@ -385,8 +386,8 @@ Task<bool> KWebClient::BinaryUpload(std::string url, std::string content_type, s
     job->contentType = std::move(content_type);
     job->data = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
     job->progress = std::make_shared<ProgressCallback>(std::move(fun_progress));
-    TaskSource<bool> source;
-    Task<bool> result = source.GetTask();
+    auto source = KTaskCompleter<bool>::Make(false);
+    Task<bool> result = source->GetTask();
     UploadWithRetries(std::move(job), std::max(retry_count, 0), source);
     return result;
 }

@@ -2,42 +2,44 @@
 
 #include <exception>
 
+#include "framework/network/KTaskCompleter.h"
+
 namespace Kavro::Network {
 
 namespace {
 // An answer text read as its status; the empty text (KWebClient's failure) fails the task.
 Task<std::optional<std::string>> Status(Task<std::optional<std::string>> text) {
-    TaskSource<std::optional<std::string>> source;
-    Task<std::optional<std::string>> result = source.GetTask();
+    auto source = KTaskCompleter<std::optional<std::string>>::MakeFailing();
+    Task<std::optional<std::string>> result = source->GetTask();
     text.ContinueWith([source](Task<std::optional<std::string>> done) mutable {
         try {
             std::optional<std::string> answer = done.Result();
-            if (!answer) source.SetResult(std::string(KWebRequest::WrongUse));
-            else source.SetResult(KWebBase::ParseWebResponse(*answer));
+            if (!answer) source->SetResult(std::string(KWebRequest::WrongUse));
+            else source->SetResult(KWebBase::ParseWebResponse(*answer));
         } catch (...) {
-            source.SetException(std::current_exception());
+            source->SetException(std::current_exception());
         }
     });
     return result;
 }
 
 Task<std::optional<std::string>> Wrap(Task<std::string> text) {
-    TaskSource<std::optional<std::string>> source;
-    Task<std::optional<std::string>> result = source.GetTask();
+    auto source = KTaskCompleter<std::optional<std::string>>::MakeFailing();
+    Task<std::optional<std::string>> result = source->GetTask();
     text.ContinueWith([source](Task<std::string> done) mutable {
         try {
-            source.SetResult(std::optional<std::string>(done.Result()));
+            source->SetResult(std::optional<std::string>(done.Result()));
         } catch (...) {
-            source.SetException(std::current_exception());
+            source->SetException(std::current_exception());
         }
     });
     return result;
 }
 
 Task<std::optional<std::string>> NotSent() {
-    TaskSource<std::optional<std::string>> source;
-    source.SetResult(std::nullopt);
-    return source.GetTask();
+    auto source = KTaskCompleter<std::optional<std::string>>::Make(std::nullopt);
+    source->SetResult(std::nullopt);
+    return source->GetTask();
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/network/KTaskCompleter.h"
 #include "framework/network/KWebBase.h"
 #include "framework/network/KWebClient.h"
 #include "framework/network/eWebRequestMethod.h"
@@ -74,18 +75,18 @@ private:
 
     template <class T>
     static Task<KWebResult<T>> Read(Task<std::optional<std::string>> text) {
-        TaskSource<KWebResult<T>> source;
-        Task<KWebResult<T>> result = source.GetTask();
+        auto source = KTaskCompleter<KWebResult<T>>::Make(KWebResult<T>{std::string("The operation was cancelled."), nullptr});
+        Task<KWebResult<T>> result = source->GetTask();
         text.ContinueWith([source](Task<std::optional<std::string>> done) mutable {
             std::optional<std::string> answer;
             try {
                 answer = done.Result();
             } catch (const std::exception& e) {
-                source.SetResult(KWebResult<T>{std::string(e.what()), nullptr});
+                source->SetResult(KWebResult<T>{std::string(e.what()), nullptr});
                 return;
             }
-            if (!answer) source.SetResult(KWebResult<T>{std::string(WrongUse), nullptr});
-            else source.SetResult(KWebBase::ParseWebResponse<T>(*answer));
+            if (!answer) source->SetResult(KWebResult<T>{std::string(WrongUse), nullptr});
+            else source->SetResult(KWebBase::ParseWebResponse<T>(*answer));
         });
         return result;
     }
