@@ -116,13 +116,18 @@ protected:
             response.status = std::stoi(request.matches[1]);
             response.set_content(R"(["Error"])", "application/json");
         });
+        s.Get("/api/silent", [this](const httplib::Request&, httplib::Response&) { gate_.Pass(); });
         s.Get("/api/text", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html>oops</html>", "text/html");
         });
         server_.Start();
         KWebBase::SetBaseUrl(server_.Url("/api"));
     }
-    ~KWebRequestTest() override { KWebBase::SetBaseUrl(savedBase_); }
+    ~KWebRequestTest() override {
+        gate_.Open();
+        KWebBase::SetBaseUrl(savedBase_);
+        KEngineWebRequest::SetRequestSetting(KWebClient::NRequestSetting{});
+    }
 
     std::string Target() {
         std::lock_guard lock(mutex_);
@@ -131,6 +136,7 @@ protected:
 
     Engine engine_;
     Testing::LocalHttpServer server_;
+    Testing::Gate gate_;
     std::mutex mutex_;
     std::string method_, target_, body_, contentType_;
     std::atomic<int> requests_{0};
@@ -260,9 +266,15 @@ TEST_F(KWebRequestTest, EngineRequestsRefuseWhatTheyCannotBuildAndReportConnecti
                                                                       std::vector<std::uint8_t>(bound.begin(), bound.end()))),
                  std::invalid_argument);
 
-    // An error status still gives its body; a refused connection gives none and an error line.
+    // An error status still gives its body; a server that never answers, and a refused
+    // connection, give none and an error line.
     EXPECT_EQ(Await(engine_, KEngineWebRequest::SendWebMessage(M::Get, "status/404", {})), "Error");
     LogCapture log;
+    KWebClient::NRequestSetting quick;
+    quick.TotalTimeout = std::chrono::milliseconds(200);
+    KEngineWebRequest::SetRequestSetting(quick);
+    EXPECT_EQ(Await(engine_, KEngineWebRequest::SendWebMessageText(M::Get, "silent", {})), "");
+    EXPECT_TRUE(log.Contains("timed out"));
     KWebBase::SetBaseUrl("http://127.0.0.1:" + std::to_string(Testing::ClosedPort()) + "/api");
     EXPECT_FALSE(Await(engine_, KEngineWebRequest::SendWebRequest(HttpRequest::Get(KWebBase::BaseUrl()))));
     bool errorLine = false;
