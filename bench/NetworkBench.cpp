@@ -58,7 +58,12 @@ void BM_KWebClient_SmallGets(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * requests);
     state.counters["failed"] = static_cast<double>(failed);
 }
-BENCHMARK(BM_KWebClient_SmallGets)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KWebClient_SmallGets)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // One 64 MiB upload per iteration; the server counts the bytes as they arrive.
 void BM_KWebClient_BinaryUpload64MiB(benchmark::State& state) {
@@ -81,8 +86,9 @@ void BM_KWebClient_BinaryUpload64MiB(benchmark::State& state) {
     bool allOk = true;
     for (auto _ : state) {
         received = 0;
-        Task<bool> upload = KWebClient::BinaryUpload(server->Url("/upload"), "application/octet-stream", data,
-                                                     [&](const Kavro::Network::KUploadProgress&) { ++reports; });
+        Task<bool> upload =
+            KWebClient::BinaryUpload(server->Url("/upload"), "application/octet-stream", data,
+                                     [&](const Kavro::Network::KUploadProgress&) { ++reports; });
         while (!upload.IsCompleted())
             engine.Step(0);
         allOk = allOk && upload.Result() && received == data.size();

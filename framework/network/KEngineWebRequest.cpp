@@ -152,7 +152,8 @@ Task<std::optional<std::string>> KEngineWebRequest::SendWebRequest(HttpRequest r
     return result;
 }
 
-Task<std::string> KEngineWebRequest::SendWebMessageText(eWebRequestMethod method_type, std::string method_name,
+Task<std::string> KEngineWebRequest::SendWebMessageText(eWebRequestMethod method_type,
+                                                        std::string method_name,
                                                         std::vector<std::string> parameters) {
     if (method_type != eWebRequestMethod::Get && method_type != eWebRequestMethod::Post) return Empty();
     HttpRequest request;
@@ -171,8 +172,9 @@ Task<std::string> KEngineWebRequest::SendWebMessageText(eWebRequestMethod method
     return BodyText(SendWebRequest(std::move(request)));
 }
 
-Task<std::string> KEngineWebRequest::SendWebMessageText(eWebRequestMethod method_type, std::string method_name,
-                                                        KWebData data1, KWebData data2) {
+Task<std::string> KEngineWebRequest::SendWebMessageText(eWebRequestMethod method_type,
+                                                        std::string method_name, KWebData data1,
+                                                        KWebData data2) {
     std::optional<HttpRequest> request;
     try {
         request = Build(method_type, KWebBase::BaseUrl() + "/" + method_name, data1, data2);
@@ -192,7 +194,8 @@ Task<std::optional<std::string>> KEngineWebRequest::SendWebMessage(eWebRequestMe
 Task<std::optional<std::string>> KEngineWebRequest::SendWebMessage(eWebRequestMethod method_type,
                                                                    std::string method_name, KWebData data1,
                                                                    KWebData data2) {
-    return Status(SendWebMessageText(method_type, std::move(method_name), std::move(data1), std::move(data2)));
+    return Status(
+        SendWebMessageText(method_type, std::move(method_name), std::move(data1), std::move(data2)));
 }
 
 } // namespace Kavro::Network

@@ -50,10 +50,11 @@ public:
                                                 KWebData data1, KWebData data2);
 
     // The answer's status (KWebBase::ParseWebResponse); an empty or broken answer fails the task.
-    static Task<std::optional<std::string>> SendWebMessage(eWebRequestMethod method_type, std::string method_name,
+    static Task<std::optional<std::string>> SendWebMessage(eWebRequestMethod method_type,
+                                                           std::string method_name,
                                                            std::vector<std::string> parameters);
-    static Task<std::optional<std::string>> SendWebMessage(eWebRequestMethod method_type, std::string method_name,
-                                                           KWebData data1, KWebData data2);
+    static Task<std::optional<std::string>>
+    SendWebMessage(eWebRequestMethod method_type, std::string method_name, KWebData data1, KWebData data2);
     // The status and the payload as a T; never fails ((the error, none) instead).
     template <class T>
     static Task<KWebResult<T>> SendWebMessage(eWebRequestMethod method_type, std::string method_name,
@@ -63,13 +64,14 @@ public:
     template <class T>
     static Task<KWebResult<T>> SendWebMessage(eWebRequestMethod method_type, std::string method_name,
                                               KWebData data1, KWebData data2) {
-        return ReadAs<T>(SendWebMessageText(method_type, std::move(method_name), std::move(data1), std::move(data2)));
+        return ReadAs<T>(
+            SendWebMessageText(method_type, std::move(method_name), std::move(data1), std::move(data2)));
     }
 
 private:
-    template <class T>
-    static Task<KWebResult<T>> ReadAs(Task<std::string> text) {
-        auto source = KTaskCompleter<KWebResult<T>>::Make(KWebResult<T>{std::string("The operation was cancelled."), nullptr});
+    template <class T> static Task<KWebResult<T>> ReadAs(Task<std::string> text) {
+        auto source = KTaskCompleter<KWebResult<T>>::Make(
+            KWebResult<T>{std::string("The operation was cancelled."), nullptr});
         Task<KWebResult<T>> result = source->GetTask();
         text.ContinueWith([source](Task<std::string> done) mutable {
             try {

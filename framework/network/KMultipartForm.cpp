@@ -7,8 +7,8 @@ namespace Kavro::Network {
 
 namespace {
 bool IsBoundaryChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 void CheckHeaderText(const std::string& text, const char* what) {
@@ -28,16 +28,18 @@ std::string KMultipartForm::MakeBoundary() {
     return boundary;
 }
 
-void KMultipartForm::CheckBoundary(std::string_view boundary, const std::vector<KMultipartFormSection>& sections) {
+void KMultipartForm::CheckBoundary(std::string_view boundary,
+                                   const std::vector<KMultipartFormSection>& sections) {
     if (boundary.empty() || boundary.size() > 70)
         throw std::invalid_argument("A multipart boundary has 1 to 70 characters.");
     for (char c : boundary)
         if (!IsBoundaryChar(c))
-            throw std::invalid_argument("A multipart boundary may only hold letters, digits, '-', '_' and '.'.");
+            throw std::invalid_argument(
+                "A multipart boundary may only hold letters, digits, '-', '_' and '.'.");
     for (const auto& section : sections)
         if (section.Data.find(boundary) != std::string::npos)
-            throw std::invalid_argument("The multipart boundary occurs in the data of section \"" + section.Name +
-                                        "\".");
+            throw std::invalid_argument("The multipart boundary occurs in the data of section \"" +
+                                        section.Name + "\".");
 }
 
 std::string KMultipartForm::BoundaryFor(const std::vector<KMultipartFormSection>& sections) {
@@ -50,7 +52,8 @@ std::string KMultipartForm::BoundaryFor(const std::vector<KMultipartFormSection>
     }
 }
 
-std::string KMultipartForm::Encode(const std::vector<KMultipartFormSection>& sections, std::string_view boundary) {
+std::string KMultipartForm::Encode(const std::vector<KMultipartFormSection>& sections,
+                                   std::string_view boundary) {
     CheckBoundary(boundary, sections);
     std::string out;
     for (const auto& section : sections) {

@@ -15,8 +15,7 @@
 
 namespace Kavro::Network {
 
-template <class T>
-class KTaskCompleter {
+template <class T> class KTaskCompleter {
 public:
     // Completes with `fallback` when abandoned.
     static std::shared_ptr<KTaskCompleter> Make(T fallback) {
@@ -29,15 +28,16 @@ public:
 
     ~KTaskCompleter() {
         if (done_.exchange(true)) return;
-        if (fallback_) source_.SetResult(std::move(*fallback_));
-        else source_.SetException(std::make_exception_ptr(std::runtime_error("The operation was cancelled.")));
+        if (fallback_)
+            source_.SetResult(std::move(*fallback_));
+        else
+            source_.SetException(std::make_exception_ptr(std::runtime_error("The operation was cancelled.")));
     }
     KTaskCompleter(const KTaskCompleter&) = delete;
     KTaskCompleter& operator=(const KTaskCompleter&) = delete;
 
     Task<T> GetTask() const { return source_.GetTask(); }
-    template <class V>
-    void SetResult(V&& value) {
+    template <class V> void SetResult(V&& value) {
         if (!done_.exchange(true)) source_.SetResult(std::forward<V>(value));
     }
     void SetException(std::exception_ptr error) {

@@ -31,8 +31,8 @@ struct SharedState {
     std::mutex mutex;
     HeaderList headers{{std::string(KWebClient::CONTENT_TYPE), {"application/json"}}};
     Setting request;
-    Setting longPoll{std::chrono::milliseconds{10'000}, std::chrono::milliseconds{0}, std::chrono::milliseconds{0},
-                     16u * 1024u * 1024u};
+    Setting longPoll{std::chrono::milliseconds{10'000}, std::chrono::milliseconds{0},
+                     std::chrono::milliseconds{0}, 16u * 1024u * 1024u};
     Setting upload{std::chrono::milliseconds{10'000}, std::chrono::milliseconds{60'000},
                    std::chrono::milliseconds{0}, 1024u * 1024u};
 };
@@ -57,7 +57,8 @@ HttpClient& Uploader() {
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -111,7 +112,8 @@ std::string FailureText(const HttpResponse& response) {
 
 using BaseTask = Task<std::optional<HttpResponse>>;
 
-BaseTask Base(const char* operation, std::string method, std::string url, std::optional<KHttpContent> content) {
+BaseTask Base(const char* operation, std::string method, std::string url,
+              std::optional<KHttpContent> content) {
     auto source = KTaskCompleter<std::optional<HttpResponse>>::Make(std::nullopt);
     BaseTask result = source->GetTask();
     Task<HttpResponse> sent;
@@ -121,7 +123,8 @@ BaseTask Base(const char* operation, std::string method, std::string url, std::o
             std::lock_guard lock(State().mutex);
             setting = State().request;
         }
-        sent = SharedClient().Send(MakeRequest(std::move(method), std::move(url), std::move(content), setting));
+        sent =
+            SharedClient().Send(MakeRequest(std::move(method), std::move(url), std::move(content), setting));
     } catch (const std::exception& e) {
         KLogger::Write("{0}", e.what());
         KLogger::Write("{0} : Retry..?", operation);
@@ -143,8 +146,7 @@ BaseTask Base(const char* operation, std::string method, std::string url, std::o
 
 // Runs the body form of a base operation: `none` when it gave none, else `make(body)`, completed
 // on the main thread through the main-thread wait object.
-template <class R, class Make>
-Task<R> BodyForm(BaseTask base, R none, Make make) {
+template <class R, class Make> Task<R> BodyForm(BaseTask base, R none, Make make) {
     auto source = KTaskCompleter<R>::Make(none);
     Task<R> result = source->GetTask();
     base.ContinueWith([source, none, make](BaseTask done) mutable {
@@ -155,7 +157,8 @@ Task<R> BodyForm(BaseTask base, R none, Make make) {
         }
         R value = make(std::move(response->body));
         KAwaitExtensions::GetAwaiter(WaitForMainThread())
-            .OnCompleted([source, value = std::move(value)]() mutable { source->SetResult(std::move(value)); });
+            .OnCompleted(
+                [source, value = std::move(value)]() mutable { source->SetResult(std::move(value)); });
     });
     return result;
 }
@@ -171,9 +174,10 @@ Task<KWebClient::Stream> AsStream(BaseTask base) {
 }
 
 Task<KWebClient::Bytes> AsBytes(BaseTask base) {
-    return BodyForm<KWebClient::Bytes>(std::move(base), std::nullopt, [](std::string body) -> KWebClient::Bytes {
-        return std::vector<std::uint8_t>(body.begin(), body.end());
-    });
+    return BodyForm<KWebClient::Bytes>(std::move(base), std::nullopt,
+                                       [](std::string body) -> KWebClient::Bytes {
+                                           return std::vector<std::uint8_t>(body.begin(), body.end());
+                                       });
 }
 
 // One upload: the data and where its next byte and the end of the current piece are.
@@ -252,7 +256,8 @@ Task<bool> UploadOnce(const std::shared_ptr<UploadJob>& job) {
     return result;
 }
 
-void UploadWithRetries(std::shared_ptr<UploadJob> job, int retriesLeft, std::shared_ptr<KTaskCompleter<bool>> source) {
+void UploadWithRetries(std::shared_ptr<UploadJob> job, int retriesLeft,
+                       std::shared_ptr<KTaskCompleter<bool>> source) {
     UploadOnce(job).ContinueWith([job, retriesLeft, source](Task<bool> done) mutable {
         bool ok;
         try {
@@ -261,8 +266,10 @@ void UploadWithRetries(std::shared_ptr<UploadJob> job, int retriesLeft, std::sha
             source->SetException(std::current_exception());
             return;
         }
-        if (ok || retriesLeft <= 0) source->SetResult(ok);
-        else UploadWithRetries(job, retriesLeft - 1, source);
+        if (ok || retriesLeft <= 0)
+            source->SetResult(ok);
+        else
+            UploadWithRetries(job, retriesLeft - 1, source);
     });
 }
 
@@ -293,7 +300,9 @@ void KWebClient::SetUploadSetting(const NRequestSetting& setting) {
     State().upload = setting;
 }
 
-BaseTask KWebClient::GetAsync(std::string url) { return Base("GetAsync", "GET", std::move(url), std::nullopt); }
+BaseTask KWebClient::GetAsync(std::string url) {
+    return Base("GetAsync", "GET", std::move(url), std::nullopt);
+}
 BaseTask KWebClient::DeleteAsync(std::string url) {
     return Base("DeleteAsync", "DELETE", std::move(url), std::nullopt);
 }
@@ -313,19 +322,25 @@ BaseTask KWebClient::PatchAsync(std::string, std::optional<KHttpContent>) {
     return source->GetTask();
 }
 
-Task<std::string> KWebClient::GetStringAsync(std::string url) { return AsText(GetAsync(std::move(url))); }
+Task<std::string> KWebClient::GetStringAsync(std::string url) {
+    return AsText(GetAsync(std::move(url)));
+}
 Task<std::string> KWebClient::PostStringAsync(std::string url, std::optional<KHttpContent> content) {
     return AsText(PostAsync(std::move(url), std::move(content)));
 }
 Task<std::string> KWebClient::PutStringAsync(std::string url, std::optional<KHttpContent> content) {
     return AsText(PutAsync(std::move(url), std::move(content)));
 }
-Task<std::string> KWebClient::DeleteStringAsync(std::string url) { return AsText(DeleteAsync(std::move(url))); }
+Task<std::string> KWebClient::DeleteStringAsync(std::string url) {
+    return AsText(DeleteAsync(std::move(url)));
+}
 Task<std::string> KWebClient::PatchStringAsync(std::string url, std::optional<KHttpContent> content) {
     return AsText(PatchAsync(std::move(url), std::move(content)));
 }
 
-Task<KWebClient::Stream> KWebClient::GetStreamAsync(std::string url) { return AsStream(GetAsync(std::move(url))); }
+Task<KWebClient::Stream> KWebClient::GetStreamAsync(std::string url) {
+    return AsStream(GetAsync(std::move(url)));
+}
 Task<KWebClient::Stream> KWebClient::PostStreamAsync(std::string url, std::optional<KHttpContent> content) {
     return AsStream(PostAsync(std::move(url), std::move(content)));
 }
@@ -339,7 +354,9 @@ Task<KWebClient::Stream> KWebClient::PatchStreamAsync(std::string url, std::opti
     return AsStream(PatchAsync(std::move(url), std::move(content)));
 }
 
-Task<KWebClient::Bytes> KWebClient::GetByteArrayAsync(std::string url) { return AsBytes(GetAsync(std::move(url))); }
+Task<KWebClient::Bytes> KWebClient::GetByteArrayAsync(std::string url) {
+    return AsBytes(GetAsync(std::move(url)));
+}
 Task<KWebClient::Bytes> KWebClient::PostBinaryAsync(std::string url, std::optional<KHttpContent> content) {
     return AsBytes(PostAsync(std::move(url), std::move(content)));
 }
@@ -349,7 +366,8 @@ Task<KWebClient::Bytes> KWebClient::PutByteArrayAsync(std::string url, std::opti
 Task<KWebClient::Bytes> KWebClient::DeleteByteArrayAsync(std::string url) {
     return AsBytes(DeleteAsync(std::move(url)));
 }
-Task<KWebClient::Bytes> KWebClient::PatchByteArrayAsync(std::string url, std::optional<KHttpContent> content) {
+Task<KWebClient::Bytes> KWebClient::PatchByteArrayAsync(std::string url,
+                                                        std::optional<KHttpContent> content) {
     return AsBytes(PatchAsync(std::move(url), std::move(content)));
 }
 
@@ -360,13 +378,15 @@ Task<std::string> KWebClient::LongPollingAsync(std::string url) {
         // A client for this poll alone, so that its wait holds no connection of the shared pool;
         // the continuation owns it and lets it go when the poll is over.
         auto client = std::make_shared<HttpClient>();
-        Task<HttpResponse> sent = client->Send(MakeRequest("GET", std::move(url), std::nullopt, LongPollSetting()));
+        Task<HttpResponse> sent =
+            client->Send(MakeRequest("GET", std::move(url), std::nullopt, LongPollSetting()));
         sent.ContinueWith([source, client](Task<HttpResponse> done) mutable {
             HttpResponse response = done.Result();
-            if (IsSuccess(response)) source->SetResult(std::move(response.body));
+            if (IsSuccess(response))
+                source->SetResult(std::move(response.body));
             else
-                source->SetException(
-                    std::make_exception_ptr(std::runtime_error("LongPollingAsync failed: " + FailureText(response))));
+                source->SetException(std::make_exception_ptr(
+                    std::runtime_error("LongPollingAsync failed: " + FailureText(response))));
         });
     } catch (...) {
         source->SetException(std::current_exception());

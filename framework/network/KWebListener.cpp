@@ -49,7 +49,9 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
     server->set_tcp_nodelay(true);
     server->set_keep_alive_max_count(100);
     server->new_task_queue = [] { return new httplib::ThreadPool(static_cast<size_t>(WorkerCount())); };
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); };
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        Answer(request, response);
+    };
     server->Get(".*", handler);
     server->Post(".*", handler);
     server->Put(".*", handler);
@@ -63,15 +65,17 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
     std::string host = address == "*" ? "0.0.0.0" : address;
     int bound = 0;
     errno = 0;
-    if (port == 0) bound = server->bind_to_any_port(host.c_str());
-    else if (port > 0 && port <= 65535 && server->bind_to_port(host.c_str(), port)) bound = port;
+    if (port == 0)
+        bound = server->bind_to_any_port(host.c_str());
+    else if (port > 0 && port <= 65535 && server->bind_to_port(host.c_str(), port))
+        bound = port;
     int error = errno;
     if (bound <= 0) {
         KLogger::Write("Server Start Fail.");
         KLogger::Write("Please check administrator rights or port numbers.");
         std::string reason = port < 0 || port > 65535 ? std::string("the port is out of range")
-                             : error != 0            ? std::string(std::strerror(error))
-                                                     : std::string("the address cannot be bound");
+                             : error != 0             ? std::string(std::strerror(error))
+                                                      : std::string("the address cannot be bound");
         KLogger::Write("Could not listen on {0}: {1}", shown, reason);
         // On a console the operator reads the lines before the program goes on.
         if (::isatty(STDIN_FILENO)) std::getchar();
@@ -114,7 +118,9 @@ int KWebListener::ListeningPort() const {
     return _port;
 }
 
-int KWebListener::ReadDataGet(KWebListenerContext&) { return 200; }
+int KWebListener::ReadDataGet(KWebListenerContext&) {
+    return 200;
+}
 
 std::future<int> KWebListener::ReadDataPost(KWebListenerContext&) {
     return std::async(std::launch::async, [] { return 200; });
@@ -126,7 +132,8 @@ void KWebListener::Answer(const httplib::Request& request, httplib::Response& re
         KWebListenerContext ctx{request, response};
         status = request.method == "POST" ? ReadDataPost(ctx).get() : ReadDataGet(ctx);
     } catch (const std::exception& e) {
-        KLogger::WriteError("KWebListener: answering {0} {1} failed: {2}", request.method, request.path, e.what());
+        KLogger::WriteError("KWebListener: answering {0} {1} failed: {2}", request.method, request.path,
+                            e.what());
         status = 500;
     } catch (...) {
         KLogger::WriteError("KWebListener: answering {0} {1} failed.", request.method, request.path);

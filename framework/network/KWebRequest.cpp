@@ -14,8 +14,10 @@ Task<std::optional<std::string>> Status(Task<std::optional<std::string>> text) {
     text.ContinueWith([source](Task<std::optional<std::string>> done) mutable {
         try {
             std::optional<std::string> answer = done.Result();
-            if (!answer) source->SetResult(std::string(KWebRequest::WrongUse));
-            else source->SetResult(KWebBase::ParseWebResponse(*answer));
+            if (!answer)
+                source->SetResult(std::string(KWebRequest::WrongUse));
+            else
+                source->SetResult(KWebBase::ParseWebResponse(*answer));
         } catch (...) {
             source->SetException(std::current_exception());
         }
@@ -71,13 +73,14 @@ Task<std::optional<std::string>> KWebRequest::SendText(eWebRequestMethod method_
     }
 }
 
-Task<std::optional<std::string>> KWebRequest::SendWebMessage(eWebRequestMethod method_type, std::string method_name,
+Task<std::optional<std::string>> KWebRequest::SendWebMessage(eWebRequestMethod method_type,
+                                                             std::string method_name,
                                                              std::vector<std::string> parameters) {
     return Status(SendText(method_type, std::move(method_name), std::move(parameters)));
 }
 
-Task<std::optional<std::string>> KWebRequest::SendWebMessage(eWebRequestMethod method_type, std::string method_name,
-                                                             KWebMessageData data) {
+Task<std::optional<std::string>> KWebRequest::SendWebMessage(eWebRequestMethod method_type,
+                                                             std::string method_name, KWebMessageData data) {
     return Status(SendText(method_type, std::move(method_name), std::move(data)));
 }
 

@@ -22,12 +22,14 @@ namespace Kavro::Network {
 // held as the JSON body they become.
 class KWebMessageData {
 public:
-    KWebMessageData(const std::map<std::string, std::string>& data) : content_(KWebClient::MakeJsonContent(data)) {}
+    KWebMessageData(const std::map<std::string, std::string>& data)
+        : content_(KWebClient::MakeJsonContent(data)) {}
     template <class T>
-        requires(!std::same_as<std::remove_cvref_t<T>, std::vector<std::string>> &&
-                 !std::same_as<std::remove_cvref_t<T>, KWebMessageData> &&
-                 !std::same_as<std::remove_cvref_t<T>, std::map<std::string, std::string>>)
-    KWebMessageData(const T& data) : content_(KWebClient::MakeJsonContent(data)) {}
+    requires(!std::same_as<std::remove_cvref_t<T>, std::vector<std::string>> &&
+             !std::same_as<std::remove_cvref_t<T>, KWebMessageData> &&
+             !std::same_as<std::remove_cvref_t<T>, std::map<std::string, std::string>>)
+        KWebMessageData(const T& data)
+        : content_(KWebClient::MakeJsonContent(data)) {}
 
     const KHttpContent& Content() const { return content_; }
 
@@ -45,11 +47,12 @@ public:
     // Get or Delete of MakeUrl(BaseUrl, method_name, parameters): the answer's status. Another
     // method gives "WrongUse" without sending. An empty or broken answer (KWebClient gives the
     // empty text for errors) fails the task with a KWebResponseError.
-    static Task<std::optional<std::string>> SendWebMessage(eWebRequestMethod method_type, std::string method_name,
+    static Task<std::optional<std::string>> SendWebMessage(eWebRequestMethod method_type,
+                                                           std::string method_name,
                                                            std::vector<std::string> parameters);
     // Post, Put or Patch of `data` as JSON to BaseUrl + "/" + method_name: the answer's status.
-    static Task<std::optional<std::string>> SendWebMessage(eWebRequestMethod method_type, std::string method_name,
-                                                           KWebMessageData data);
+    static Task<std::optional<std::string>> SendWebMessage(eWebRequestMethod method_type,
+                                                           std::string method_name, KWebMessageData data);
 
     // The same with the payload read as a T; never fails: ("WrongUse", none) for other methods,
     // (the error, none) for a broken answer.
@@ -73,9 +76,9 @@ private:
     static Task<std::optional<std::string>> SendText(eWebRequestMethod method_type, std::string method_name,
                                                      KWebMessageData data);
 
-    template <class T>
-    static Task<KWebResult<T>> Read(Task<std::optional<std::string>> text) {
-        auto source = KTaskCompleter<KWebResult<T>>::Make(KWebResult<T>{std::string("The operation was cancelled."), nullptr});
+    template <class T> static Task<KWebResult<T>> Read(Task<std::optional<std::string>> text) {
+        auto source = KTaskCompleter<KWebResult<T>>::Make(
+            KWebResult<T>{std::string("The operation was cancelled."), nullptr});
         Task<KWebResult<T>> result = source->GetTask();
         text.ContinueWith([source](Task<std::optional<std::string>> done) mutable {
             std::optional<std::string> answer;
@@ -85,8 +88,10 @@ private:
                 source->SetResult(KWebResult<T>{std::string(e.what()), nullptr});
                 return;
             }
-            if (!answer) source->SetResult(KWebResult<T>{std::string(WrongUse), nullptr});
-            else source->SetResult(KWebBase::ParseWebResponse<T>(*answer));
+            if (!answer)
+                source->SetResult(KWebResult<T>{std::string(WrongUse), nullptr});
+            else
+                source->SetResult(KWebBase::ParseWebResponse<T>(*answer));
         });
         return result;
     }

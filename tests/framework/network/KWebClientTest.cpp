@@ -54,7 +54,8 @@ protected:
         s.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(64 * 1024, 'x'), "text/plain");
         });
-        s.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+        s.Get("/loop",
+              [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         server_.Start();
     }
     ~KWebClientTest() override {
@@ -105,10 +106,10 @@ TEST_F(KWebClientTest, EachMethodGivesItsAnswerAsResponseTextStreamAndBytesOnThe
          KWebClient::GetByteArrayAsync, ""},
         {"DELETE", KWebClient::DeleteAsync, KWebClient::DeleteStringAsync, KWebClient::DeleteStreamAsync,
          KWebClient::DeleteByteArrayAsync, ""},
-        {"POST", with(KWebClient::PostAsync), with(KWebClient::PostStringAsync), with(KWebClient::PostStreamAsync),
-         with(KWebClient::PostBinaryAsync), json.Body},
-        {"PUT", with(KWebClient::PutAsync), with(KWebClient::PutStringAsync), with(KWebClient::PutStreamAsync),
-         with(KWebClient::PutByteArrayAsync), json.Body},
+        {"POST", with(KWebClient::PostAsync), with(KWebClient::PostStringAsync),
+         with(KWebClient::PostStreamAsync), with(KWebClient::PostBinaryAsync), json.Body},
+        {"PUT", with(KWebClient::PutAsync), with(KWebClient::PutStringAsync),
+         with(KWebClient::PutStreamAsync), with(KWebClient::PutByteArrayAsync), json.Body},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
@@ -160,16 +161,18 @@ TEST_F(KWebClientTest, FailuresGiveNoneWithTheReasonAndTheRetryLine) {
         {"404", [&] { return KWebClient::GetStringAsync(Url("/status/404")); },
          [&] { return KWebClient::GetStreamAsync(Url("/status/404")); }, "GetAsync : Retry..?", "HTTP 404"},
         {"500 to a POST", [&] { return KWebClient::PostStringAsync(Url("/status/500"), std::nullopt); },
-         [&] { return KWebClient::PostStreamAsync(Url("/status/500"), std::nullopt); }, "PostAsync : Retry..?",
-         "HTTP 500"},
-        {"a redirect that is not followed to its end", [&] { return KWebClient::GetStringAsync(Url("/loop")); },
+         [&] { return KWebClient::PostStreamAsync(Url("/status/500"), std::nullopt); },
+         "PostAsync : Retry..?", "HTTP 500"},
+        {"a redirect that is not followed to its end",
+         [&] { return KWebClient::GetStringAsync(Url("/loop")); },
          [&] { return KWebClient::GetStreamAsync(Url("/loop")); }, "GetAsync : Retry..?", "redirect"},
         {"a refused connection", [&] { return KWebClient::PutStringAsync(refused, std::nullopt); },
          [&] { return KWebClient::PutStreamAsync(refused, std::nullopt); }, "PutAsync : Retry..?", "onnect"},
         {"a server that never answers", [&] { return KWebClient::GetStringAsync(Url("/silent")); },
          [&] { return KWebClient::GetStreamAsync(Url("/silent")); }, "GetAsync : Retry..?", "timed out"},
         {"an answer over the size limit", [&] { return KWebClient::DeleteStringAsync(Url("/huge")); },
-         [&] { return KWebClient::DeleteStreamAsync(Url("/huge")); }, "DeleteAsync : Retry..?", "larger than 1024"},
+         [&] { return KWebClient::DeleteStreamAsync(Url("/huge")); }, "DeleteAsync : Retry..?",
+         "larger than 1024"},
         {"a malformed address", [&] { return KWebClient::GetStringAsync("http://127.0.0.1:99999999/"); },
          [&] { return KWebClient::GetStreamAsync("not a url"); }, "GetAsync : Retry..?", ""},
     };
@@ -202,7 +205,8 @@ TEST_F(KWebClientTest, ASuccessWithoutBodyIsTheEmptyTextAndNoFailure) {
 }
 
 TEST_F(KWebClientTest, PatchSendsNothingAndCompletesAtTheNextTurn) {
-    Task<std::string> text = KWebClient::PatchStringAsync(Url("/echo"), KWebClient::MakeJsonContent(std::map<std::string, std::string>{}));
+    Task<std::string> text = KWebClient::PatchStringAsync(
+        Url("/echo"), KWebClient::MakeJsonContent(std::map<std::string, std::string>{}));
     Task<KWebClient::Stream> stream = KWebClient::PatchStreamAsync(Url("/echo"), std::nullopt);
     Task<KWebClient::Bytes> bytes = KWebClient::PatchByteArrayAsync(Url("/echo"), std::nullopt);
     EXPECT_FALSE(text.IsCompleted());
@@ -231,12 +235,15 @@ TEST_F(KWebClientTest, DefaultHeadersGoWithEveryLaterRequest) {
 }
 
 TEST_F(KWebClientTest, BodiesAreBuiltAsJsonMultipartAndRawBytes) {
-    KHttpContent dict = KWebClient::MakeJsonContent(std::map<std::string, std::string>{{"k", "v"}, {"a", "1"}});
+    KHttpContent dict =
+        KWebClient::MakeJsonContent(std::map<std::string, std::string>{{"k", "v"}, {"a", "1"}});
     EXPECT_EQ(dict.Body, R"({"a":"1","k":"v"})");
     EXPECT_EQ(dict.MediaType, "application/json; charset=utf-8");
 
     KHttpContent first = KWebClient::MakeByteArrayContent({0x00, 0xFF, 0x41});
-    EXPECT_EQ(first.Body, std::string("\0\xFF" "A", 3));
+    EXPECT_EQ(first.Body, std::string("\0\xFF"
+                                      "A",
+                                      3));
     EXPECT_EQ(first.MediaType, "application/octet-stream");
     first.Name = "file";
     first.FileName = "a.bin";
@@ -253,7 +260,10 @@ TEST_F(KWebClientTest, BodiesAreBuiltAsJsonMultipartAndRawBytes) {
         response.set_content("ok", "text/plain");
     });
     EXPECT_EQ(Await(engine_, KWebClient::PostStringAsync(Url("/form"), form)), "ok");
-    EXPECT_EQ(files, std::string("\0\xFF" "A", 3) + "|a.bin|second part");
+    EXPECT_EQ(files, std::string("\0\xFF"
+                                 "A",
+                                 3) +
+                         "|a.bin|second part");
 }
 
 TEST(KWebClientEngineTest, AnEngineThatGoesAwayCancelsWhatIsOutstanding) {
@@ -267,7 +277,9 @@ TEST(KWebClientEngineTest, AnEngineThatGoesAwayCancelsWhatIsOutstanding) {
     bool ran = false;
     {
         Engine engine;
-        KWebClient::GetStringAsync(server.Url("/silent")).ContinueWith([&](Task<std::string>) { ran = true; });
+        KWebClient::GetStringAsync(server.Url("/silent")).ContinueWith([&](Task<std::string>) {
+            ran = true;
+        });
         KWebClient::BinaryUpload(server.Url("/silent"), "text/plain", std::vector<std::uint8_t>(3'000'000, 1),
                                  [&](const KUploadProgress&) { ran = true; });
         ASSERT_TRUE(gate.WaitForArrivals(1));

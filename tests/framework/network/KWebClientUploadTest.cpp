@@ -72,15 +72,17 @@ TEST_F(KWebClientUploadTest, WritesTheDataInPiecesAndReportsEachBeforeTheResult)
     std::vector<int> percent;
     bool resultSeenAfterReports = false;
     LogCapture log;
-    Task<bool> upload = KWebClient::BinaryUpload(server_.Url("/upload"), "image/png", data, [&](const KUploadProgress& p) {
-        EXPECT_EQ(CurrentThreadId(), engine_.MainThreadId());
-        EXPECT_EQ(p.TotalBytesToSend, 2'500'000);
-        sent.push_back(p.BytesSent);
-        percent.push_back(p.ProgressPercentage);
-    });
+    Task<bool> upload =
+        KWebClient::BinaryUpload(server_.Url("/upload"), "image/png", data, [&](const KUploadProgress& p) {
+            EXPECT_EQ(CurrentThreadId(), engine_.MainThreadId());
+            EXPECT_EQ(p.TotalBytesToSend, 2'500'000);
+            sent.push_back(p.BytesSent);
+            percent.push_back(p.ProgressPercentage);
+        });
     upload.ContinueWith([&](Task<bool>) { resultSeenAfterReports = sent.size() == 3; });
     EXPECT_TRUE(Await(engine_, upload));
-    StepUntil(engine_, [&] { return resultSeenAfterReports; }, 1s);
+    StepUntil(
+        engine_, [&] { return resultSeenAfterReports; }, 1s);
     EXPECT_EQ(sent, (std::vector<std::int64_t>{1'048'576, 2'097'152, 2'500'000}));
     EXPECT_EQ(percent, (std::vector<int>{41, 83, 100}));
     EXPECT_TRUE(resultSeenAfterReports);
@@ -94,8 +96,8 @@ TEST_F(KWebClientUploadTest, WritesTheDataInPiecesAndReportsEachBeforeTheResult)
 TEST_F(KWebClientUploadTest, EmptyDataOpensAndClosesTheUploadWithoutPieces) {
     int reports = 0;
     received_ = "not touched";
-    EXPECT_TRUE(Await(engine_, KWebClient::BinaryUpload(server_.Url("/upload"), "application/octet-stream", {},
-                                                         [&](const KUploadProgress&) { ++reports; })));
+    EXPECT_TRUE(Await(engine_, KWebClient::BinaryUpload(server_.Url("/upload"), "application/octet-stream",
+                                                        {}, [&](const KUploadProgress&) { ++reports; })));
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(attempts_, 1);
     EXPECT_EQ(received_, "");
@@ -108,7 +110,8 @@ TEST_F(KWebClientUploadTest, AFailedAttemptIsRetriedAtOnceUpToTheRetryCount) {
         bool result;
         int attempts;
     };
-    for (const Case& c : {Case{1, 2, true, 2}, Case{100, 2, false, 3}, Case{100, 0, false, 1}, Case{100, -3, false, 1}}) {
+    for (const Case& c :
+         {Case{1, 2, true, 2}, Case{100, 2, false, 3}, Case{100, 0, false, 1}, Case{100, -3, false, 1}}) {
         SCOPED_TRACE(testing::Message() << "fail " << c.failFirst << ", retries " << c.retryCount);
         {
             std::lock_guard lock(mutex_);
@@ -117,9 +120,9 @@ TEST_F(KWebClientUploadTest, AFailedAttemptIsRetriedAtOnceUpToTheRetryCount) {
         }
         std::vector<std::int64_t> sent;
         LogCapture log;
-        EXPECT_EQ(Await(engine_, KWebClient::BinaryUpload(server_.Url("/upload"), "text/plain", Pattern(1'500'000),
-                                                           c.retryCount,
-                                                           [&](const KUploadProgress& p) { sent.push_back(p.BytesSent); })),
+        EXPECT_EQ(Await(engine_, KWebClient::BinaryUpload(
+                                     server_.Url("/upload"), "text/plain", Pattern(1'500'000), c.retryCount,
+                                     [&](const KUploadProgress& p) { sent.push_back(p.BytesSent); })),
                   c.result);
         EXPECT_EQ(attempts_, c.attempts);
         EXPECT_EQ(log.Count(LogLevel::Info, "BinaryUpload Try"), c.attempts);
@@ -138,8 +141,9 @@ TEST_F(KWebClientUploadTest, AFailedAttemptIsRetriedAtOnceUpToTheRetryCount) {
 TEST_F(KWebClientUploadTest, AConnectionDroppedMidUploadIsAFailureAndEachCallbackHearsOnlyItsOwnUpload) {
     std::vector<std::int64_t> first;
     LogCapture log;
-    EXPECT_FALSE(Await(engine_, KWebClient::BinaryUpload(server_.Url("/drop"), "text/plain", Pattern(8'000'000), 1,
-                                                          [&](const KUploadProgress& p) { first.push_back(p.BytesSent); })));
+    EXPECT_FALSE(Await(
+        engine_, KWebClient::BinaryUpload(server_.Url("/drop"), "text/plain", Pattern(8'000'000), 1,
+                                          [&](const KUploadProgress& p) { first.push_back(p.BytesSent); })));
     EXPECT_EQ(attempts_, 2);
     EXPECT_EQ(log.Count(LogLevel::Info, "BinaryUpload Try"), 2);
     int failLines = 0;
@@ -151,8 +155,9 @@ TEST_F(KWebClientUploadTest, AConnectionDroppedMidUploadIsAFailureAndEachCallbac
 
     std::size_t before = first.size();
     int second = 0;
-    EXPECT_TRUE(Await(engine_, KWebClient::BinaryUpload(server_.Url("/upload"), "text/plain", Pattern(3'000'000),
-                                                         [&](const KUploadProgress&) { ++second; })));
+    EXPECT_TRUE(
+        Await(engine_, KWebClient::BinaryUpload(server_.Url("/upload"), "text/plain", Pattern(3'000'000),
+                                                [&](const KUploadProgress&) { ++second; })));
     engine_.Step(1.0f / 60.0f);
     EXPECT_EQ(second, 3);
     EXPECT_EQ(first.size(), before);

@@ -40,7 +40,8 @@ std::string RawExchange(int port, const std::string& text) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
         ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
         char buffer[4096];
-        for (ssize_t n; answer.find("\r\n\r\n") == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0;)
+        for (ssize_t n;
+             answer.find("\r\n\r\n") == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0;)
             answer.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -77,7 +78,8 @@ protected:
         ++posts;
         std::string path = ctx.Request.path;
         std::string body = ctx.Request.body;
-        return std::async(std::launch::async, [path, body] { return path == "/make" && body == "x" ? 201 : 200; });
+        return std::async(std::launch::async,
+                          [path, body] { return path == "/make" && body == "x" ? 201 : 200; });
     }
 
 private:
@@ -94,7 +96,9 @@ TEST(KWebListenerTest, TheBaseAnswersEveryMethodWith200AndTheStatusName) {
     LogCapture log;
     ASSERT_TRUE(listener.StartHttpListener(0, "127.0.0.1"));
     int port = listener.ListeningPort();
-    EXPECT_EQ(log.Count(LogLevel::Info, "KWebListener: listening on http://127.0.0.1:" + std::to_string(port) + "/"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info,
+                        "KWebListener: listening on http://127.0.0.1:" + std::to_string(port) + "/"),
+              1);
     httplib::Client client("127.0.0.1", port);
     for (const std::string method : {"GET", "PUT", "DELETE", "POST", "PATCH", "OPTIONS"}) {
         SCOPED_TRACE(method);
@@ -122,9 +126,10 @@ TEST(KWebListenerTest, ADerivedListenerDecidesTheStatusOfGetsAndPosts) {
         const char* body;
     };
     LogCapture log;
-    for (const Case& c : {Case{"GET", "/missing", 404, "NotFound"}, Case{"PUT", "/missing", 404, "NotFound"},
-                          Case{"POST", "/make", 201, "Created"}, Case{"GET", "/throw", 500, "InternalServerError"},
-                          Case{"GET", "/odd", 500, "InternalServerError"}, Case{"HEAD", "/", 200, ""}}) {
+    for (const Case& c :
+         {Case{"GET", "/missing", 404, "NotFound"}, Case{"PUT", "/missing", 404, "NotFound"},
+          Case{"POST", "/make", 201, "Created"}, Case{"GET", "/throw", 500, "InternalServerError"},
+          Case{"GET", "/odd", 500, "InternalServerError"}, Case{"HEAD", "/", 200, ""}}) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
         httplib::Request request;
         request.method = c.method;
@@ -140,8 +145,9 @@ TEST(KWebListenerTest, ADerivedListenerDecidesTheStatusOfGetsAndPosts) {
     EXPECT_TRUE(log.Contains("42 is not an HTTP status"));
 
     // Methods are case-sensitive: the HTTP layer refuses "post" before any handler sees it.
-    std::string answer = RawExchange(listener.ListeningPort(),
-                                     "post / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx");
+    std::string answer =
+        RawExchange(listener.ListeningPort(),
+                    "post / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx");
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer;
     EXPECT_EQ(listener.posts.load(), 1);
 }

@@ -33,7 +33,8 @@ using Testing::Await;
 
 TEST(KWebBaseTest, MakeUrlJoinsPairsWithCommasAndEscapesEveryPart) {
     const std::string b = "http://host:1/api";
-    EXPECT_EQ(KWebBase::MakeUrl(b, "user/info", {"name", "kim", "age", "9"}), b + "/user/info?name=kim,age=9");
+    EXPECT_EQ(KWebBase::MakeUrl(b, "user/info", {"name", "kim", "age", "9"}),
+              b + "/user/info?name=kim,age=9");
     EXPECT_EQ(KWebBase::MakeUrl(b, "user/info", {}), b + "/user/info");
     EXPECT_EQ(KWebBase::MakeUrl(b, "a b/c?d", {"x", "1,y=2&z", "이름", "김"}),
               b + "/a%20b/c%3Fd?x=1%2Cy%3D2%26z,%EC%9D%B4%EB%A6%84=%EA%B9%80");
@@ -100,9 +101,9 @@ protected:
                 method_ = request.method;
                 target_ = request.target;
                 // The server takes multipart bodies apart into their sections.
-                body_ = request.is_multipart_form_data()
-                            ? "file=" + request.get_file_value("file").content + "|" + request.get_file_value("file").filename
-                            : request.body;
+                body_ = request.is_multipart_form_data() ? "file=" + request.get_file_value("file").content +
+                                                               "|" + request.get_file_value("file").filename
+                                                         : request.body;
                 contentType_ = request.get_header_value("Content-Type");
                 ++requests_;
             }
@@ -145,10 +146,12 @@ protected:
 
 TEST_F(KWebRequestTest, GetAndDeleteSendPairsInTheAddressAndReadTheStatus) {
     for (auto method : {eWebRequestMethod::Get, eWebRequestMethod::Delete}) {
-        EXPECT_EQ(Await(engine_, KWebRequest::SendWebMessage(method, "user/info", {"name", "kim", "age", "9"})),
-                  "Exists");
+        EXPECT_EQ(
+            Await(engine_, KWebRequest::SendWebMessage(method, "user/info", {"name", "kim", "age", "9"})),
+            "Exists");
         EXPECT_EQ(Target(), "/api/user/info?name=kim,age=9");
-        auto [status, payload] = Await(engine_, KWebRequest::SendWebMessage<WebPayload>(method, "user/info", {}));
+        auto [status, payload] =
+            Await(engine_, KWebRequest::SendWebMessage<WebPayload>(method, "user/info", {}));
         EXPECT_EQ(status, "Exists");
         ASSERT_NE(payload, nullptr);
         EXPECT_EQ(payload->a, 7);
@@ -161,7 +164,8 @@ TEST_F(KWebRequestTest, PostAndPutSendDataAsJson) {
     WebPayload data;
     data.a = 3;
     data.name = "이";
-    EXPECT_EQ(Await(engine_, KWebRequest::SendWebMessage(eWebRequestMethod::Post, "user/info", data)), "Exists");
+    EXPECT_EQ(Await(engine_, KWebRequest::SendWebMessage(eWebRequestMethod::Post, "user/info", data)),
+              "Exists");
     EXPECT_EQ(method_, "POST");
     EXPECT_EQ(body_, R"({"a":3,"name":"이"})");
     EXPECT_EQ(contentType_, "application/json; charset=utf-8");
@@ -177,7 +181,8 @@ TEST_F(KWebRequestTest, PostAndPutSendDataAsJson) {
 TEST_F(KWebRequestTest, OtherMethodsAreWrongUseAndFailedAnswersFailToRead) {
     for (auto method : {eWebRequestMethod::Head, eWebRequestMethod::Post, eWebRequestMethod::Options}) {
         EXPECT_EQ(Await(engine_, KWebRequest::SendWebMessage(method, "user/info", {"a", "1"})), "WrongUse");
-        auto [status, payload] = Await(engine_, KWebRequest::SendWebMessage<WebPayload>(method, "user/info", {}));
+        auto [status, payload] =
+            Await(engine_, KWebRequest::SendWebMessage<WebPayload>(method, "user/info", {}));
         EXPECT_EQ(status, "WrongUse");
         EXPECT_EQ(payload, nullptr);
     }
@@ -190,12 +195,15 @@ TEST_F(KWebRequestTest, OtherMethodsAreWrongUseAndFailedAnswersFailToRead) {
     EXPECT_THROW(Await(engine_, KWebRequest::SendWebMessage(eWebRequestMethod::Get, "status/500", {})),
                  KWebResponseError);
     EXPECT_EQ(log.Count(LogLevel::Info, "GetAsync : Retry..?"), 1);
-    EXPECT_THROW(Await(engine_, KWebRequest::SendWebMessage(eWebRequestMethod::Patch, "user/info", WebPayload{})),
-                 KWebResponseError);
-    auto [status, payload] = Await(engine_, KWebRequest::SendWebMessage<WebPayload>(eWebRequestMethod::Get, "text", {}));
+    EXPECT_THROW(
+        Await(engine_, KWebRequest::SendWebMessage(eWebRequestMethod::Patch, "user/info", WebPayload{})),
+        KWebResponseError);
+    auto [status, payload] =
+        Await(engine_, KWebRequest::SendWebMessage<WebPayload>(eWebRequestMethod::Get, "text", {}));
     EXPECT_NE(status->find("parse error"), std::string::npos);
     EXPECT_EQ(payload, nullptr);
-    EXPECT_THROW(Await(engine_, KWebRequest::SendWebMessage(eWebRequestMethod::Get, "user/info", std::vector<std::string>{"odd"})),
+    EXPECT_THROW(Await(engine_, KWebRequest::SendWebMessage(eWebRequestMethod::Get, "user/info",
+                                                            std::vector<std::string>{"odd"})),
                  std::invalid_argument);
 }
 
@@ -212,27 +220,35 @@ TEST_F(KWebRequestTest, EngineRequestsSendFormsMultipartAndPutBodies) {
     std::vector<KMultipartFormSection> sections{{"file", "bytes\r\n--", "a.txt", "text/plain"}};
     std::string boundary = "fixedBoundary01";
     std::vector<Case> cases = {
-        {"GET with pairs", [] { return KEngineWebRequest::SendWebMessageText(M::Get, "user/info", {"q", "1"}); },
+        {"GET with pairs",
+         [] {
+             return KEngineWebRequest::SendWebMessageText(M::Get, "user/info", {"q", "1"});
+         },
          "GET", "", "", "/api/user/info?q=1"},
-        {"POST with pairs", [] { return KEngineWebRequest::SendWebMessageText(M::Post, "user/info", {"a=1&b=2", "x"}); },
+        {"POST with pairs",
+         [] {
+             return KEngineWebRequest::SendWebMessageText(M::Post, "user/info", {"a=1&b=2", "x"});
+         },
          "POST", "a=1&b=2", "application/x-www-form-urlencoded", "/api/user/info?a%3D1%26b%3D2=x"},
         {"POST of form fields",
          [] {
-             return KEngineWebRequest::SendWebMessageText(M::Post, "user/info",
-                                                          std::map<std::string, std::string>{{"id", "김 1"}}, {});
+             return KEngineWebRequest::SendWebMessageText(
+                 M::Post, "user/info", std::map<std::string, std::string>{{"id", "김 1"}}, {});
          },
          "POST", "id=%EA%B9%80%201", "application/x-www-form-urlencoded", "/api/user/info"},
         {"multipart with a given boundary",
          [&] {
-             return KEngineWebRequest::SendWebMessageText(M::Post, "user/info", sections,
-                                                          std::vector<std::uint8_t>(boundary.begin(), boundary.end()));
+             return KEngineWebRequest::SendWebMessageText(
+                 M::Post, "user/info", sections, std::vector<std::uint8_t>(boundary.begin(), boundary.end()));
          },
          "POST", "file=bytes\r\n--|a.txt", "multipart/form-data; boundary=fixedBoundary01", "/api/user/info"},
-        {"PUT of a text", [] { return KEngineWebRequest::SendWebMessageText(M::Put, "user/info", std::string("본문"), {}); },
+        {"PUT of a text",
+         [] { return KEngineWebRequest::SendWebMessageText(M::Put, "user/info", std::string("본문"), {}); },
          "PUT", "본문", "text/plain", "/api/user/info"},
         {"PUT of bytes",
          [] {
-             return KEngineWebRequest::SendWebMessageText(M::Put, "user/info", std::vector<std::uint8_t>{0, 1, 2}, {});
+             return KEngineWebRequest::SendWebMessageText(M::Put, "user/info",
+                                                          std::vector<std::uint8_t>{0, 1, 2}, {});
          },
          "PUT", std::string("\0\1\2", 3), "application/octet-stream", "/api/user/info"},
     };
@@ -253,17 +269,21 @@ TEST_F(KWebRequestTest, EngineRequestsSendFormsMultipartAndPutBodies) {
 TEST_F(KWebRequestTest, EngineRequestsRefuseWhatTheyCannotBuildAndReportConnectionErrors) {
     using M = eWebRequestMethod;
     EXPECT_EQ(Await(engine_, KEngineWebRequest::SendWebMessageText(M::Delete, "user/info", {"a", "1"})), "");
-    EXPECT_EQ(Await(engine_, KEngineWebRequest::SendWebMessageText(M::Patch, "user/info", std::string("x"), {})), "");
+    EXPECT_EQ(
+        Await(engine_, KEngineWebRequest::SendWebMessageText(M::Patch, "user/info", std::string("x"), {})),
+        "");
     EXPECT_EQ(requests_.load(), 0);
-    EXPECT_THROW(Await(engine_, KEngineWebRequest::SendWebMessageText(M::Post, "user/info", std::string("x"), {})),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        Await(engine_, KEngineWebRequest::SendWebMessageText(M::Post, "user/info", std::string("x"), {})),
+        std::invalid_argument);
     EXPECT_THROW(Await(engine_, KEngineWebRequest::SendWebMessageText(
                                     M::Put, "user/info", std::map<std::string, std::string>{}, {})),
                  std::invalid_argument);
     std::vector<KMultipartFormSection> clash{{"f", "holds the bound inside", "", ""}};
     std::string bound = "bound";
-    EXPECT_THROW(Await(engine_, KEngineWebRequest::SendWebMessageText(M::Post, "user/info", clash,
-                                                                      std::vector<std::uint8_t>(bound.begin(), bound.end()))),
+    EXPECT_THROW(Await(engine_, KEngineWebRequest::SendWebMessageText(
+                                    M::Post, "user/info", clash,
+                                    std::vector<std::uint8_t>(bound.begin(), bound.end()))),
                  std::invalid_argument);
 
     // An error status still gives its body; a server that never answers, and a refused
@@ -279,17 +299,21 @@ TEST_F(KWebRequestTest, EngineRequestsRefuseWhatTheyCannotBuildAndReportConnecti
     EXPECT_FALSE(Await(engine_, KEngineWebRequest::SendWebRequest(HttpRequest::Get(KWebBase::BaseUrl()))));
     bool errorLine = false;
     for (const auto& entry : log.Entries())
-        errorLine = errorLine || (entry.level == LogLevel::Error && entry.text.find("onnect") != std::string::npos);
+        errorLine =
+            errorLine || (entry.level == LogLevel::Error && entry.text.find("onnect") != std::string::npos);
     EXPECT_TRUE(errorLine);
-    EXPECT_THROW(Await(engine_, KEngineWebRequest::SendWebMessage(M::Get, "user/info", {})), KWebResponseError);
-    auto [status, payload] = Await(engine_, KEngineWebRequest::SendWebMessage<WebPayload>(M::Get, "user/info", {}));
+    EXPECT_THROW(Await(engine_, KEngineWebRequest::SendWebMessage(M::Get, "user/info", {})),
+                 KWebResponseError);
+    auto [status, payload] =
+        Await(engine_, KEngineWebRequest::SendWebMessage<WebPayload>(M::Get, "user/info", {}));
     EXPECT_TRUE(status && !status->empty());
     EXPECT_EQ(payload, nullptr);
 }
 
 TEST_F(KWebRequestTest, EngineRequestsReadTheAnswerConvention) {
     auto [status, payload] =
-        Await(engine_, KEngineWebRequest::SendWebMessage<WebPayload>(eWebRequestMethod::Get, "user/info", {"a", "b"}));
+        Await(engine_,
+              KEngineWebRequest::SendWebMessage<WebPayload>(eWebRequestMethod::Get, "user/info", {"a", "b"}));
     EXPECT_EQ(status, "Exists");
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(payload->name, "김");

@@ -34,9 +34,9 @@ inline bool StepUntil(Engine& engine, const std::function<bool()>& done,
 }
 
 // The task's result once the engine has run it to completion (rethrows its failure).
-template <class T>
-decltype(auto) Await(Engine& engine, const Task<T>& task) {
-    if (!StepUntil(engine, [&] { return task.IsCompleted(); })) throw std::runtime_error("The task did not complete.");
+template <class T> decltype(auto) Await(Engine& engine, const Task<T>& task) {
+    if (!StepUntil(engine, [&] { return task.IsCompleted(); }))
+        throw std::runtime_error("The task did not complete.");
     return task.Result();
 }
 

@@ -87,10 +87,11 @@ TEST(HttpClientBodyReaderTest, SendsTheBodyWithAKnownLengthOrInChunks) {
         std::function<std::size_t(char*, std::size_t)> reader;
         const char* message;
     };
-    for (const Failing& f : {Failing{"throws", [](char*, std::size_t) -> std::size_t { throw std::runtime_error("disk gone"); },
-                                     "The request body could not be read: disk gone"},
-                             Failing{"overruns", [](char*, std::size_t room) { return room + 1; },
-                                     "The request body reader wrote more than it was given room for."}}) {
+    for (const Failing& f :
+         {Failing{"throws", [](char*, std::size_t) -> std::size_t { throw std::runtime_error("disk gone"); },
+                  "The request body could not be read: disk gone"},
+          Failing{"overruns", [](char*, std::size_t room) { return room + 1; },
+                  "The request body reader wrote more than it was given room for."}}) {
         SCOPED_TRACE(f.name);
         HttpRequest bad;
         bad.method = "POST";
