@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,16 +29,28 @@ std::unique_ptr<Kavro::Testing::LocalHttpServer> KeptAliveServer() {
     return server;
 }
 
-// 10,000 GETs of a short text per iteration, at most `state.range(0)` in flight.
+// 10,000 GETs of a short text per iteration, at most `state.range(0)` in flight. The main thread
+// either runs whole engine frames as fast as it can (range(1) = 1; every system of this program
+// runs in each frame) or only the work posted to it (range(1) = 0), which is what the client needs.
 void BM_KWebClient_SmallGets(benchmark::State& state) {
     auto server = KeptAliveServer();
-    server->Server().Get("/small", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"(["", {"a": 1}])", "application/json");
+    // The client ports the server saw: one per connection, so a handful shows they are kept alive.
+    std::mutex portsMutex;
+    std::set<int> ports;
+    server->Server().Get("/small", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(portsMutex);
+            ports.insert(request.remote_port);
+        }
+        // A media type the test server does not compress: brotli on every small reply would
+        // measure the server, not the client.
+        response.set_content(R"(["", {"a": 1}])", "application/octet-stream");
     });
     server->Start();
     Engine engine;
     const std::string url = server->Url("/small");
     const int inFlight = static_cast<int>(state.range(0));
+    const bool frames = state.range(1) != 0;
     constexpr int requests = 10'000;
     long failed = 0;
     for (auto _ : state) {
@@ -52,15 +66,20 @@ void BM_KWebClient_SmallGets(benchmark::State& state) {
         };
         for (int i = 0; i < inFlight; ++i)
             next();
-        while (done < requests)
-            engine.Step(0);
+        while (done < requests) {
+            if (frames)
+                engine.Step(0);
+            else
+                engine.MainThread().Drain();
+        }
     }
     state.SetItemsProcessed(state.iterations() * requests);
     state.counters["failed"] = static_cast<double>(failed);
+    state.counters["connections"] = static_cast<double>(ports.size());
 }
 BENCHMARK(BM_KWebClient_SmallGets)
-    ->Arg(1)
-    ->Arg(8)
+    ->ArgNames({"in_flight", "frames"})
+    ->ArgsProduct({{1, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
