@@ -270,21 +270,22 @@ TEST(KWebClientEngineTest, AnEngineThatGoesAwayCancelsWhatIsOutstanding) {
     Testing::Gate gate;
     Testing::LocalHttpServer server;
     server.Server().Get("/silent", [&](const httplib::Request&, httplib::Response&) { gate.Pass(); });
+    server.Server().Post("/silent", [&](const httplib::Request&, httplib::Response&) { gate.Pass(); });
     server.Server().Get("/echo", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("here", "text/plain");
     });
     server.Start();
-    bool ran = false;
+    int results = 0;
     {
         Engine engine;
-        KWebClient::GetStringAsync(server.Url("/silent")).ContinueWith([&](Task<std::string>) {
-            ran = true;
-        });
+        KWebClient::GetStringAsync(server.Url("/silent")).ContinueWith([&](Task<std::string>) { ++results; });
+        // Reports of pieces already sent may still run in the engine's last turn; the result may not.
         KWebClient::BinaryUpload(server.Url("/silent"), "text/plain", std::vector<std::uint8_t>(3'000'000, 1),
-                                 [&](const KUploadProgress&) { ran = true; });
-        ASSERT_TRUE(gate.WaitForArrivals(1));
+                                 [](const KUploadProgress&) {})
+            .ContinueWith([&](Task<bool>) { ++results; });
+        ASSERT_TRUE(gate.WaitForArrivals(2));
     }
-    EXPECT_FALSE(ran);
+    EXPECT_EQ(results, 0);
     gate.Open();
     Engine next;
     EXPECT_EQ(Await(next, KWebClient::GetStringAsync(server.Url("/echo"))), "here");
