@@ -78,7 +78,7 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
                                                       : std::string("the address cannot be bound");
         KLogger::Write("Could not listen on {0}: {1}", shown, reason);
         // On a console the operator reads the lines before the program goes on.
-        if (::isatty(STDIN_FILENO)) std::getchar();
+        if (PauseOnStartFailure && ::isatty(STDIN_FILENO)) std::getchar();
         return false;
     }
 

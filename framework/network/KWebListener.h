@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,10 @@ class KWebListener {
 public:
     // "http://{host}:{port}/"; the host "*" is every network interface.
     static constexpr const char* AddressPattern = "http://{0}:{1}/";
+
+    // After a failed start on a console, wait for the operator to press a key (as a console host
+    // expects). Off for programs and tests that run unattended at a terminal.
+    static inline std::atomic<bool> PauseOnStartFailure{true};
 
     KWebListener() = default;
     virtual ~KWebListener();

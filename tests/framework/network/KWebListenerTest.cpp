@@ -209,8 +209,10 @@ TEST(KWebListenerTest, APortInUseGivesFalseAfterThreeLinesAndARestartMovesToTheN
     KWebListener holder;
     ASSERT_TRUE(holder.StartHttpListener(0, "127.0.0.1"));
     KWebListener listener;
+    KWebListener::PauseOnStartFailure = false; // a developer may run the tests at a terminal
     LogCapture log;
     EXPECT_FALSE(listener.StartHttpListener(holder.ListeningPort(), "127.0.0.1"));
+    KWebListener::PauseOnStartFailure = true;
     auto entries = log.Entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].text, "Server Start Fail.");
