@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -56,6 +57,13 @@ protected:
         });
         s.Get("/loop",
               [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+        // Promises 100 bytes, sends 10 and drops the connection.
+        s.Get("/truncated", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+                sink.write("0123456789", 10);
+                return false;
+            });
+        });
         server_.Start();
     }
     ~KWebClientTest() override {
@@ -166,6 +174,8 @@ TEST_F(KWebClientTest, FailuresGiveNoneWithTheReasonAndTheRetryLine) {
         {"a redirect that is not followed to its end",
          [&] { return KWebClient::GetStringAsync(Url("/loop")); },
          [&] { return KWebClient::GetStreamAsync(Url("/loop")); }, "GetAsync : Retry..?", "redirect"},
+        {"a truncated answer", [&] { return KWebClient::GetStringAsync(Url("/truncated")); },
+         [&] { return KWebClient::GetStreamAsync(Url("/truncated")); }, "GetAsync : Retry..?", "remaining"},
         {"a refused connection", [&] { return KWebClient::PutStringAsync(refused, std::nullopt); },
          [&] { return KWebClient::PutStreamAsync(refused, std::nullopt); }, "PutAsync : Retry..?", "onnect"},
         {"a server that never answers", [&] { return KWebClient::GetStringAsync(Url("/silent")); },
@@ -193,6 +203,27 @@ TEST_F(KWebClientTest, FailuresGiveNoneWithTheReasonAndTheRetryLine) {
         ASSERT_GE(entries.size(), 2u);
         EXPECT_EQ(entries[1].text, c.retryLine) << "the reason comes first, then the retry line";
     }
+}
+
+TEST_F(KWebClientTest, RequestsAndHeaderChangesMayComeFromSeveralThreadsAtOnce) {
+    std::mutex tasksMutex;
+    std::vector<Task<std::string>> tasks;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                KWebClient::SetDefaultHeader("X-Custom", std::to_string(t));
+                Task<std::string> task = KWebClient::GetStringAsync(Url("/echo"));
+                std::lock_guard lock(tasksMutex);
+                tasks.push_back(task);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_EQ(tasks.size(), 20u);
+    for (const auto& task : tasks)
+        EXPECT_EQ(Await(engine_, task), "GET:");
+    EXPECT_EQ(requests_.load(), 20);
 }
 
 TEST_F(KWebClientTest, ASuccessWithoutBodyIsTheEmptyTextAndNoFailure) {
