@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +117,9 @@ void Validate(const HttpRequest& request) {
         throw std::invalid_argument("HTTP time-outs cannot be negative.");
 }
 
+std::atomic<long> g_dnsCacheSeconds{-1};
+std::atomic<long> g_maxHostConnections{0};
+
 std::string TooLargeMessage(std::size_t limit) {
     return "The reply is larger than " + std::to_string(limit) + " bytes.";
 }
@@ -130,6 +134,7 @@ struct HttpTransfer {
     HttpResponse response;
     std::string reason;
     bool tooLarge = false;
+    std::string readFailure;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -148,6 +153,21 @@ struct HttpTransfer {
         }
         self->response.body.append(data, length);
         return length;
+    }
+
+    static size_t OnRead(char* into, size_t size, size_t count, void* user) {
+        auto* self = static_cast<HttpTransfer*>(user);
+        size_t room = size * count;
+        try {
+            size_t written = self->request.bodyReader(into, room);
+            if (written <= room) return written;
+            self->readFailure = "The request body reader wrote more than it was given room for.";
+        } catch (const std::exception& e) {
+            self->readFailure = std::string("The request body could not be read: ") + e.what();
+        } catch (...) {
+            self->readFailure = "The request body could not be read.";
+        }
+        return CURL_READFUNC_ABORT;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -197,6 +217,7 @@ struct HttpClient::Impl {
     std::uint64_t cancelDone = 0;
 
     CURLM* multi = nullptr;
+    long hostConnectionLimit = 0;
     std::thread worker;
     // Owned by the worker thread alone.
     std::unordered_map<CURL*, std::unique_ptr<HttpTransfer>> active;
@@ -256,6 +277,12 @@ struct HttpClient::Impl {
             return;
         }
         CURL* e = t.easy;
+        if (long limit = g_maxHostConnections.load(); limit != hostConnectionLimit) {
+            curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+            hostConnectionLimit = limit;
+        }
+        if (long seconds = g_dnsCacheSeconds.load(); seconds >= 0)
+            curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, seconds);
         curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -289,8 +316,15 @@ struct HttpClient::Impl {
 
         if (r.method == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        } else if (r.method == "GET" && r.body.empty()) {
+        } else if (r.method == "GET" && r.body.empty() && !r.bodyReader) {
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else if (r.bodyReader) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+            curl_easy_setopt(e, CURLOPT_READFUNCTION, &HttpTransfer::OnRead);
+            curl_easy_setopt(e, CURLOPT_READDATA, &t);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                             r.bodyLength ? static_cast<curl_off_t>(*r.bodyLength) : curl_off_t{-1});
         } else {
             if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
@@ -341,7 +375,7 @@ struct HttpClient::Impl {
                                         : CurlMessage(t, code);
         } else {
             response.error = HttpErrorKind::Connection;
-            response.errorMessage = CurlMessage(t, code);
+            response.errorMessage = t.readFailure.empty() ? CurlMessage(t, code) : t.readFailure;
         }
         Deliver(std::move(transfer));
     }
@@ -463,6 +497,14 @@ void HttpClient::CancelAll() {
 bool HttpClient::WaitForIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, timeout, [&] { return impl_->pending == 0; });
+}
+
+void HttpClient::SetDnsCacheTimeout(std::chrono::milliseconds timeout) {
+    g_dnsCacheSeconds.store(timeout.count() < 0 ? -1L : static_cast<long>((timeout.count() + 999) / 1000));
+}
+
+void HttpClient::SetMaxConnectionsPerHost(int limit) {
+    g_maxHostConnections.store(limit < 0 ? 0L : static_cast<long>(limit));
 }
 
 } // namespace Kavro

@@ -44,6 +44,13 @@ public:
     // that is about to quit give a last request the chance to reach its server.
     bool WaitForIdle(std::chrono::milliseconds timeout);
 
+    // Process-wide settings for every client, applied to requests that start afterwards.
+    // How long a resolved host name is reused; a negative value keeps libcurl's default (60 s).
+    static void SetDnsCacheTimeout(std::chrono::milliseconds timeout);
+    // At most this many simultaneous connections to one host per client (more requests wait
+    // for a free one); 0, the default, sets no limit.
+    static void SetMaxConnectionsPerHost(int limit);
+
     struct Impl;
 
 private:

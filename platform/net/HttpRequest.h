@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,15 @@ struct HttpRequest {
     std::string body;
     // Sent as Content-Type when not empty.
     std::string contentType;
+    // When set, the body is read from this instead of `body`, on the client's worker thread, as
+    // the transfer needs it: it fills at most `room` bytes at `into` and returns how many it
+    // wrote (0 ends the body). Returning more than `room`, or throwing, ends the exchange with a
+    // Connection error (the exception's text). The body cannot be read twice: an exchange that
+    // would have to send it again (a 307/308 redirect) fails instead.
+    std::function<std::size_t(char* into, std::size_t room)> bodyReader;
+    // The size `bodyReader` delivers, sent as Content-Length; without it the body goes out in
+    // chunks (Transfer-Encoding: chunked).
+    std::optional<std::uint64_t> bodyLength;
 
     // Limit on establishing the connection (name resolution, TCP and TLS handshakes).
     // Zero leaves the transfer library's own limit (five minutes).
