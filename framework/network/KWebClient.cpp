@@ -98,6 +98,12 @@ HttpRequest MakeRequest(std::string method, std::string url, std::optional<KHttp
         request.contentType = std::move(content->MediaType);
     }
     Apply(request, setting);
+    // The transport's defaults are the careful ones (no redirect, a connection per request). A
+    // REST client shares its connections for the methods that are safe to send twice and follows
+    // redirects for reads; a POST still has its own connection, so it reaches the server once.
+    const bool idempotent = request.method == "GET" || request.method == "PUT" || request.method == "DELETE";
+    request.reuseConnection = idempotent;
+    request.followRedirects = request.method == "GET";
     return request;
 }
 
