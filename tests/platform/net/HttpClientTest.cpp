@@ -23,65 +23,17 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/NetTestHelpers.h"
 #include "tests/support/DroppingHttpServer.h"
 
 namespace Kavro {
 namespace {
 
 using namespace std::chrono_literals;
+using Testing::ClosedPort;
+using Testing::Gate;
 using Testing::LocalHttpServer;
-
-// Holds server handlers until the test lets them go, and tells the test when they arrived.
-class Gate {
-public:
-    void Pass() {
-        std::unique_lock lock(mutex_);
-        ++arrived_;
-        changed_.notify_all();
-        changed_.wait_for(lock, 10s, [this] { return open_; });
-    }
-    bool WaitForArrivals(int count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return arrived_ >= count; });
-    }
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int arrived_ = 0;
-    bool open_ = false;
-};
-
-// Steps the engine (with short real pauses, since replies come from real sockets) until `done`
-// holds; false when it still does not after a generous limit.
-bool StepUntil(Engine& engine, const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        engine.Step(1.0f / 60.0f);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using Testing::StepUntil;
 
 // What a continuation saw, and on which thread it ran.
 struct Outcome {

@@ -91,10 +91,7 @@ TEST_F(NetworkManagerHostileServer, RepliesNestedTooDeeplyAreRefusedWithALogLine
         canned.Answer(c.path, 200, c.body);
         Kavro::LogCapture log;
         const std::string op = c.op;
-        if (op == "AndroidLogin") NetworkManager::AndroidLogin(true);
-        if (op == "Login") NetworkManager::Login();
-        if (op == "QuitGame") NetworkManager::QuitGame(false);
-        if (op == "StageClear") NetworkManager::StageClear(3, 2, 5);
+        StartOperation(op, 3, 2, 5);
         Settle();
         EXPECT_TRUE(log.Contains("NetworkManager." + op +
                                  ": the reply could not be read: the reply nests deeper than 64 levels ("));

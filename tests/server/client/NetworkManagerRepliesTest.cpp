@@ -344,10 +344,7 @@ TEST_F(NetworkManagerReplies, RepliesThatCannotBeReadAreLoggedAndChangeNothingMo
         canned.Answer(c.path, 200, c.body);
         Kavro::LogCapture log;
         const std::string op = c.op;
-        if (op == "AndroidLogin") NetworkManager::AndroidLogin(true);
-        if (op == "Login") NetworkManager::Login();
-        if (op == "QuitGame") NetworkManager::QuitGame(false);
-        if (op == "StageClear") NetworkManager::StageClear(1, 1, 1);
+        StartOperation(op, 1, 1, 1);
         Settle();
 
         EXPECT_EQ(Sent(c.path), 1) << "a reply that cannot be read is not a transport failure";

@@ -40,6 +40,15 @@ inline NetworkManager::LocalDateTime At(int y, unsigned m, unsigned d, int h, in
 
 // Answers every POST under /api/ with the reply set for its path (a code-1 reply by default)
 // and records each request. `Hold` keeps replies back until `Release`.
+// Starts the client operation `op` ("AndroidLogin" as the guest, "Login", "QuitGame" or
+// "StageClear" with the given stage) as the game's buttons do.
+inline void StartOperation(const std::string& op, int grade = 1, int stage = 1, int level = 1) {
+    if (op == "AndroidLogin") NetworkManager::AndroidLogin(true);
+    if (op == "Login") NetworkManager::Login();
+    if (op == "QuitGame") NetworkManager::QuitGame(false);
+    if (op == "StageClear") NetworkManager::StageClear(grade, stage, level);
+}
+
 class CannedServer {
 public:
     struct Reply {
