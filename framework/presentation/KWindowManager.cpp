@@ -58,6 +58,10 @@ Canvas* KWindowManager::GetBaseCanvas() const {
     return GetNode().GetComponent<Canvas>();
 }
 
+void KWindowManager::SetBaseCanvas(Canvas* canvas) { BaseCanvas = canvas; }
+void KWindowManager::SetPostCanvas(Canvas* canvas) { PostCanvas = canvas; }
+void KWindowManager::SetFadeImage(Image* image) { _fade_image = image; }
+
 std::vector<KWindow_base*> KWindowManager::Windows() const {
     std::vector<KWindow_base*> out;
     for (const Handle<KWindow_base>& handle : _windows)

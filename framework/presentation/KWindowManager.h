@@ -52,6 +52,10 @@ public:
     Canvas* GetBaseCanvas() const;
     Canvas* GetPostCanvas() const { return PostCanvas.Get(); }
     Image* FadeImage() const { return _fade_image.Get(); }
+    // Normally set on the node; for managers built in code.
+    void SetBaseCanvas(Canvas* canvas);
+    void SetPostCanvas(Canvas* canvas);
+    void SetFadeImage(Image* image);
     // The loaded windows in loading order (windows destroyed behind the manager's back are left out).
     std::vector<KWindow_base*> Windows() const;
     KWindow_MessageBox* MessageBox() const { return _messageBox.Get(); }

@@ -1,5 +1,7 @@
 #include "DemoScene.h"
 
+#include "DemoWindows.h"
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -109,6 +111,7 @@ void DemoScene::Build(Engine& engine) {
         if (AudioSource* s = sourceHandle.Get()) s->PlayOneShot(s->clip);
         if (Text* t = statusHandle.Get()) t->SetText("잘했어요! " + std::to_string(clicks) + "번 눌렀어요");
     });
+    DemoWindows::Build(engine);
 }
 
 } // namespace Kavro
