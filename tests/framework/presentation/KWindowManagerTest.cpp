@@ -31,6 +31,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "tests/framework/presentation/PresentationProbes.h"
 #include "tests/platform/backend/GoldenImage.h"
 #include "tests/support/GameAssets.h"
 
@@ -38,12 +39,18 @@ namespace Kavro::Tests {
 
 // A window class that has no template among the resources.
 class TemplatelessWindow : public KWindow_base {};
+// One whose template (in its own folder) lacks the class on its root.
+class MislabelledWindow : public KWindow_base {
+public:
+    static std::string GuiPath() { return "Gui/"; }
+};
 class ListRow : public KListItem_base {
 public:
     int number = 0;
 };
 
 KAVRO_REGISTER_TYPE(TemplatelessWindow, "Kavro.Tests.TemplatelessWindow").Base<KWindow_base>();
+KAVRO_REGISTER_TYPE(MislabelledWindow, "Kavro.Tests.MislabelledWindow").Base<KWindow_base>();
 KAVRO_REGISTER_TYPE(ListRow, "Kavro.Tests.ListRow").Base<KListItem_base>().Field("number", &ListRow::number);
 
 namespace {
@@ -69,7 +76,7 @@ constexpr const char* kManagerScene = R"({"roots": [
 class KWindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Resources::SetRoots({SourceAssets()});
+        Resources::SetRoots({SourceAssets(), PresentationFixtures()});
         KAssetManager::ReleaseCachingAssets();
         HeadlessBackend::InstallSystems(engine);
         backend.Step();
@@ -149,6 +156,14 @@ TEST_F(KWindowManagerTest, AClassWithoutATemplateOpensNothingAndSaysSo) {
     EXPECT_EQ(log.Count(LogLevel::Error, "[Error]Cant Found Window-TemplatelessWindow"), 1);
     EXPECT_EQ(manager->Windows().size(), 1u);
     EXPECT_FALSE(manager->IsOpend<TemplatelessWindow>());
+    // A template without the class on its root: nothing of it is left behind.
+    EXPECT_EQ(Await(manager->OpenWindowAsync<MislabelledWindow>(0, 0)), nullptr);
+    EXPECT_TRUE(log.Contains("the template Gui/MislabelledWindow.template has no MislabelledWindow"));
+    EXPECT_EQ(log.Count(LogLevel::Error, "[Error]Cant Found Window-MislabelledWindow"), 1);
+    backend.Step();
+    EXPECT_EQ(engine.FindNode("MislabelledWindow"), nullptr);
+    EXPECT_EQ(manager->Windows().size(), 1u);
+
     // Started without waiting, the same.
     manager->OpenWindow<TemplatelessWindow>();
     backend.RunUntil(
