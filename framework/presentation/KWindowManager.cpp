@@ -49,9 +49,16 @@ void KWindowManager::OnCreate() {
     if (Image* fade = _fade_image.Get()) fade->GetNode().SetActive(false);
 }
 
-void KWindowManager::OnDestroy() {
-    ForgetPendingAnswers();
+void KWindowManager::OnDisable() {
+    if (_fadesRunning == 0) return;
+    _fadesRunning = 0;
+    if (Image* fade = _fade_image.Get()) {
+        fade->SetColor({1, 1, 1, 0});
+        fade->GetNode().SetActive(false);
+    }
 }
+
+void KWindowManager::OnDestroy() { ForgetPendingAnswers(); }
 
 Canvas* KWindowManager::GetBaseCanvas() const {
     if (Canvas* set = BaseCanvas.Get()) return set;
@@ -247,15 +254,15 @@ void KWindowManager::FadeOutIn(float duration, std::function<void()> fun_next) {
         if (fun_next) fun_next();
         return;
     }
-    if (_fadeRoutine != 0) StopRoutine(_fadeRoutine);
-    _fadeRoutine = StartRoutine(FadeRoutine(duration, fun_next));
-    if (_fadeRoutine == 0) {
+    // A fade already running goes on (its next step must still run); the two share the image.
+    if (StartRoutine(FadeRoutine(duration, fun_next)) == 0) {
         KLogger::WriteWarning("KWindowManager.FadeOutIn: the manager is not active; no fade.");
         if (fun_next) fun_next();
     }
 }
 
 Routine KWindowManager::FadeRoutine(float duration, std::function<void()> fun_next) {
+    ++_fadesRunning;
     Handle<Image> fade = _fade_image;
     auto setAlpha = [&fade](float alpha) {
         if (Image* image = fade.Get()) image->SetColor({1, 1, 1, alpha});
@@ -272,9 +279,9 @@ Routine KWindowManager::FadeRoutine(float duration, std::function<void()> fun_ne
         setAlpha(t / duration);
         co_yield NextFrame{};
     }
+    if (--_fadesRunning > 0) co_return;
     setAlpha(0);
     if (Image* image = fade.Get()) image->GetNode().SetActive(false);
-    _fadeRoutine = 0;
 }
 
 // ---- message box ----

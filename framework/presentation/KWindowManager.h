@@ -102,7 +102,7 @@ public:
     // Fades the screen to white over `duration` seconds, calls `fun_next`, waits 0.5 s and fades
     // back. With a duration of 0 or less `fun_next` runs at once.
     virtual void FadeOutIn(float duration, std::function<void()> fun_next);
-    bool IsFading() const { return _fadeRoutine != 0; }
+    bool IsFading() const { return _fadesRunning > 0; }
 
     // ---- the shared message box ----
     // Shows it (loading it on its first showing) with the type's buttons and the text; the
@@ -122,6 +122,8 @@ public:
 
 protected:
     void OnCreate() override;
+    // Fades end with the manager's routines: the image is hidden rather than left half white.
+    void OnDisable() override;
     void OnDestroy() override;
 
     Handle<Image> _fade_image;
@@ -148,7 +150,8 @@ private:
     std::vector<KAnyHandler> _pendingAnswers;
     Handle<Node> _pendingAnswersNode;
     Task<> _showing;
-    RoutineId _fadeRoutine = 0;
+    // Fade routines under way.
+    int _fadesRunning = 0;
 };
 
 } // namespace Kavro

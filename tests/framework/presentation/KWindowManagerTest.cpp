@@ -366,6 +366,18 @@ TEST_F(KWindowManagerTest, FadeOutInRunsTheNextStepAtTheWhitestPoint) {
     backend.RunSeconds(1.2f);
     EXPECT_FALSE(fade->GetNode().ActiveSelf());
     EXPECT_FALSE(manager->IsFading());
+
+    // A second fade while one runs: both next steps run, and the image goes when both are done.
+    int first = 0, second = 0;
+    manager->FadeOutIn(0.5f, [&] { ++first; });
+    backend.RunSeconds(0.2f);
+    manager->FadeOutIn(0.5f, [&] { ++second; });
+    backend.RunSeconds(1.4f);
+    EXPECT_TRUE(fade->GetNode().ActiveSelf()) << "the second fade is still fading back";
+    backend.RunSeconds(0.4f);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(fade->GetNode().ActiveSelf());
 }
 
 TEST_F(KWindowManagerTest, FindWindowAsyncWaitsForTheLoad) {
