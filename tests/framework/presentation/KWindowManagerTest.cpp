@@ -326,6 +326,8 @@ TEST_F(KWindowManagerTest, TheGroupOfTheSelectedButtonIsDisabledAndEnabled) {
     KWindow_MessageBox* box = ShowAndWait(eMessageBoxType::YESNO, "고를까요?");
     box->DisableGroupButton(); // nothing selected yet
     EXPECT_FALSE(box->DisabledGroupName());
+    std::vector<KWindow_base*> focused;
+    KWindow_base::OnFocusWindow = [&](KWindow_base* w) { focused.push_back(w); };
     // A press selects the control; the release outside it clicks nothing.
     auto pointer = [&](InputEvent::Type type, Vector2 at) {
         InputEvent e;
@@ -336,6 +338,8 @@ TEST_F(KWindowManagerTest, TheGroupOfTheSelectedButtonIsDisabledAndEnabled) {
     };
     pointer(InputEvent::Type::PointerDown, ScreenMiddle(*box->ButtonNo()));
     pointer(InputEvent::Type::PointerUp, {5, 5});
+    KWindow_base::OnFocusWindow = nullptr;
+    EXPECT_EQ(focused, (std::vector<KWindow_base*>{box})) << "the press on the window is reported once";
     box->DisableGroupButton();
     ASSERT_TRUE(box->DisabledGroupName());
     EXPECT_EQ(*box->DisabledGroupName(), "Buttons");
