@@ -126,6 +126,17 @@ protected:
     RecordingAudioDevice* device = nullptr;
 };
 
+TEST(KWindowManagerSingletonTest, TwoManagersInTheSceneAreReportedOnceAndTheFirstIsUsed) {
+    Engine engine;
+    LogCapture log;
+    KWindowManager* first = engine.CreateNode("First")->AddComponent<KWindowManager>();
+    engine.CreateNode("Second")->AddComponent<KWindowManager>();
+    EXPECT_EQ(KWindowManager::Instance(), first);
+    EXPECT_EQ(KWindowManager::Instance(), first);
+    EXPECT_EQ(log.Count(LogLevel::Error, "There is more than one KWindowManager in the scene."), 1);
+    EXPECT_EQ(first->GetBaseCanvas(), nullptr) << "no canvas on its node, none set";
+}
+
 TEST_F(KWindowManagerTest, WindowsLoadOnceKeepTheirOrderAndReopenOnTop) {
     KWindow_Loading* loading = Await(manager->OpenWindowAsync<KWindow_Loading>(100, 50));
     ASSERT_NE(loading, nullptr);
