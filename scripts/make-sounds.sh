@@ -4,6 +4,8 @@
 #   Sound/BGM/18. InGame.ogg   lobby music (calm, 100 bpm, C major, loops seamlessly)
 #   Sound/BGM/18. Lobby.ogg    match music (lively, 130 bpm, G major, loops seamlessly)
 #   Sound/Etc/*.ogg            the effects (click, pop, bomb, bonk, whoosh, right and wrong answer)
+#   Sfx_Button_Touch.ogg       the message box's button touch, at the top of assets/ where the
+#                              sound manager's loads through the asset manager look ("./" + name)
 #
 # Usage: scripts/make-sounds.sh [--check]
 #   --check  only report duration, size, peak and loop seam of the files already made.
@@ -461,6 +463,12 @@ make_effects() {
     mix_to "$e.click.wav" "$e.click.a.wav" "$e.click.b.wav"
     finish_effect "$e.click.wav" "ButtonClick3"
 
+    # Sfx_Button_Touch: a light wooden tap with a soft high ring, about 0.12 s.
+    tone "$e.touch.a.wav" triangle 900/500 0.05 70 0.7
+    bell "$e.touch.b.wav" 1760.00 0.12 0.25 0.01
+    mix_to "$e.touch.wav" "$e.touch.a.wav" "$e.touch.b.wav"
+    sx "$e.touch.wav" -r "$RATE" -c 1 -C "$EFFECT_QUALITY" "$ROOT/assets/Sfx_Button_Touch.ogg" gain -n "$EFFECT_PEAK"
+
     # DestroyBlock: a bubbly pop followed by a quick sparkle of high bell notes, about 0.3 s.
     tone "$e.pop.a.wav" sine 300/1000 0.06 40 0.7
     bell "$e.pop.b.wav" 1567.98 0.22 0.35 0.04
@@ -537,7 +545,7 @@ check() {
                       printf "step %.4f (mean %.4f, max %.4f)", seam, sum / cnt, maxd }')
         fi
         printf '%-30s %8.3f %9d %9s  %s\n' "${f#"$OUT"/}" "$dur" "$size" "$peak" "$seam"
-    done < <(find "$OUT" -name '*.ogg' -print0 | sort -z)
+    done < <({ find "$OUT" -name '*.ogg' -print0; find "$ROOT/assets" -maxdepth 1 -name '*.ogg' -print0; } | sort -z)
 }
 
 if [[ ${1:-} == --check ]]; then

@@ -11,6 +11,7 @@
 #include "framework/core/KEventHandler.h"
 #include "framework/core/KScheduler.h"
 #include "framework/presentation/KSoundManager.h"
+#include "framework/presentation/KWindowManager.h"
 #include "framework/util/KFormat.h"
 #include "framework/util/KLogger.h"
 #include "framework/util/KUtilRandom.h"
@@ -689,11 +690,15 @@ void SvLevel::showComboText(Vector2 pos) {
     Text* text = FindOnNode<Text>(*node);
     if (text) text->SetText(KFormat("{0} 콤보", match->GetCombo()));
 
-    // The canvas the combo texts sit in covers the screen; its size in reference pixels turns
-    // viewport points into anchored positions.
+    // Combo texts are drawn on the window manager's PostCanvas, above the windows (the
+    // application scene puts ComboRoot there); its size in reference pixels turns viewport
+    // points into anchored positions. A match standing alone, without a window manager, uses
+    // the root canvas its ComboRoot is on.
     Kavro::Camera* camera = Camera();
     RectTransform* rect = node->GetComponent<RectTransform>();
-    Canvas* canvas = comboRoot ? comboRoot->GetComponentInParent<Canvas>(true) : nullptr;
+    KWindowManager* windows = KWindowManager::Existing();
+    Canvas* canvas = windows ? windows->GetPostCanvas() : nullptr;
+    if (!canvas) canvas = comboRoot ? comboRoot->GetComponentInParent<Canvas>(true) : nullptr;
     while (canvas && !canvas->IsRootCanvas()) {
         Node* above = canvas->GetNode().Parent();
         canvas = above ? above->GetComponentInParent<Canvas>(true) : nullptr;

@@ -51,6 +51,12 @@ public:
     // Survives scene changes; only root nodes carry the mark, so a child is moved to the root level.
     void KeepAcrossScenes();
     bool IsKeptAcrossScenes() const { return keepAcrossScenes_; }
+    // Asked to be destroyed (it goes at the end of the frame), itself or through an ancestor.
+    bool IsDestroyRequested() const {
+        for (const Node* n = this; n; n = n->parent_)
+            if (n->destroyRequested_) return true;
+        return false;
+    }
 
     Transform& GetTransform() { return transform_; }
     const Transform& GetTransform() const { return transform_; }

@@ -79,6 +79,7 @@ void UIEventSystem::Press(Engine& engine, Input& input) {
     c = ControlAt(engine, p);
     if (Button* old = pressed_.Get()) old->SetPointerState(false, false);
     pressed_.Reset();
+    selected_ = c.button ? &c.button->GetNode() : c.field ? &c.field->GetNode() : nullptr;
     if (c.button && c.button->IsInteractable()) {
         pressed_ = c.button;
         c.button->SetPointerState(true, true);

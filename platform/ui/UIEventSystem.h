@@ -17,6 +17,7 @@ class Button;
 class Graphic;
 class Input;
 class InputField;
+class Node;
 
 class UIEventSystem : public EngineSystem {
 public:
@@ -26,6 +27,9 @@ public:
     Graphic* Raycast(Engine& engine, Vector2 screenPoint) const;
     // The button held by the pointer since its press, or null.
     Button* PressedButton() const { return pressed_.Get(); }
+    // The node of the control the last press landed on (a button or an input field), kept
+    // after the release and until a press lands elsewhere; null when it hit no control.
+    Node* SelectedNode() const { return selected_.Get(); }
 
     static UIEventSystem* Of(Engine& engine);
 
@@ -39,6 +43,7 @@ private:
     void Release(Engine& engine, Input& input);
 
     Handle<Button> pressed_;
+    Handle<Node> selected_;
 };
 
 } // namespace Kavro

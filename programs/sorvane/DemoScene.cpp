@@ -1,6 +1,7 @@
 #include "DemoScene.h"
 
 #include "DemoHud.h"
+#include "DemoWindows.h"
 
 #include <cmath>
 #include <cstdint>
@@ -112,6 +113,7 @@ void DemoScene::Build(Engine& engine) {
         if (Text* t = statusHandle.Get()) t->SetText("잘했어요! " + std::to_string(clicks) + "번 눌렀어요");
     });
     DemoHud::Build(engine);
+    DemoWindows::Build(engine);
 }
 
 } // namespace Kavro

@@ -19,7 +19,9 @@
 #include "framework/presentation/KScene.h"
 #include "framework/presentation/KSceneManager.h"
 #include "framework/presentation/KSoundManager.h"
+#include "framework/presentation/KWindowManager.h"
 #include "lobby/LogInPanel.h"
+#include "match/SvScene_MainGame.h"
 #include "lobby/PopupManager.h"
 #include "lobby/SvMainStageInfo.h"
 #include "lobby/SvPlayerBadge.h"
@@ -375,6 +377,35 @@ TEST_F(ApplicationSceneTest, SharedServicesLiveOnPersistentNodesAndDrawInOrder) 
     EXPECT_GT(CanvasOrder(*box->popupBox.Get()), CanvasOrder(fade));
     EXPECT_EQ(fade.Parent(), root->UIBlurImage->GetNode().Parent());
     EXPECT_GT(fade.SiblingIndex(), root->UIBlurImage->GetNode().SiblingIndex());
+}
+
+// The window manager stands in the scene with its surfaces: windows over every screen, the
+// combo texts of the match above the windows, and its fade over both.
+TEST_F(ApplicationSceneTest, TheWindowManagerHoldsTheSurfacesAndTheComboTextsDrawAboveTheMatch) {
+    ASSERT_EQ(engine.FindObjectsOfType<KWindowManager>().size(), 1u);
+    KWindowManager* windows = KWindowManager::Instance();
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->GetNode().Name(), "KWindowManager") << "the scene's own, not one made on demand";
+    ASSERT_NE(windows->GetBaseCanvas(), nullptr);
+    ASSERT_NE(windows->GetPostCanvas(), nullptr);
+    ASSERT_NE(windows->FadeImage(), nullptr);
+    EXPECT_NE(windows->GetBaseCanvas(), windows->GetPostCanvas());
+    EXPECT_TRUE(windows->GetBaseCanvas()->IsRootCanvas() && windows->GetPostCanvas()->IsRootCanvas());
+    EXPECT_FALSE(windows->FadeImage()->GetNode().ActiveSelf());
+
+    SvRoot* root = SvRoot::Instance();
+    ASSERT_NE(root, nullptr);
+    auto* match = dynamic_cast<SvScene_MainGame*>(root->Manager.MainGame.Get());
+    ASSERT_NE(match, nullptr);
+    Node* comboRoot = match->Setting.ComboRoot.Get();
+    ASSERT_NE(comboRoot, nullptr);
+    EXPECT_TRUE(comboRoot->IsChildOf(&windows->GetPostCanvas()->GetNode())) << PathOf(comboRoot);
+
+    const int base = windows->GetBaseCanvas()->sortingOrder, post = windows->GetPostCanvas()->sortingOrder;
+    EXPECT_GT(post, base);
+    EXPECT_GT(CanvasOrder(windows->FadeImage()->GetNode()), post);
+    for (Canvas* canvas : match->GetNode().GetComponentsInChildren<Canvas>(true))
+        EXPECT_LT(canvas->sortingOrder, base) << PathOf(&canvas->GetNode()) << " draws over the windows";
 }
 
 // A tap on the middle of every control of every screen reaches that control: nothing drawn over

@@ -18,6 +18,7 @@
 #include "data/SvNetDataCenter.h"
 #include "framework/data/KDataInfoManager.h"
 #include "framework/presentation/KScene.h"
+#include "framework/presentation/KWindowManager.h"
 #include "lobby/LogInPanel.h"
 #include "lobby/SvScene_Lobby.h"
 #include "match/SvPopup_Result.h"
@@ -34,9 +35,12 @@
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
@@ -272,6 +276,16 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
 
     // Two pops, then a refused tap: the combo starts over, its best stays.
     PopUntilCombo(2);
+    // The second pop's combo text stands on the window manager's PostCanvas and is drawn.
+    KWindowManager* windows = KWindowManager::Existing();
+    ASSERT_TRUE(windows && windows->GetPostCanvas());
+    ASSERT_TRUE(match->Setting.ComboRoot);
+    EXPECT_TRUE(match->Setting.ComboRoot->IsChildOf(&windows->GetPostCanvas()->GetNode()));
+    EXPECT_EQ(match->Setting.ComboRoot->ChildCount(), 1u);
+    bool comboDrawn = false;
+    for (const DrawCommand& command : RenderSystem::Of(engine)->Frame().commands)
+        comboDrawn |= command.kind == DrawCommand::Kind::Text && command.text == "2 콤보";
+    EXPECT_TRUE(comboDrawn);
     ASSERT_TRUE(WaitForBoard());
     SvBlock* lone = FindFruit(false);
     ASSERT_NE(lone, nullptr);
