@@ -16,31 +16,6 @@
 # SORVANE_RENDERER picks the renderer (default here: software).
 set -u
 
-# Where the test presses: reference pixels (1920 x 1080, top-left origin), the centres of the
-# buttons in the node templates under assets/Prefabs.
-declare -A at=(
-    [guest]="1210 860"       # Shell/LogInPanel: Form/GuestButton ("손님으로 하기")
-    [game_start]="960 740"   # Lobby/SvScene_Lobby: Canvas/PostLobby/GameStart ("게임 시작")
-    [game_finish]="1710 100" # Lobby/SvScene_Lobby: Canvas/PostLobby/GameFinish ("게임 종료")
-    [grade3]="465 630"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_GradeSelect/Panel/Grade3 ("3학년")
-    [main_stages]="960 480"  # Lobby/SvScene_Lobby: Canvas/Popups/Popup_Lobby/Panel/MainStage ("놀이 단계 고르기")
-    [stage1]="510 410"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_MainStageSelect/Panel/Stage1 ("1단계")
-    [sub_stage1]="320 620"   # Lobby/SvScene_Lobby: Canvas/Popups/Popup_SubStageSelect/Panel/SubStage1 ("1판")
-    [start]="960 701"        # Match/SvScene_MainGame: PostMainGame/Popup_Start/Panel/StartButton ("시작!")
-    [result_exit]="960 969"  # Match/SvScene_MainGame: PostMainGame/Popup_Result/Buttons/ExitButton ("로비로")
-)
-# How the test knows a screen is up: a reference pixel, its colour (r g b) and a tolerance. Each
-# point lies where the screen before shows another colour.
-declare -A look=(
-    [login]="1210 890 79 142 238 40"       # LogInPanel: Form/GuestButton, blue
-    [lobby]="800 770 255 170 57 30"        # SvScene_Lobby: Canvas/PostLobby/GameStart, orange
-    [grade]="465 700 255 169 55 30"        # SvScene_Lobby: Popup_GradeSelect/Panel/Grade3, orange
-    [menu]="1350 450 255 181 73 30"        # SvScene_Lobby: Popup_Lobby/Panel/MainStage, orange
-    [main_stage]="330 450 255 172 60 30"   # SvScene_Lobby: Popup_MainStageSelect/Panel/Stage1, orange
-    [sub_stage]="200 560 255 180 72 30"    # SvScene_Lobby: Popup_SubStageSelect/Panel/SubStage1, orange
-    [match_start]="960 740 87 189 56 30"   # SvScene_MainGame: Popup_Start/Panel/StartButton, green
-    [result]="960 1000 92 194 60 30"       # SvScene_MainGame: Popup_Result/Buttons/ExitButton, green
-)
 # Regions looked at (reference x y w h) and the result panel's colour.
 lobby_title_rect="460 240 1000 110"     # SvScene_Lobby: Canvas/PostLobby/TitleBanner/Title ("과일 낱말 퍼즐")
 result_title_rect="510 194 900 100"     # Popup_Result/ResultRoot0/Panel/Title ("참 잘했어요!")
@@ -67,6 +42,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
 test_name=game_window_test
 source "$here/window_lib.sh"
+source "$here/game_screens.sh"
 
 if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
     require_tools xvfb-run xdotool import convert compare || exit 1
@@ -147,15 +123,6 @@ give_up() {
 find_game_window || give_up "no window named Sorvane"
 
 # ---- playing ----------------------------------------------------------------------------------
-press() { # a name of the table "at"
-    local where
-    where=$(to_screen ${at[$1]})
-    xdotool mousemove --sync $where click 1
-}
-probe_matches() { # picture, a name of the table "look"
-    set -- "$1" ${look[$2]}
-    near_colour "$(rgb_at "$1" $(to_screen "$2" "$3"))" "$4" "$5" "$6" "$7"
-}
 shots=()
 # Waits up to $3 seconds for the screen "look[$2]" and keeps it as $1.png; gives up when it
 # never shows, since every later step needs it.

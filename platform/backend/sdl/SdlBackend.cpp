@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessClock.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/resources/Resources.h"
@@ -171,7 +172,9 @@ void SdlBackend::Draw() {
     redraw_ = false;
     if (++presented_ == 1)
         Log::Info("SdlBackend: first frame presented " + std::to_string(std::lround(Now() * 1000)) +
-                  " ms after the backend started.");
+                  " ms after the backend started, " +
+                  std::to_string(std::lround(ProcessClock::MillisecondsSinceStart())) +
+                  " ms after the process started.");
 }
 
 void SdlBackend::PumpEvents() {
