@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
+#include "platform/backend/sdl/SvgRasterCache.h"
 #include "platform/resources/Resources.h"
 
 namespace Kavro {
@@ -71,9 +73,21 @@ std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::ui
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) throw std::runtime_error(std::string("the bytes cannot be read: ") + SDL_GetError());
     SurfacePtr surface;
+    std::optional<std::filesystem::path> cacheFolder;
+    SvgRasterCache::Key cacheKey;
     if (IsSvg(bytes, file)) {
         int w = settings && settings->width ? *settings->width : 0;
         int h = settings && settings->height ? *settings->height : 0;
+        // Rasterising is most of a start's work; a drawing seen before comes from the cache.
+        cacheFolder = SvgRasterCache::Folder();
+        if (cacheFolder) {
+            cacheKey = SvgRasterCache::KeyOf(bytes, w, h);
+            if (auto cached = SvgRasterCache::Load(*cacheFolder, cacheKey)) {
+                SDL_RWclose(rw);
+                cached->SetPath(StripExtension(file));
+                return cached;
+            }
+        }
 #if SDL_IMAGE_VERSION_ATLEAST(2, 6, 0)
         if (w > 0 || h > 0)
             surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
@@ -89,6 +103,7 @@ std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::ui
     if (!surface) throw std::runtime_error(std::string("not an image SDL_image can read: ") + IMG_GetError());
     auto texture = FromSurface(surface.get());
     if (!texture) throw std::runtime_error("the image has no pixels");
+    if (cacheFolder) SvgRasterCache::Store(*cacheFolder, cacheKey, *texture);
     texture->SetPath(StripExtension(file));
     return texture;
 }
