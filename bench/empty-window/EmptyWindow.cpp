@@ -1,7 +1,7 @@
 // The yardstick the game's window is measured against: an SDL2 window that only clears and
-// presents, 60 times a second, with the renderer the game would pick (SORVANE_RENDERER=software:
-// the software renderer on a window without an OpenGL context; else the accelerated one with
-// vsync). It logs when its first frame was presented, counted from the process's start as the
+// presents, 60 times a second, with the renderer the game would pick: the software renderer on
+// a window without an OpenGL context, or with SORVANE_RENDERER=accelerated (or opengl) the
+// accelerated one with vsync. It logs when its first frame was presented, counted from the process's start as the
 // game counts it, and runs until its window is closed or it is sent SIGTERM.
 #include <SDL.h>
 
@@ -14,7 +14,7 @@
 
 int main() {
     const char* choice = std::getenv("SORVANE_RENDERER");
-    bool software = choice && std::strcmp(choice, "software") == 0;
+    bool software = !(choice && (std::strcmp(choice, "accelerated") == 0 || std::strcmp(choice, "opengl") == 0));
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "empty-window: %s\n", SDL_GetError());

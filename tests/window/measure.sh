@@ -1,7 +1,8 @@
 #!/bin/bash
 # Measures the game's window beside an empty SDL2 window: first paint after the process started,
 # peak resident memory in the lobby and in a match, CPU of an idle lobby and of a match left
-# alone until the board's hint plays; for the default renderer and for SORVANE_RENDERER=software.
+# alone until the board's hint plays; for the software renderer (the default) and for
+# SORVANE_RENDERER=accelerated (OpenGL, in software on a machine without a GPU).
 # Each run gets a fresh Xvfb (1920 x 1080); the table gives the medians of the runs and each
 # figure's ratio to (or, for memory, difference from) the empty window with the same renderer.
 # Prints figures only; nothing is asserted. Run by hand or through the build's measure_window
@@ -113,7 +114,7 @@ if [ -n "${MEASURE_ONE:-}" ]; then
     pid="" server_pid=""
     trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
     export SDL_VIDEODRIVER=x11
-    [ "$MEASURE_RENDERER" = software ] && export SORVANE_RENDERER=software || unset SORVANE_RENDERER
+    export SORVANE_RENDERER=$MEASURE_RENDERER
     "one_$MEASURE_ONE"
     exit 0
 fi
@@ -124,7 +125,7 @@ bin=$(realpath "$1") server_bin=$(realpath "$2") build_assets=$(realpath "$3") e
 out=$(realpath -m "${5:-measure-window}")
 mkdir -p "$out"
 : >"$out/runs.txt"
-for renderer in default software; do
+for renderer in software accelerated; do
     for program in empty game; do
         for ((run = 1; run <= runs; run++)); do
             echo "$test_name: $program, $renderer renderer, run $run of $runs" >&2
@@ -146,22 +147,23 @@ median() { # renderer program figure
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f x", a / b }'; }
 plus() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else printf "%+.0f MB", a - b }'; }
 {
-    printf "| %s (medians of %d runs) | game | empty window | game against the empty window |\n" "figure" "$runs"
-    echo "|---|---|---|---|"
-    for renderer in default software; do
+    printf "| %s (medians of %d runs) | game | empty window | game against it | game against the empty accelerated window |\n" "figure" "$runs"
+    echo "|---|---|---|---|---|"
+    for renderer in software accelerated; do
         for f in first_paint rss_lobby rss_match cpu_lobby cpu_match threads; do
             g=$(median $renderer game $f)
             e=$(median $renderer empty $f)
-            [ "$f" = cpu_match ] && e=$(median $renderer empty cpu_lobby)
+            a=$(median accelerated empty $f)
+            [ "$f" = cpu_match ] && e=$(median $renderer empty cpu_lobby) a=$(median accelerated empty cpu_lobby)
             case $f in
-            first_paint) name="first paint, ms" cmp=$(ratio "$g" "$e") ;;
-            rss_lobby) name="peak RSS in the lobby, MB" cmp=$(plus "$g" "$e") ;;
-            rss_match) name="peak RSS in a match, MB" cmp=$(plus "$g" "$e") ;;
-            cpu_lobby) name="idle lobby CPU, % of a core (empty: its 60 fps loop)" cmp=$(ratio "$g" "$e") ;;
-            cpu_match) name="match with the hint playing, % of a core" cmp=$(ratio "$g" "$e") ;;
-            threads) name="threads" cmp="" ;;
+            first_paint) name="first paint, ms" cmp=$(ratio "$g" "$e") acc=$(ratio "$g" "$a") ;;
+            rss_lobby) name="peak RSS in the lobby, MB" cmp=$(plus "$g" "$e") acc=$(plus "$g" "$a") ;;
+            rss_match) name="peak RSS in a match, MB" cmp=$(plus "$g" "$e") acc=$(plus "$g" "$a") ;;
+            cpu_lobby) name="idle lobby CPU, % of a core (empty: its 60 fps loop)" cmp=$(ratio "$g" "$e") acc=$(ratio "$g" "$a") ;;
+            cpu_match) name="match with the hint playing, % of a core" cmp=$(ratio "$g" "$e") acc=$(ratio "$g" "$a") ;;
+            threads) name="threads" cmp="" acc="" ;;
             esac
-            echo "| $renderer: $name | $g | $e | $cmp |"
+            echo "| $renderer: $name | $g | $e | $cmp | $acc |"
         done
     done
 } | tee "$out/table.md"

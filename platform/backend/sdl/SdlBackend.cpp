@@ -30,8 +30,16 @@ constexpr double kBackgroundStepSeconds = 0.25;
 
 SdlBackendOptions SdlBackendOptions::FromEnvironment() {
     SdlBackendOptions o;
-    if (const char* r = std::getenv("SORVANE_RENDERER"); r && std::string(r) == "software")
-        o.forceSoftware = true;
+    if (const char* r = std::getenv("SORVANE_RENDERER"); r && *r) {
+        std::string choice(r);
+        if (choice == "software")
+            o.forceSoftware = true;
+        else if (choice == "accelerated" || choice == "opengl")
+            o.forceSoftware = false;
+        else
+            Log::Warning("SdlBackend: SORVANE_RENDERER=" + choice +
+                         " is neither \"software\" nor \"accelerated\"; the software renderer is used.");
+    }
     return o;
 }
 
@@ -118,6 +126,7 @@ bool SdlBackend::CreateRenderer(bool software) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     rendererName_ = info.name ? info.name : "unknown";
+    outputKept_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // The software renderer never waits for the display, whatever it is asked.
     pacer_.SetVsync((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
                     (info.flags & SDL_RENDERER_SOFTWARE) == 0);
@@ -167,7 +176,9 @@ bool SdlBackend::RunFrame() {
 }
 
 void SdlBackend::Draw() {
-    drawer_->Draw(RenderSystem::Of(engine_)->Frame());
+    // The software renderer draws into the window's own pixels, which stay between frames
+    // unless the window was exposed, resized or lost its textures (redraw_).
+    drawer_->Draw(RenderSystem::Of(engine_)->Frame(), outputKept_ && !redraw_);
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1)
