@@ -529,9 +529,10 @@ TEST_F(MatchContentTest, BlockTemplateCanBePickedAndAnimated) {
     struct Trigger {
         const char* name;
         bool loops;
+        float frameRate; // 0: every frame; the hint's slow pulse plays on for seconds at fewer
     };
-    for (const Trigger& trigger : {Trigger{"Wrong", false}, Trigger{"Bomb", false}, Trigger{"Falling", false},
-                                   Trigger{"Hint", true}, Trigger{"Reset", false}}) {
+    for (const Trigger& trigger : {Trigger{"Wrong", false, 0}, Trigger{"Bomb", false, 0}, Trigger{"Falling", false, 0},
+                                   Trigger{"Hint", true, 30}, Trigger{"Reset", false, 0}}) {
         SCOPED_TRACE(trigger.name);
         auto it = std::find_if(animator->triggers.begin(), animator->triggers.end(),
                                [&](const AnimatorTrigger& t) { return t.trigger == trigger.name; });
@@ -539,6 +540,7 @@ TEST_F(MatchContentTest, BlockTemplateCanBePickedAndAnimated) {
         const AnimationClip* clip = animator->FindClip(it->clip);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->loop, trigger.loops);
+        EXPECT_EQ(clip->frameRate, trigger.frameRate);
         EXPECT_GT(clip->Length(), 0);
         EXPECT_LT(clip->Length(), 1.0f) << "block animations are quick";
         // Every clip starts and ends at the block's resting pose, so none leaves it stretched.

@@ -8,7 +8,8 @@
 # Prints figures only; nothing is asserted. Run by hand or through the build's measure_window
 # target; it takes some minutes.
 #
-#   measure.sh [-n runs (5)] [-s seconds of each CPU span (5)] <sorvane> <sorvane-game-server> \
+#   measure.sh [-n runs (5)] [-s seconds of each CPU span (5)] [-r renderers ("software accelerated")] \
+#       <sorvane> <sorvane-game-server> \
 #       <the build's assets folder> <empty-window program> [output folder]
 #
 # The game talks to the game server on 127.0.0.1:18642, as the window test does, so every game
@@ -17,10 +18,12 @@
 set -u
 runs=5
 span=5
-while getopts "n:s:" opt; do
+renderers="software accelerated"
+while getopts "n:s:r:" opt; do
     case $opt in
     n) runs=$OPTARG ;;
     s) span=$OPTARG ;;
+    r) renderers=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
@@ -125,7 +128,7 @@ bin=$(realpath "$1") server_bin=$(realpath "$2") build_assets=$(realpath "$3") e
 out=$(realpath -m "${5:-measure-window}")
 mkdir -p "$out"
 : >"$out/runs.txt"
-for renderer in software accelerated; do
+for renderer in $renderers; do
     for program in empty game; do
         for ((run = 1; run <= runs; run++)); do
             echo "$test_name: $program, $renderer renderer, run $run of $runs" >&2
@@ -149,7 +152,7 @@ plus() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; e
 {
     printf "| %s (medians of %d runs) | game | empty window | game against it | game against the empty accelerated window |\n" "figure" "$runs"
     echo "|---|---|---|---|---|"
-    for renderer in software accelerated; do
+    for renderer in $renderers; do
         for f in first_paint rss_lobby rss_match cpu_lobby cpu_match threads; do
             g=$(median $renderer game $f)
             e=$(median $renderer empty $f)

@@ -150,6 +150,7 @@ bool SdlBackend::RunFrame() {
     double dt = pacer_.BeginFrame(Now());
     inputArrived_ = false;
     engine_.Step(static_cast<float>(dt));
+    pacer_.RequestRate(engine_.RequestedFrameRate());
     UpdateTextInput();
 
     bool presented = false;
