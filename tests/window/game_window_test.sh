@@ -5,8 +5,9 @@
 # Each screen is waited for by a probe colour, screenshotted and checked loosely (it differs from
 # the screen before, Korean text is drawn, the board is full of fruit, the result panel is
 # there); the music is checked through SDL's disk audio driver, the requests through the
-# server's log, and the game must end by itself with status 0. Needs xvfb-run, xdotool and
-# ImageMagick; no display. Takes about three and a half minutes.
+# server's log, and the game must end by itself with status 0; the captured sound must stay below
+# full scale. Needs xvfb-run, xdotool, ImageMagick and sox; no display. Takes about three and a
+# half minutes.
 #
 #   game_window_test.sh <sorvane executable> <sorvane-game-server executable> \
 #       <the build's assets folder> <output folder>
@@ -45,7 +46,7 @@ source "$here/window_lib.sh"
 source "$here/game_screens.sh"
 
 if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
-    require_tools xvfb-run xdotool import convert compare || exit 1
+    require_tools xvfb-run xdotool import convert compare sox || exit 1
     [ -x "$bin" ] || { echo "$test_name: $bin is not an executable" >&2; exit 1; }
     [ -x "$server_bin" ] || { echo "$test_name: $server_bin is not an executable" >&2; exit 1; }
     [ -f "$build_assets/Resources/DataInfo/QuizTable.bytes" ] ||
@@ -266,6 +267,17 @@ for span in "$match_audio_from $match_audio_to taps" "$match_audio_to $match_aud
         fail "audio (${*:3}): only $sound of $bytes bytes are non-silent"
     fi
 done
+
+# Overlapping sounds (music, pops, combos, the quiz) never reach full scale: the mix has headroom
+# and a limiter. The disk driver writes 16-bit stereo at 44.1 kHz.
+levels=$(sox -t raw -r 44100 -e signed-integer -b 16 -c 2 "$audio" -n stat 2>&1 |
+    awk '/^Maximum amplitude/ {max = $3} /^Minimum amplitude/ {min = $3} END {print max, min}')
+set -- $levels
+if [ -n "${1:-}" ] && awk -v max="$1" -v min="$2" 'BEGIN { exit !(max < 0.999 && min > -0.999) }'; then
+    note "audio: peaks at $1 and $2 of full scale"
+else
+    fail "audio: the mix reached full scale (peaks ${1:-?} and ${2:-?}): overlapping sounds clip"
+fi
 
 # What a guest sends: one login, one user info, the heartbeat and the goodbye; no progress.
 if grep -E " (GET|POST|PUT|DELETE) " "$server_log" | grep -v " code=1 " >&2; then

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/PeakLimiter.h"
 #include "platform/core/Log.h"
 
 namespace Kavro {
@@ -44,6 +45,19 @@ Mix_Chunk* NewChunk(Uint32 bytes) {
     return c;
 }
 
+// Scales decoded samples by the mixer's headroom (see PeakLimiter.h).
+void ScaleSamples(Mix_Chunk& chunk, Uint16 format, float factor) {
+    if (format == AUDIO_S16SYS) {
+        auto* s = reinterpret_cast<Sint16*>(chunk.abuf);
+        for (std::size_t i = 0, n = chunk.alen / 2; i < n; ++i)
+            s[i] = static_cast<Sint16>(std::lround(static_cast<float>(s[i]) * factor));
+    } else if (format == AUDIO_F32SYS) {
+        auto* s = reinterpret_cast<float*>(chunk.abuf);
+        for (std::size_t i = 0, n = chunk.alen / 4; i < n; ++i)
+            s[i] *= factor;
+    }
+}
+
 // Resamples interleaved frames so that they play `pitch` times faster: linear for 16-bit
 // and float samples, nearest frame otherwise.
 Mix_Chunk* Resample(const Mix_Chunk& in, double pitch, Uint16 format, int channels, int frameBytes) {
@@ -78,6 +92,18 @@ Mix_Chunk* Resample(const Mix_Chunk& in, double pitch, Uint16 format, int channe
 
 } // namespace
 
+void SdlMixerAudioDevice::LimitMix(void* device, Uint8* stream, int bytes) {
+    auto* self = static_cast<SdlMixerAudioDevice*>(device);
+    if (!self->limiter_ || bytes <= 0 || self->frameBytes_ <= 0) return;
+    std::size_t frames = static_cast<std::size_t>(bytes) / static_cast<std::size_t>(self->frameBytes_);
+    if (self->format_ == AUDIO_S16SYS)
+        self->limiter_->Process(reinterpret_cast<std::int16_t*>(stream), frames, self->outputChannels_);
+    else
+        self->limiter_->Process(reinterpret_cast<float*>(stream), frames, self->outputChannels_);
+}
+
+SdlMixerAudioDevice::SdlMixerAudioDevice() = default;
+
 SdlMixerAudioDevice::~SdlMixerAudioDevice() {
     Close();
 }
@@ -97,7 +123,16 @@ bool SdlMixerAudioDevice::OpenMixer(std::string& error) {
         return false;
     }
     frameBytes_ = static_cast<int>(SDL_AUDIO_BITSIZE(format_) / 8) * channels;
+    outputChannels_ = channels;
     channels_.assign(static_cast<std::size_t>(Mix_AllocateChannels(kInitialChannels)), 0);
+    // Voices are summed with headroom and the sum is limited, so overlapping sounds never clip;
+    // on a sample format the limiter does not know, voices mix as they are.
+    if (format_ == AUDIO_S16SYS || format_ == AUDIO_F32SYS) {
+        limiter_ = std::make_unique<PeakLimiter>(1.0f / PeakLimiter::Headroom, PeakLimiter::DefaultCeiling, frequency_);
+        Mix_SetPostMix(&SdlMixerAudioDevice::LimitMix, this);
+    } else {
+        Log::Info("SdlMixerAudioDevice: the mixer's sample format has no limiter; overlapping sounds may clip.");
+    }
     mixerOpen_ = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     driver_ = driver ? driver : "";
@@ -148,6 +183,7 @@ bool SdlMixerAudioDevice::Open() {
 void SdlMixerAudioDevice::Close() {
     if (!open_) return;
     if (mixerOpen_) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         for (auto& [id, v] : voices_)
             if (v.own) Mix_FreeChunk(v.own);
@@ -164,6 +200,7 @@ void SdlMixerAudioDevice::Close() {
     channels_.clear();
     if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ownsSubsystem_ = mixerOpen_ = allPaused_ = false;
+    limiter_.reset();
     driver_.clear();
     open_ = false;
     g_mixerTaken = false;
@@ -187,6 +224,7 @@ SdlMixerAudioDevice::Decoded* SdlMixerAudioDevice::Decode(const std::shared_ptr<
         return nullptr;
     }
     d.length = static_cast<double>(d.chunk->alen / frameBytes_) / frequency_;
+    if (limiter_) ScaleSamples(*d.chunk, format_, PeakLimiter::Headroom);
     return &d;
 }
 

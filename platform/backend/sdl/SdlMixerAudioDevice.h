@@ -2,6 +2,8 @@
 // music can cross-fade and one-shots overlap); a clip is decoded once, pitch plays a resampled
 // copy, and a start position plays from inside the decoded samples. Without sound hardware it
 // falls back to SDL's dummy driver, and failing that to silence, saying so in one log line.
+// Voices are mixed with headroom and the mix goes through a peak limiter (PeakLimiter.h), so
+// overlapping sounds never reach full scale.
 // SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE sends what is mixed to a file.
 #pragma once
 
@@ -19,9 +21,11 @@ struct Mix_Chunk;
 
 namespace Kavro {
 
+class PeakLimiter;
+
 class SdlMixerAudioDevice : public AudioDevice {
 public:
-    SdlMixerAudioDevice() = default;
+    SdlMixerAudioDevice();
     ~SdlMixerAudioDevice() override;
     SdlMixerAudioDevice(const SdlMixerAudioDevice&) = delete;
     SdlMixerAudioDevice& operator=(const SdlMixerAudioDevice&) = delete;
@@ -75,6 +79,8 @@ private:
         Clock::time_point runningSince;
     };
 
+    // SDL_mixer's post-mix hook (the audio thread): limits the mixed samples in place.
+    static void LimitMix(void* device, std::uint8_t* stream, int bytes);
     bool OpenMixer(std::string& error);
     void GoSilent(const std::string& reason);
     Decoded* Decode(const std::shared_ptr<const AudioClip>& clip);
@@ -101,6 +107,8 @@ private:
     int frequency_ = 0;
     std::uint16_t format_ = 0;
     int frameBytes_ = 0;
+    int outputChannels_ = 0;
+    std::unique_ptr<PeakLimiter> limiter_;
     std::vector<VoiceId> channels_; // the voice on each mixer channel (0: free)
     std::unordered_map<VoiceId, Voice> voices_;
     std::unordered_map<std::uint64_t, Decoded> cache_;
