@@ -330,6 +330,8 @@ SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
         SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
     }
     SDL_UpdateTexture(e.texture, nullptr, t.Pixels().data(), t.Width() * 4);
+    // The renderer keeps its own copy; pixels that can be made again need no second one.
+    t.ReleasePixels();
     e.version = t.Version();
     e.lastUsed = frame_;
     ++uploads_;

@@ -1,7 +1,8 @@
 // Replays a frame's draw list on an SDL_Renderer in reference pixels (1920 x 1080, scaled to the
 // output and letterboxed through SDL's logical size): textured triangles, clip rectangles, text
 // runs through SDL_ttf and blurs of what was drawn so far. Uploaded textures are kept per
-// texture and re-uploaded when the texture's version changes; rendered text runs are kept per
+// texture and re-uploaded when the texture's version changes (a texture that can make its
+// pixels again lets them go once uploaded); rendered text runs are kept per
 // (font, size, text) and tinted by each run's colour. After the renderer lost its textures
 // (SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET) call ReleaseTextures and draw again.
 //

@@ -69,17 +69,39 @@ std::filesystem::path SvgRasterCache::FileFor(const std::filesystem::path& folde
     return folder / name;
 }
 
-std::shared_ptr<Texture> SvgRasterCache::Load(const std::filesystem::path& folder, const Key& key) {
-    std::ifstream in(FileFor(folder, key), std::ios::binary);
-    if (!in) return nullptr;
+std::optional<std::pair<int, int>> SvgRasterCache::Probe(const std::filesystem::path& folder, const Key& key) {
+    std::filesystem::path file = FileFor(folder, key);
+    std::ifstream in(file, std::ios::binary);
     Header h;
-    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || !Matches(h, key)) return nullptr;
-    if (h.width <= 0 || h.height <= 0 || h.width > 16384 || h.height > 16384) return nullptr;
+    if (!in || !in.read(reinterpret_cast<char*>(&h), sizeof h) || !Matches(h, key)) return std::nullopt;
+    if (h.width <= 0 || h.height <= 0 || h.width > 16384 || h.height > 16384) return std::nullopt;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec || size != sizeof h + static_cast<std::uintmax_t>(h.width) * static_cast<std::uintmax_t>(h.height) * 4)
+        return std::nullopt;
+    return std::pair{static_cast<int>(h.width), static_cast<int>(h.height)};
+}
+
+std::optional<std::vector<std::uint8_t>> SvgRasterCache::LoadPixels(const std::filesystem::path& folder,
+                                                                     const Key& key, int& width, int& height) {
+    std::ifstream in(FileFor(folder, key), std::ios::binary);
+    if (!in) return std::nullopt;
+    Header h;
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || !Matches(h, key)) return std::nullopt;
+    if (h.width <= 0 || h.height <= 0 || h.width > 16384 || h.height > 16384) return std::nullopt;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
-    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) return nullptr;
+    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) return std::nullopt;
     // A longer file is not one this code wrote.
-    if (in.peek() != std::ifstream::traits_type::eof()) return nullptr;
-    return std::make_shared<Texture>(h.width, h.height, std::move(pixels));
+    if (in.peek() != std::ifstream::traits_type::eof()) return std::nullopt;
+    width = h.width;
+    height = h.height;
+    return pixels;
+}
+
+std::shared_ptr<Texture> SvgRasterCache::Load(const std::filesystem::path& folder, const Key& key) {
+    int w = 0, h = 0;
+    auto pixels = LoadPixels(folder, key, w, h);
+    return pixels ? std::make_shared<Texture>(w, h, std::move(*pixels)) : nullptr;
 }
 
 bool SvgRasterCache::Store(const std::filesystem::path& folder, const Key& key, const Texture& texture) {

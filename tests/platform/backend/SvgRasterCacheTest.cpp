@@ -67,6 +67,26 @@ TEST_F(SvgRasterCacheTest, TheLoaderRasterisesOnceAndThenReadsTheCache) {
     EXPECT_EQ(bigger->Pixels()[2], 255) << "blue, from the drawing";
 }
 
+TEST_F(SvgRasterCacheTest, ACachedDrawingIsReadWhenFirstDrawnAndMadeAgainWhenItsFileWentAway) {
+    auto first = SdlImageLoader::DecodeTexture(Bytes(kBlueSvg), "Sprites/Blue.svg", std::nullopt);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->HasPixels()) << "just rasterised";
+    EXPECT_TRUE(first->CanRemake()) << "kept in the cache, so its pixels may be let go";
+
+    auto again = SdlImageLoader::DecodeTexture(Bytes(kBlueSvg), "Sprites/Blue.svg", std::nullopt);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Width(), 8);
+    EXPECT_EQ(again->Height(), 4);
+    EXPECT_FALSE(again->HasPixels()) << "read only when drawn";
+    EXPECT_EQ(again->Pixels(), first->Pixels());
+
+    // The cache emptied while the game runs: released pixels are rasterised again.
+    again->ReleasePixels();
+    fs::remove_all(Sprites());
+    EXPECT_EQ(again->Pixels(), first->Pixels());
+    EXPECT_TRUE(fs::exists(SvgRasterCache::FileFor(Sprites(), SvgRasterCache::KeyOf(Bytes(kBlueSvg), 0, 0))));
+}
+
 TEST_F(SvgRasterCacheTest, OnlyAnIntactFileOfTheSameSourceAndSizeIsUsed) {
     const auto source = Bytes(kBlueSvg);
     const auto key = SvgRasterCache::KeyOf(source, 0, 0);
