@@ -141,6 +141,44 @@ TEST_F(DummyDriverTest, VoicesChangeWhilePlaying) {
     EXPECT_EQ(device.Play(Request(clip, false, 2.5)), 0u);
 }
 
+TEST_F(DummyDriverTest, MusicDecodesOnAWorkerAndStartsWhenReady) {
+    // Eight seconds of 22.05 kHz mono: more bytes than are decoded on the main thread.
+    auto music = TestSounds::SineClip("Sound/BGM/Long", 8.0);
+    ASSERT_GT(music->Bytes().size(), SdlMixerAudioDevice::BackgroundDecodeBytes);
+    VoiceId other = device.Play(Request(TestSounds::SineClip("Sound/Etc/Other", 2.0), true));
+    ASSERT_NE(other, 0u);
+
+    VoiceId voice = device.Play(Request(music, true, 1.5));
+    ASSERT_NE(voice, 0u);
+    EXPECT_TRUE(device.IsActive(voice)) << "a voice counts as playing while its clip decodes";
+    // Changes while it waits are kept for its start; none reaches another voice's channel.
+    device.SetVolume(voice, 0.5f);
+    device.Pause(voice);
+    EXPECT_FALSE(device.IsPaused(other));
+    device.Resume(voice);
+    device.Seek(voice, 2.0);
+
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    int channels = device.MixerChannels();
+    while (std::chrono::steady_clock::now() < deadline) {
+        device.Tick(0);
+        if (device.Position(voice) > 2.0) break; // running: its channel plays it
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(device.Position(voice), 2.0);
+    EXPECT_LT(device.Position(voice), 8.0);
+    EXPECT_TRUE(device.IsActive(other));
+    EXPECT_EQ(device.MixerChannels(), channels);
+
+    // Stopped while waiting, and a device closed while a worker still decodes.
+    VoiceId late = device.Play(Request(TestSounds::SineClip("Sound/BGM/Other", 8.0), true));
+    ASSERT_NE(late, 0u);
+    device.Stop(late);
+    EXPECT_FALSE(device.IsActive(late));
+    device.Play(Request(TestSounds::SineClip("Sound/BGM/Third", 8.0), true));
+    device.Close();
+}
+
 TEST_F(DummyDriverTest, OneShotsOverlapOnChannelsOfTheirOwn) {
     auto clip = TestSounds::SineClip("Sound/Etc/Bomb", 2.0);
     int first = device.MixerChannels();
