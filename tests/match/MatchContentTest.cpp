@@ -180,6 +180,20 @@ TEST_F(MatchContentTest, EveryTemplateLoadsAndBuildsWithoutAProblem) {
 
 // ---- scene references ----
 
+TEST_F(MatchContentTest, BackgroundsRasteriseAtTheWindowsSizeAndCoverTheirFullSizedPlace) {
+    // Rasterised at the default window's 1280 x 720 (a third of the pixels of 1920 x 1080), they
+    // still cover 19.2 x 10.8 units as a world sprite and the whole reference screen as an image.
+    for (const char* name : {"Sprites/Backgrounds/Lobby", "Sprites/Backgrounds/Match"}) {
+        SCOPED_TRACE(name);
+        auto sprite = Resources::Load<Sprite>(name);
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->GetTexture()->Width(), 1280);
+        EXPECT_EQ(sprite->GetTexture()->Height(), 720);
+        EXPECT_NEAR(sprite->WorldSize().x, 19.2f, 1e-3f);
+        EXPECT_NEAR(sprite->WorldSize().y, 10.8f, 1e-3f);
+    }
+}
+
 TEST_F(MatchContentTest, MatchSettingsPointAtTheirNodes) {
     Node* root = Match();
     ASSERT_NE(root, nullptr);

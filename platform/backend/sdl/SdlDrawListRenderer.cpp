@@ -87,6 +87,10 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
         lastDrawnPixels_ = static_cast<long long>(ow) * oh;
     }
 
+    // Whatever is on screen stays uploaded, also where a partial frame did not draw it again.
+    for (const DrawCommand& c : list.commands)
+        if (c.texture)
+            if (auto it = textures_.find(c.texture->Id()); it != textures_.end()) it->second.lastUsed = frame_;
     last_ = list;
     lastBounds_ = std::move(bounds);
     lastVersions_.clear();

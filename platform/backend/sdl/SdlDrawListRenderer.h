@@ -56,8 +56,9 @@ public:
     // Damaged rectangles kept apart at most; more are merged into their bounds.
     static constexpr std::size_t MaxDamageRects = 12;
 
-    // Drawn entries unused for this many frames are dropped (a texture nobody draws may be gone).
-    static constexpr std::uint64_t TextureKeepFrames = 600;
+    // Entries off screen for this many frames are dropped (a texture nobody draws may be gone,
+    // and the last screen's pictures need not stay in memory beside the next one's).
+    static constexpr std::uint64_t TextureKeepFrames = 120;
     static constexpr std::uint64_t TextKeepFrames = 120;
 
 private:

@@ -253,6 +253,7 @@ SdlMixerAudioDevice::Decoded* SdlMixerAudioDevice::Decode(const std::shared_ptr<
     }
     Decoded& d = cache_[clip->Id()];
     d.clip = clip;
+    d.lastPlayed = Clock::now();
     if (clip->Bytes().size() > BackgroundDecodeBytes) {
         // The clip (held by the worker) keeps its bytes alive until it is done.
         d.pending = std::async(std::launch::async, [clip, format = format_, frameBytes = frameBytes_,
@@ -570,9 +571,16 @@ void SdlMixerAudioDevice::Tick(double) {
     if (!mixerOpen_) return;
     Reap();
     StartWaiting();
-    // Decoded copies of clips nobody holds any more (no voice plays them: voices hold theirs).
+    const auto now = Clock::now();
+    for (auto& [id, v] : voices_) v.decoded->lastPlayed = now;
+    // Decoded copies of clips nobody holds any more (no voice plays them: voices hold theirs),
+    // and of long clips nobody played for a while.
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (!it->second.clip.expired() || (it->second.Decoding() && !Collect(it->second, false))) {
+        Decoded& d = it->second;
+        auto clip = d.clip.lock();
+        bool unplayedLong = clip && clip->Bytes().size() > BackgroundDecodeBytes && d.chunk &&
+                            std::chrono::duration<double>(now - d.lastPlayed).count() > unplayedSeconds_;
+        if ((clip && !unplayedLong) || (d.Decoding() && !Collect(d, false))) {
             ++it;
             continue;
         }

@@ -70,6 +70,8 @@ private:
         double length = 0;
         // Valid while a worker decodes the clip.
         std::future<DecodeResult> pending;
+        // When a voice last played it (long clips' samples go after a while unplayed).
+        Clock::time_point lastPlayed;
         bool Decoding() const { return pending.valid(); }
         // Resampled copies by pitch in hundredths.
         std::map<int, Mix_Chunk*> pitched;
@@ -137,6 +139,15 @@ private:
 public:
     // Clips of more encoded bytes than this are decoded on a worker.
     static constexpr std::size_t BackgroundDecodeBytes = 256 * 1024;
+    // Decoded samples of such a clip are freed when no voice played it for this long (the
+    // lobby's music while a match plays); the next play decodes it again.
+    static constexpr double UnplayedSeconds = 5.0;
+    void KeepUnplayedFor(double seconds) { unplayedSeconds_ = seconds; }
+    // Clips whose samples are decoded (or decoding) now.
+    std::size_t DecodedClips() const { return cache_.size(); }
+
+private:
+    double unplayedSeconds_ = UnplayedSeconds;
 };
 
 } // namespace Kavro

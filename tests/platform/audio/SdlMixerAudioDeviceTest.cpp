@@ -170,6 +170,17 @@ TEST_F(DummyDriverTest, MusicDecodesOnAWorkerAndStartsWhenReady) {
     EXPECT_TRUE(device.IsActive(other));
     EXPECT_EQ(device.MixerChannels(), channels);
 
+    // Music nobody plays any more lets its samples go; playing it again decodes it again.
+    device.KeepUnplayedFor(0.05);
+    std::size_t decoded = device.DecodedClips();
+    device.Stop(voice);
+    std::this_thread::sleep_for(100ms);
+    device.Tick(0);
+    EXPECT_EQ(device.DecodedClips(), decoded - 1);
+    voice = device.Play(Request(music, true));
+    EXPECT_TRUE(device.IsActive(voice));
+    EXPECT_EQ(device.DecodedClips(), decoded);
+
     // Stopped while waiting, and a device closed while a worker still decodes.
     VoiceId late = device.Play(Request(TestSounds::SineClip("Sound/BGM/Other", 8.0), true));
     ASSERT_NE(late, 0u);
