@@ -53,6 +53,10 @@ SvgRasterCache::Key SvgRasterCache::KeyOf(const std::vector<std::uint8_t>& sourc
 }
 
 std::optional<std::filesystem::path> SvgRasterCache::Folder() {
+#if defined(__EMSCRIPTEN__)
+    // A browser's files live in memory: a cached copy would only double the pictures.
+    return std::nullopt;
+#endif
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
         return std::filesystem::path(xdg) / "sorvane" / "sprites";
     if (const char* home = std::getenv("HOME"); home && *home)

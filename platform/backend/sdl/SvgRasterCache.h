@@ -27,7 +27,8 @@ public:
     };
     static Key KeyOf(const std::vector<std::uint8_t>& source, int width, int height);
 
-    // The folder the files go to; none when neither XDG_CACHE_HOME nor HOME is set.
+    // The folder the files go to; none when neither XDG_CACHE_HOME nor HOME is set, and in the
+    // browser (whose files are memory).
     static std::optional<std::filesystem::path> Folder();
     static std::filesystem::path FileFor(const std::filesystem::path& folder, const Key& key);
 
