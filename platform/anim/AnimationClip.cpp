@@ -25,7 +25,8 @@ KAVRO_REGISTER_TYPE(AnimationClip, "Kavro.AnimationClip")
     .Field("scaleKeys", &AnimationClip::scaleKeys)
     .Field("rotationKeys", &AnimationClip::rotationKeys)
     .Field("alphaKeys", &AnimationClip::alphaKeys)
-    .Field("tintKeys", &AnimationClip::tintKeys);
+    .Field("tintKeys", &AnimationClip::tintKeys)
+    .Field("frameRate", &AnimationClip::frameRate);
 
 namespace {
 

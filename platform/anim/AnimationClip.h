@@ -39,6 +39,9 @@ struct AnimationClip {
     std::vector<AnimationKey> alphaKeys;
     // Red, green and blue of the element's colour; its alpha belongs to alphaKeys.
     std::vector<AnimationColorKey> tintKeys;
+    // Frames a second the clip needs to look smooth (a slow pulse needs fewer than the display
+    // shows); 0: every frame. A playing clip asks the engine for it.
+    float frameRate = 0;
 
     // The time of the last key of any track (0 for an empty clip).
     float Length() const;

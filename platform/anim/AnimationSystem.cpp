@@ -64,9 +64,20 @@ template <class T> template <class F> void AnimationSystem::Roster<T>::Step(F&& 
 
 void AnimationSystem::Update(Engine& engine) {
     const float dt = engine.GetTime().deltaTime;
-    animators_.Step([dt](Animator& a) { a.Step(dt); });
-    particles_.Step([dt](ParticleSystem& p) { p.Step(dt); });
-    trails_.Step([dt](TrailEmitter& t) { t.Step(dt); });
+    // What still moves asks for the frames it needs: a clip for its own rate, particles and
+    // trails for every frame.
+    animators_.Step([&engine, dt](Animator& a) {
+        a.Step(dt);
+        if (a.Animating()) engine.RequestFrameRate(a.FrameRate());
+    });
+    particles_.Step([&engine, dt](ParticleSystem& p) {
+        p.Step(dt);
+        if (p.ParticleCount() > 0 || p.IsPlaying()) engine.RequestFrameRate(0);
+    });
+    trails_.Step([&engine, dt](TrailEmitter& t) {
+        t.Step(dt);
+        engine.RequestFrameRate(0);
+    });
 }
 
 } // namespace Kavro

@@ -59,6 +59,16 @@ std::string Animator::CurrentClip() const {
     return Playing() ? clips[static_cast<std::size_t>(current_)].name : std::string();
 }
 
+bool Animator::Animating() const {
+    if (!Playing() || !(std::isfinite(speed) && speed > 0)) return false;
+    const AnimationClip& clip = clips[static_cast<std::size_t>(current_)];
+    return clip.loop ? clip.Length() > 0 : time_ + kEndTolerance < clip.Length();
+}
+
+float Animator::FrameRate() const {
+    return Playing() ? clips[static_cast<std::size_t>(current_)].frameRate : 0.0f;
+}
+
 bool Animator::IsIdle() const {
     return !Playing() || CurrentClip() == idleClip;
 }

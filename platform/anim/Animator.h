@@ -42,6 +42,11 @@ public:
     // ClipTime as a share of the clip's length (0 standing still or for an empty clip).
     float NormalizedTime() const;
     bool IsIdle() const;
+    // Whether the pose still changes: a clip loops, or a one-shot clip has time left, at a speed
+    // above 0.
+    bool Animating() const;
+    // The frame rate the playing clip asks for (0: every frame).
+    float FrameRate() const;
     const AnimationClip* FindClip(const std::string& name) const;
 
     // Moves the current clip on by `dt` seconds of engine time (times `speed`).

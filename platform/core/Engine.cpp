@@ -1,6 +1,9 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <limits>
+
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/Log.h"
@@ -92,6 +95,11 @@ void Engine::Quit() {
 
 // ---- frame -------------------------------------------------------------------------------
 
+void Engine::RequestFrameRate(double framesPerSecond) {
+    double rate = framesPerSecond > 0 ? framesPerSecond : std::numeric_limits<double>::infinity();
+    requesting_ = std::max(requesting_, rate);
+}
+
 void Engine::Step(float unscaledDeltaSeconds) {
     if (unscaledDeltaSeconds < 0) unscaledDeltaSeconds = 0;
     time_.unscaledDeltaTime = unscaledDeltaSeconds;
@@ -99,6 +107,7 @@ void Engine::Step(float unscaledDeltaSeconds) {
     time_.time += time_.deltaTime;
     time_.unscaledTime += unscaledDeltaSeconds;
     ++time_.frameCount;
+    requesting_ = 0;
 
     for (auto& system : systems_) system->BeginFrame(*this);
     mainThread_.Drain();
@@ -136,6 +145,7 @@ void Engine::Step(float unscaledDeltaSeconds) {
     }
     CompactActive();
     for (auto& system : systems_) system->EndFrame(*this);
+    requestedFrameRate_ = requesting_;
 }
 
 void Engine::CompactActive() {

@@ -50,6 +50,13 @@ public:
     void DestroyImmediate(Object* object);
 
     void Step(float unscaledDeltaSeconds);
+    // Frames a second what animates this frame needs (an animation that changes slowly asks
+    // for fewer); 0 or less: as many as the display shows. Requests hold for the frame they are
+    // made in; the backend paces the next frame by the largest.
+    void RequestFrameRate(double framesPerSecond);
+    // The largest request of the last step: 0 when nothing asked (the backend's own cadence),
+    // infinity when something asked for every frame.
+    double RequestedFrameRate() const { return requestedFrameRate_; }
     const Time& GetTime() const { return time_; }
     void SetTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
 
@@ -128,6 +135,7 @@ private:
     std::vector<Handle<Component>> pendingStart_;
     std::vector<Handle<Object>> pendingDestroy_;
     bool quitRequested_ = false;
+    double requestedFrameRate_ = 0, requesting_ = 0;
     std::vector<std::function<void()>> quitListeners_;
     bool tearingDown_ = false;
     std::vector<std::unique_ptr<EngineSystem>> systems_;

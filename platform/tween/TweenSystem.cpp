@@ -44,6 +44,8 @@ void TweenSystem::KillAll() {
 
 void TweenSystem::Update(Engine& engine) {
     Advance(engine.GetTime().deltaTime);
+    // A running tween moves every frame.
+    if (RunningCount() > 0) engine.RequestFrameRate(0);
 }
 
 void TweenSystem::Advance(double dt) {

@@ -8,6 +8,10 @@
 // else (local builds) the build's own assets and the source tree's.
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +100,13 @@ int Play(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures and decoded music are large blocks that come and go with the screens. With its
+    // threshold fixed, glibc maps each one on its own and gives it back when it is freed,
+    // instead of raising the threshold after the first free and keeping later ones in a heap
+    // that does not shrink.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     int code = Play(argc, argv);
     // Once the window and the sound are closed, whatever else SDL started goes too.
     SDL_Quit();

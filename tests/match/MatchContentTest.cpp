@@ -184,6 +184,20 @@ TEST_F(MatchContentTest, EveryTemplateLoadsAndBuildsWithoutAProblem) {
 
 // ---- scene references ----
 
+TEST_F(MatchContentTest, BackgroundsRasteriseAtTheWindowsSizeAndCoverTheirFullSizedPlace) {
+    // Rasterised at the default window's 1280 x 720 (a third of the pixels of 1920 x 1080), they
+    // still cover 19.2 x 10.8 units as a world sprite and the whole reference screen as an image.
+    for (const char* name : {"Sprites/Backgrounds/Lobby", "Sprites/Backgrounds/Match"}) {
+        SCOPED_TRACE(name);
+        auto sprite = Resources::Load<Sprite>(name);
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->GetTexture()->Width(), 1280);
+        EXPECT_EQ(sprite->GetTexture()->Height(), 720);
+        EXPECT_NEAR(sprite->WorldSize().x, 19.2f, 1e-3f);
+        EXPECT_NEAR(sprite->WorldSize().y, 10.8f, 1e-3f);
+    }
+}
+
 TEST_F(MatchContentTest, MatchSettingsPointAtTheirNodes) {
     Node* root = Match();
     ASSERT_NE(root, nullptr);
@@ -533,9 +547,10 @@ TEST_F(MatchContentTest, BlockTemplateCanBePickedAndAnimated) {
     struct Trigger {
         const char* name;
         bool loops;
+        float frameRate; // 0: every frame; the hint's slow pulse plays on for seconds at fewer
     };
-    for (const Trigger& trigger : {Trigger{"Wrong", false}, Trigger{"Bomb", false}, Trigger{"Falling", false},
-                                   Trigger{"Hint", true}, Trigger{"Reset", false}}) {
+    for (const Trigger& trigger : {Trigger{"Wrong", false, 0}, Trigger{"Bomb", false, 0}, Trigger{"Falling", false, 0},
+                                   Trigger{"Hint", true, 30}, Trigger{"Reset", false, 0}}) {
         SCOPED_TRACE(trigger.name);
         auto it = std::find_if(animator->triggers.begin(), animator->triggers.end(),
                                [&](const AnimatorTrigger& t) { return t.trigger == trigger.name; });
@@ -543,6 +558,7 @@ TEST_F(MatchContentTest, BlockTemplateCanBePickedAndAnimated) {
         const AnimationClip* clip = animator->FindClip(it->clip);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->loop, trigger.loops);
+        EXPECT_EQ(clip->frameRate, trigger.frameRate);
         EXPECT_GT(clip->Length(), 0);
         EXPECT_LT(clip->Length(), 1.0f) << "block animations are quick";
         // Every clip starts and ends at the block's resting pose, so none leaves it stretched.

@@ -1,6 +1,11 @@
 // Test entry point: engine log lines stay out of the output unless SORVANE_TEST_LOG is set;
-// tests that check log lines open a LogCapture.
+// tests that check log lines open a LogCapture. Caches the code keeps for the user (rasterised
+// sprites) go to a folder of the tests' own under the temporary folder, never the user's.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +13,8 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    std::string cache = (std::filesystem::temp_directory_path() / ("sorvane-test-cache-" + std::to_string(::getuid()))).string();
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     Kavro::Log::SetEchoToStderr(std::getenv("SORVANE_TEST_LOG") != nullptr);
     return RUN_ALL_TESTS();
 }

@@ -5,8 +5,9 @@
 # Each screen is waited for by a probe colour, screenshotted and checked loosely (it differs from
 # the screen before, Korean text is drawn, the board is full of fruit, the result panel is
 # there); the music is checked through SDL's disk audio driver, the requests through the
-# server's log, and the game must end by itself with status 0. Needs xvfb-run, xdotool and
-# ImageMagick; no display. Takes about three and a half minutes.
+# server's log, and the game must end by itself with status 0; the captured sound must stay below
+# full scale. Needs xvfb-run, xdotool, ImageMagick and sox; no display. Takes about three and a
+# half minutes.
 #
 #   game_window_test.sh <sorvane executable> <sorvane-game-server executable> \
 #       <the build's assets folder> <output folder>
@@ -16,31 +17,6 @@
 # SORVANE_RENDERER picks the renderer (default here: software).
 set -u
 
-# Where the test presses: reference pixels (1920 x 1080, top-left origin), the centres of the
-# buttons in the node templates under assets/Prefabs.
-declare -A at=(
-    [guest]="1210 860"       # Shell/LogInPanel: Form/GuestButton ("손님으로 하기")
-    [game_start]="960 740"   # Lobby/SvScene_Lobby: Canvas/PostLobby/GameStart ("게임 시작")
-    [game_finish]="210 100"  # Lobby/SvScene_Lobby: Canvas/PostLobby/GameFinish ("게임 종료")
-    [grade3]="465 630"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_GradeSelect/Panel/Grade3 ("3학년")
-    [main_stages]="960 480"  # Lobby/SvScene_Lobby: Canvas/Popups/Popup_Lobby/Panel/MainStage ("놀이 단계 고르기")
-    [stage1]="510 410"       # Lobby/SvScene_Lobby: Canvas/Popups/Popup_MainStageSelect/Panel/Stage1 ("1단계")
-    [sub_stage1]="320 620"   # Lobby/SvScene_Lobby: Canvas/Popups/Popup_SubStageSelect/Panel/SubStage1 ("1판")
-    [start]="960 761"        # Match/SvScene_MainGame: PostMainGame/Popup_Start/Panel/StartButton ("시작!")
-    [result_exit]="960 969"  # Match/SvScene_MainGame: PostMainGame/Popup_Result/Buttons/ExitButton ("로비로")
-)
-# How the test knows a screen is up: a reference pixel, its colour (r g b) and a tolerance. Each
-# point lies where the screen before shows another colour.
-declare -A look=(
-    [login]="1210 890 79 142 238 40"       # LogInPanel: Form/GuestButton, blue
-    [lobby]="800 770 255 170 57 30"        # SvScene_Lobby: Canvas/PostLobby/GameStart, orange
-    [grade]="465 700 255 169 55 30"        # SvScene_Lobby: Popup_GradeSelect/Panel/Grade3, orange
-    [menu]="1350 450 255 181 73 30"        # SvScene_Lobby: Popup_Lobby/Panel/MainStage, orange
-    [main_stage]="330 450 255 172 60 30"   # SvScene_Lobby: Popup_MainStageSelect/Panel/Stage1, orange
-    [sub_stage]="200 560 255 180 72 30"    # SvScene_Lobby: Popup_SubStageSelect/Panel/SubStage1, orange
-    [match_start]="960 800 87 189 56 30"   # SvScene_MainGame: Popup_Start/Panel/StartButton, green
-    [result]="960 1000 92 194 60 30"       # SvScene_MainGame: Popup_Result/Buttons/ExitButton, green
-)
 # Regions looked at (reference x y w h) and the result panel's colour.
 lobby_title_rect="460 240 1000 110"     # SvScene_Lobby: Canvas/PostLobby/TitleBanner/Title ("과일 낱말 퍼즐")
 result_title_rect="510 194 900 100"     # Popup_Result/ResultRoot0/Panel/Title ("참 잘했어요!")
@@ -68,9 +44,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
 test_name=game_window_test
 source "$here/window_lib.sh"
+source "$here/game_screens.sh"
 
 if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
-    require_tools xvfb-run xdotool import convert compare || exit 1
+    require_tools xvfb-run xdotool import convert compare sox || exit 1
     [ -x "$bin" ] || { echo "$test_name: $bin is not an executable" >&2; exit 1; }
     [ -x "$server_bin" ] || { echo "$test_name: $server_bin is not an executable" >&2; exit 1; }
     [ -f "$build_assets/Resources/DataInfo/QuizTable.bytes" ] ||
@@ -148,15 +125,6 @@ give_up() {
 find_game_window || give_up "no window named Sorvane"
 
 # ---- playing ----------------------------------------------------------------------------------
-press() { # a name of the table "at"
-    local where
-    where=$(to_screen ${at[$1]})
-    xdotool mousemove --sync $where click 1
-}
-probe_matches() { # picture, a name of the table "look"
-    set -- "$1" ${look[$2]}
-    near_colour "$(rgb_at "$1" $(to_screen "$2" "$3"))" "$4" "$5" "$6" "$7"
-}
 shots=()
 # Waits up to $3 seconds for the screen "look[$2]" and keeps it as $1.png; gives up when it
 # never shows, since every later step needs it.
@@ -300,6 +268,17 @@ for span in "$match_audio_from $match_audio_to taps" "$match_audio_to $match_aud
         fail "audio (${*:3}): only $sound of $bytes bytes are non-silent"
     fi
 done
+
+# Overlapping sounds (music, pops, combos, the quiz) never reach full scale: the mix has headroom
+# and a limiter. The disk driver writes 16-bit stereo at 44.1 kHz.
+levels=$(sox -t raw -r 44100 -e signed-integer -b 16 -c 2 "$audio" -n stat 2>&1 |
+    awk '/^Maximum amplitude/ {max = $3} /^Minimum amplitude/ {min = $3} END {print max, min}')
+set -- $levels
+if [ -n "${1:-}" ] && awk -v max="$1" -v min="$2" 'BEGIN { exit !(max < 0.999 && min > -0.999) }'; then
+    note "audio: peaks at $1 and $2 of full scale"
+else
+    fail "audio: the mix reached full scale (peaks ${1:-?} and ${2:-?}): overlapping sounds clip"
+fi
 
 # What a guest sends: one login, one user info, the heartbeat and the goodbye; no progress.
 if grep -E " (GET|POST|PUT|DELETE) " "$server_log" | grep -v " code=1 " >&2; then

@@ -5,7 +5,8 @@
 #
 #   measure_idle.sh <sorvane executable> [seconds, default 10]
 #
-# SORVANE_RENDERER=software measures the software renderer; unset, the accelerated one.
+# SORVANE_RENDERER=accelerated measures the OpenGL renderer; unset, the software one (the
+# default). measure.sh measures the real game beside an empty window.
 set -u
 if [ $# -lt 1 ]; then
     echo "usage: $0 <sorvane executable> [seconds]" >&2

@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/FramePacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kavro {
 
@@ -20,6 +21,11 @@ double FramePacer::BeginFrame(double now) {
     lastStart_ = now;
     started_ = true;
     return delta;
+}
+
+void FramePacer::RequestRate(double framesPerSecond) {
+    requestedInterval_ = framesPerSecond > 0 && std::isfinite(framesPerSecond) ? 1.0 / framesPerSecond : 0;
+    if (requestedInterval_ > frame_) deadline_ = std::max(deadline_, lastStart_ + requestedInterval_);
 }
 
 void FramePacer::FrameShown(bool changed, double now) {

@@ -26,8 +26,12 @@ public:
     bool VsyncHonoured() const { return vsync_; }
     // This frame was presented, finishing at `now`.
     void Presented(double now);
+    // What the frame begun last needs: at most `framesPerSecond` frames a second (what the
+    // engine's animations asked for; 0: no request, infinity: every frame). A rate below the
+    // cadence moves this frame's deadline out, with or without vsync.
+    void RequestRate(double framesPerSecond);
     // Whether the loop waits for the deadline after this frame.
-    bool ShouldWait(bool presented) const { return !(presented && vsync_); }
+    bool ShouldWait(bool presented) const { return !(presented && vsync_) || requestedInterval_ > frame_; }
 
     // The frame that began last showed something new (`changed`) or not, at `now`.
     void FrameShown(bool changed, double now);
@@ -46,6 +50,7 @@ public:
 private:
     double frame_, maxDelta_;
     double deadline_ = 0, lastStart_ = 0, lastChange_ = 0;
+    double requestedInterval_ = 0;
     bool started_ = false;
     std::int64_t frameIndex_ = 0;
     bool vsync_ = false, vsyncDecided_ = true;

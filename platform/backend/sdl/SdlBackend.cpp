@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessClock.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/resources/Resources.h"
@@ -29,8 +30,16 @@ constexpr double kBackgroundStepSeconds = 0.25;
 
 SdlBackendOptions SdlBackendOptions::FromEnvironment() {
     SdlBackendOptions o;
-    if (const char* r = std::getenv("SORVANE_RENDERER"); r && std::string(r) == "software")
-        o.forceSoftware = true;
+    if (const char* r = std::getenv("SORVANE_RENDERER"); r && *r) {
+        std::string choice(r);
+        if (choice == "software")
+            o.forceSoftware = true;
+        else if (choice == "accelerated" || choice == "opengl")
+            o.forceSoftware = false;
+        else
+            Log::Warning("SdlBackend: SORVANE_RENDERER=" + choice +
+                         " is neither \"software\" nor \"accelerated\"; the software renderer is used.");
+    }
     return o;
 }
 
@@ -117,6 +126,7 @@ bool SdlBackend::CreateRenderer(bool software) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     rendererName_ = info.name ? info.name : "unknown";
+    outputKept_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // The software renderer never waits for the display, whatever it is asked.
     pacer_.SetVsync((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
                     (info.flags & SDL_RENDERER_SOFTWARE) == 0);
@@ -140,6 +150,7 @@ bool SdlBackend::RunFrame() {
     double dt = pacer_.BeginFrame(Now());
     inputArrived_ = false;
     engine_.Step(static_cast<float>(dt));
+    pacer_.RequestRate(engine_.RequestedFrameRate());
     UpdateTextInput();
 
     bool presented = false;
@@ -166,12 +177,16 @@ bool SdlBackend::RunFrame() {
 }
 
 void SdlBackend::Draw() {
-    drawer_->Draw(RenderSystem::Of(engine_)->Frame());
+    // The software renderer draws into the window's own pixels, which stay between frames
+    // unless the window was exposed, resized or lost its textures (redraw_).
+    drawer_->Draw(RenderSystem::Of(engine_)->Frame(), outputKept_ && !redraw_);
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1)
         Log::Info("SdlBackend: first frame presented " + std::to_string(std::lround(Now() * 1000)) +
-                  " ms after the backend started.");
+                  " ms after the backend started, " +
+                  std::to_string(std::lround(ProcessClock::MillisecondsSinceStart())) +
+                  " ms after the process started.");
 }
 
 void SdlBackend::PumpEvents() {

@@ -9,7 +9,10 @@
 // they do not (the software renderer, Xvfb). In the background (app suspended, window
 // minimised, focus lost on mobile) game time and audio pause and nothing is drawn.
 //
-// Environment: SORVANE_RENDERER=software forces the software renderer.
+// The software renderer is the default: on the machines the game is for (no GPU, OpenGL in
+// software) it starts sooner, draws a frame's changes only (its output keeps its pixels) and
+// spares the 77 MB and the thread per core that software OpenGL takes. Environment:
+// SORVANE_RENDERER=accelerated (or opengl) asks for the accelerated renderer with vsync.
 #pragma once
 
 #include <chrono>
@@ -36,10 +39,10 @@ struct SdlBackendOptions {
     std::string title = "Sorvane";
     // The window's first size in screen points.
     int width = 1280, height = 720;
-    bool forceSoftware = false;
+    bool forceSoftware = true;
     double frameRate = 60;
 
-    // Defaults, with SORVANE_RENDERER=software honoured.
+    // Defaults, with SORVANE_RENDERER honoured.
     static SdlBackendOptions FromEnvironment();
 };
 
@@ -99,6 +102,8 @@ private:
     SdlEventTranslator translator_;
     std::vector<InputEvent> translated_;
     bool redraw_ = true;
+    // The renderer's output keeps the last frame's pixels (frames draw only what changed).
+    bool outputKept_ = false;
     // Input arrived since the frame began (an idle loop then stops waiting).
     bool inputArrived_ = false;
     std::int64_t presented_ = 0;

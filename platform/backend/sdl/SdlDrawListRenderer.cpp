@@ -53,17 +53,56 @@ void SdlDrawListRenderer::WarnOnce(const std::string& what) {
     if (warned_.emplace(what, true).second) Log::Warning("SdlDrawListRenderer: " + what);
 }
 
-void SdlDrawListRenderer::Draw(const DrawList& list) {
-    if (!renderer_) return;
+void SdlDrawListRenderer::BeginFrame() {
     ++frame_;
     SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
                              static_cast<int>(kReferenceHeight));
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_.reset();
+    region_.reset();
     float sx = 1, sy = 1;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     scale_ = sx > 0 ? sx : 1;
+}
 
+void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
+    if (!renderer_) return;
+    BeginFrame();
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    bool sameOutput = ow == outputWidth_ && oh == outputHeight_;
+    outputWidth_ = ow;
+    outputHeight_ = oh;
+
+    std::vector<PixelRect> bounds;
+    bounds.reserve(list.commands.size());
+    for (const DrawCommand& c : list.commands) bounds.push_back(BoundsOf(c));
+    std::optional<std::vector<PixelRect>> damage;
+    if (outputKept && haveLast_ && sameOutput) damage = Damage(list, bounds);
+    if (damage) {
+        DrawDamage(list, bounds, *damage);
+        ++partialDraws_;
+    } else {
+        DrawAll(list);
+        lastDrawnPixels_ = static_cast<long long>(ow) * oh;
+    }
+
+    // Whatever is on screen stays uploaded, also where a partial frame did not draw it again.
+    for (const DrawCommand& c : list.commands)
+        if (c.texture)
+            if (auto it = textures_.find(c.texture->Id()); it != textures_.end()) it->second.lastUsed = frame_;
+    last_ = list;
+    lastBounds_ = std::move(bounds);
+    lastVersions_.clear();
+    for (const DrawCommand& c : list.commands) lastVersions_.push_back(c.texture ? c.texture->Version() : 0);
+    haveLast_ = true;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_.reset();
+    region_.reset();
+    if (frame_ % 30 == 0) Evict();
+}
+
+void SdlDrawListRenderer::DrawAll(const DrawList& list) {
     // The whole output black (the bars), then the reference area in the clear colour.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -75,27 +114,180 @@ void SdlDrawListRenderer::Draw(const DrawList& list) {
     SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
     SDL_RenderFillRectF(renderer_, &all);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-
-    for (const DrawCommand& c : list.commands) {
-        if (!ApplyClip(c.clip)) continue;
-        switch (c.kind) {
-        case DrawCommand::Kind::Triangles:
-            DrawTriangles(c);
-            break;
-        case DrawCommand::Kind::Text:
-            DrawText(c);
-            break;
-        case DrawCommand::Kind::Blur:
-            DrawBlur(c);
-            break;
-        }
-    }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clip_.reset();
-    if (frame_ % 30 == 0) Evict();
+    for (const DrawCommand& c : list.commands) DrawCommandOf(c);
 }
 
-bool SdlDrawListRenderer::ApplyClip(const std::optional<RectF>& clip) {
+void SdlDrawListRenderer::DrawCommandOf(const DrawCommand& c) {
+    if (!ApplyClip(c.clip)) return;
+    switch (c.kind) {
+    case DrawCommand::Kind::Triangles:
+        DrawTriangles(c);
+        break;
+    case DrawCommand::Kind::Text:
+        DrawText(c);
+        break;
+    case DrawCommand::Kind::Blur:
+        DrawBlur(c);
+        break;
+    }
+}
+
+SdlDrawListRenderer::PixelRect SdlDrawListRenderer::BoundsOf(const DrawCommand& c) {
+    Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
+    if (box.scale <= 0) return {};
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    switch (c.kind) {
+    case DrawCommand::Kind::Triangles:
+        if (c.vertices.empty()) return {};
+        x0 = x1 = c.vertices[0].position.x;
+        y0 = y1 = c.vertices[0].position.y;
+        for (const DrawVertex& v : c.vertices) {
+            x0 = std::min(x0, v.position.x);
+            x1 = std::max(x1, v.position.x);
+            y0 = std::min(y0, v.position.y);
+            y1 = std::max(y1, v.position.y);
+        }
+        break;
+    case DrawCommand::Kind::Text: {
+        if (c.text.empty() || c.fontSize <= 0 || !SdlServices::Fonts()) return {};
+        int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(c.fontSize) * scale_)));
+        const RenderedText* text = TextFor(c, pixelSize);
+        if (!text || !text->texture) return {};
+        x0 = std::round(c.position.x * scale_) / scale_;
+        y0 = std::round(c.position.y * scale_) / scale_;
+        x1 = x0 + static_cast<float>(text->width) / scale_;
+        y1 = y0 + static_cast<float>(text->height) / scale_;
+        break;
+    }
+    case DrawCommand::Kind::Blur:
+        x0 = c.area.x;
+        y0 = c.area.y;
+        x1 = c.area.x + c.area.width;
+        y1 = c.area.y + c.area.height;
+        break;
+    }
+    if (c.clip) {
+        x0 = std::max(x0, c.clip->x);
+        y0 = std::max(y0, c.clip->y);
+        x1 = std::min(x1, c.clip->x + c.clip->width);
+        y1 = std::min(y1, c.clip->y + c.clip->height);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return {};
+    Vector2 a = box.ReferenceToPixel({x0, y0}), b = box.ReferenceToPixel({x1, y1});
+    // Two pixels more on every side: filtering and snapping reach a little past the vertices.
+    constexpr int kPad = 2;
+    PixelRect r{static_cast<int>(std::floor(a.x)) - kPad, static_cast<int>(std::floor(a.y)) - kPad,
+                static_cast<int>(std::ceil(b.x)) + kPad, static_cast<int>(std::ceil(b.y)) + kPad};
+    r.x0 = std::max(r.x0, box.x);
+    r.y0 = std::max(r.y0, box.y);
+    r.x1 = std::min(r.x1, box.x + box.width);
+    r.y1 = std::min(r.y1, box.y + box.height);
+    return r.Empty() ? PixelRect{} : r;
+}
+
+std::optional<std::vector<SdlDrawListRenderer::PixelRect>>
+SdlDrawListRenderer::Damage(const DrawList& list, const std::vector<PixelRect>& bounds) {
+    if (!(list.clearColor == last_.clearColor)) return std::nullopt;
+    std::vector<PixelRect> rects;
+    auto mark = [&](const PixelRect& r) {
+        if (!r.Empty()) rects.push_back(r);
+    };
+    const auto& was = last_.commands;
+    const auto& is = list.commands;
+    auto same = [&](std::size_t i, std::size_t j) {
+        std::uint64_t version = is[j].texture ? is[j].texture->Version() : 0;
+        return lastVersions_[i] == version && was[i].SameAs(is[j]);
+    };
+    if (was.size() == is.size()) {
+        for (std::size_t i = 0; i < is.size(); ++i)
+            if (!same(i, i)) {
+                mark(lastBounds_[i]);
+                mark(bounds[i]);
+            }
+    } else {
+        // Commands came or went: what lies between the common head and the common tail changed.
+        std::size_t head = 0, tail = 0;
+        while (head < was.size() && head < is.size() && same(head, head)) ++head;
+        while (tail < was.size() - head && tail < is.size() - head &&
+               same(was.size() - 1 - tail, is.size() - 1 - tail))
+            ++tail;
+        for (std::size_t i = head; i < was.size() - tail; ++i) mark(lastBounds_[i]);
+        for (std::size_t j = head; j < is.size() - tail; ++j) mark(bounds[j]);
+    }
+
+    // Overlapping rectangles become one, until none overlap; too many become their bounds.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                if (rects[i].Touches(rects[j])) {
+                    rects[i] = {std::min(rects[i].x0, rects[j].x0), std::min(rects[i].y0, rects[j].y0),
+                                std::max(rects[i].x1, rects[j].x1), std::max(rects[i].y1, rects[j].y1)};
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+    }
+    if (rects.size() > MaxDamageRects) {
+        PixelRect all = rects.front();
+        for (const PixelRect& r : rects)
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+        rects = {all};
+    }
+    long long damaged = 0;
+    for (const PixelRect& r : rects) damaged += r.Area();
+    Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
+    if (static_cast<double>(damaged) > FullRedrawShare * box.width * box.height) return std::nullopt;
+    // A blur reads what lies under it, which a partial frame may not have drawn.
+    for (std::size_t j = 0; j < is.size(); ++j)
+        if (is[j].kind == DrawCommand::Kind::Blur)
+            for (const PixelRect& r : rects)
+                if (bounds[j].Touches(r)) return std::nullopt;
+    return rects;
+}
+
+void SdlDrawListRenderer::DrawDamage(const DrawList& list, const std::vector<PixelRect>& bounds,
+                                     const std::vector<PixelRect>& damage) {
+    Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
+    SDL_Color clear = ToSdl(list.clearColor);
+    lastDrawnPixels_ = 0;
+    // The clip rectangle is set in whole reference pixels, so it may reach a little past the
+    // damage: commands that near are drawn too.
+    const int reach = static_cast<int>(std::ceil(box.scale)) + 1;
+    for (const PixelRect& r : damage) {
+        lastDrawnPixels_ += r.Area();
+        Vector2 a = box.PixelToReference({static_cast<float>(r.x0), static_cast<float>(r.y0)});
+        Vector2 b = box.PixelToReference({static_cast<float>(r.x1), static_cast<float>(r.y1)});
+        SDL_Rect whole = Outer(a.x, a.y, b.x - a.x, b.y - a.y);
+        region_ = RectF{static_cast<float>(whole.x), static_cast<float>(whole.y), static_cast<float>(whole.w),
+                        static_cast<float>(whole.h)};
+        SDL_RenderSetClipRect(renderer_, &whole);
+        clip_ = region_;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
+        SDL_RenderFillRectF(renderer_, &all);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        PixelRect near{r.x0 - reach, r.y0 - reach, r.x1 + reach, r.y1 + reach};
+        for (std::size_t i = 0; i < list.commands.size(); ++i)
+            if (bounds[i].Touches(near)) DrawCommandOf(list.commands[i]);
+    }
+    region_.reset();
+}
+
+bool SdlDrawListRenderer::ApplyClip(const std::optional<RectF>& requested) {
+    // Inside a damaged rectangle every clip is cut down to it.
+    std::optional<RectF> clip = requested;
+    if (region_) {
+        if (!clip) {
+            clip = region_;
+        } else {
+            float x0 = std::max(clip->x, region_->x), y0 = std::max(clip->y, region_->y);
+            float x1 = std::min(clip->x + clip->width, region_->x + region_->width);
+            float y1 = std::min(clip->y + clip->height, region_->y + region_->height);
+            clip = RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+    }
     if (clip != clip_) {
         clip_ = clip;
         if (clip) {
@@ -142,6 +334,8 @@ SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
         SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
     }
     SDL_UpdateTexture(e.texture, nullptr, t.Pixels().data(), t.Width() * 4);
+    // The renderer keeps its own copy; pixels that can be made again need no second one.
+    t.ReleasePixels();
     e.version = t.Version();
     e.lastUsed = frame_;
     ++uploads_;

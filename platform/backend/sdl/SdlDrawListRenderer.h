@@ -1,15 +1,24 @@
 // Replays a frame's draw list on an SDL_Renderer in reference pixels (1920 x 1080, scaled to the
 // output and letterboxed through SDL's logical size): textured triangles, clip rectangles, text
 // runs through SDL_ttf and blurs of what was drawn so far. Uploaded textures are kept per
-// texture and re-uploaded when the texture's version changes; rendered text runs are kept per
+// texture and re-uploaded when the texture's version changes (a texture that can make its
+// pixels again lets them go once uploaded); rendered text runs are kept per
 // (font, size, text) and tinted by each run's colour. After the renderer lost its textures
 // (SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET) call ReleaseTextures and draw again.
+//
+// Where the output keeps its pixels from one frame to the next (the software renderer draws
+// into the window's own surface), a frame can be drawn as what changed since the last one:
+// the commands that differ mark their bounds (old and new) as damaged, and only the damaged
+// rectangles are cleared and drawn again, with every command that reaches into them. Anything
+// that would make that wrong or no cheaper (another clear colour, a blur reaching into the
+// damage, damage over most of the screen) draws the whole frame.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/DrawList.h"
 
@@ -26,8 +35,10 @@ public:
     SdlDrawListRenderer& operator=(const SdlDrawListRenderer&) = delete;
 
     // Clears the output (bars black, the reference area in the list's clear colour) and draws
-    // every command in order. Presenting is the caller's.
-    void Draw(const DrawList& list);
+    // every command in order. With `outputKept` the output still shows the frame this renderer
+    // drew last (nothing else drew over it and it was not resized or lost), and only what
+    // changed is drawn again. Presenting is the caller's.
+    void Draw(const DrawList& list, bool outputKept = false);
     // Destroys every uploaded texture and rendered text; the next Draw uploads again.
     void ReleaseTextures();
 
@@ -35,9 +46,19 @@ public:
     int Uploads() const { return uploads_; }
     std::size_t CachedTextures() const { return textures_.size(); }
     std::size_t CachedTexts() const { return texts_.size(); }
+    // Frames drawn as their changes only, and the output pixels the last frame drew (the whole
+    // output for a full frame; 0 when nothing visible changed).
+    int PartialDraws() const { return partialDraws_; }
+    long long LastDrawnPixels() const { return lastDrawnPixels_; }
 
-    // Drawn entries unused for this many frames are dropped (a texture nobody draws may be gone).
-    static constexpr std::uint64_t TextureKeepFrames = 600;
+    // Damage covering more than this share of the reference area draws the whole frame.
+    static constexpr double FullRedrawShare = 0.6;
+    // Damaged rectangles kept apart at most; more are merged into their bounds.
+    static constexpr std::size_t MaxDamageRects = 12;
+
+    // Entries off screen for this many frames are dropped (a texture nobody draws may be gone,
+    // and the last screen's pictures need not stay in memory beside the next one's).
+    static constexpr std::uint64_t TextureKeepFrames = 120;
     static constexpr std::uint64_t TextKeepFrames = 120;
 
 private:
@@ -52,6 +73,22 @@ private:
         std::uint64_t lastUsed = 0;
     };
 
+    // Where a command can change output pixels, in output pixels (empty: nowhere).
+    struct PixelRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool Empty() const { return x1 <= x0 || y1 <= y0; }
+        long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+        bool Touches(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    };
+
+    void DrawAll(const DrawList& list);
+    // The damaged rectangles from the last drawn frame to `list`; none when the whole frame must
+    // be drawn.
+    std::optional<std::vector<PixelRect>> Damage(const DrawList& list, const std::vector<PixelRect>& bounds);
+    void DrawDamage(const DrawList& list, const std::vector<PixelRect>& bounds, const std::vector<PixelRect>& damage);
+    PixelRect BoundsOf(const DrawCommand& command);
+    void DrawCommandOf(const DrawCommand& command);
+    void BeginFrame();
     SDL_Texture* TextureFor(const Texture& texture);
     const RenderedText* TextFor(const DrawCommand& command, int pixelSize);
     bool ApplyClip(const std::optional<RectF>& clip);
@@ -69,6 +106,18 @@ private:
     int uploads_ = 0;
     float scale_ = 1;
     std::optional<RectF> clip_;
+    // Drawing limited to this rectangle of reference pixels (a damaged rectangle), if any.
+    std::optional<RectF> region_;
+
+    // The frame drawn last, kept to tell what changed, and its commands' bounds.
+    DrawList last_;
+    std::vector<PixelRect> lastBounds_;
+    // The texture versions the last frame drew (a reloaded texture changes under its command).
+    std::vector<std::uint64_t> lastVersions_;
+    bool haveLast_ = false;
+    int outputWidth_ = 0, outputHeight_ = 0;
+    int partialDraws_ = 0;
+    long long lastDrawnPixels_ = 0;
 };
 
 } // namespace Kavro

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
+#include "platform/backend/sdl/SvgRasterCache.h"
+#include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
 
 namespace Kavro {
@@ -48,11 +51,16 @@ bool SdlImageLoader::IsSvg(const std::vector<std::uint8_t>& bytes, const std::st
     return svg;
 }
 
-std::shared_ptr<Texture> SdlImageLoader::FromSurface(SDL_Surface* surface) {
-    if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
+namespace {
+
+// A surface's pixels as RGBA8 rows (any surface format); empty for an empty surface.
+std::vector<std::uint8_t> PixelsOf(SDL_Surface* surface, int& w, int& h) {
+    w = h = 0;
+    if (!surface || surface->w <= 0 || surface->h <= 0) return {};
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) throw std::runtime_error(std::string("the pixels cannot be converted: ") + SDL_GetError());
-    const int w = rgba->w, h = rgba->h;
+    w = rgba->w;
+    h = rgba->h;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
     if (SDL_MUSTLOCK(rgba.get())) SDL_LockSurface(rgba.get());
     const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
@@ -60,6 +68,53 @@ std::shared_ptr<Texture> SdlImageLoader::FromSurface(SDL_Surface* surface) {
         std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w * 4,
                     src + static_cast<std::ptrdiff_t>(y) * rgba->pitch, static_cast<std::size_t>(w) * 4);
     if (SDL_MUSTLOCK(rgba.get())) SDL_UnlockSurface(rgba.get());
+    return pixels;
+}
+
+// Rasterises an SVG at `w` x `h` (0: the drawing's own size on that side); null when it cannot.
+SurfacePtr RasteriseSvg(const std::vector<std::uint8_t>& bytes, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return nullptr;
+    SurfacePtr surface;
+#if SDL_IMAGE_VERSION_ATLEAST(2, 6, 0)
+    if (w > 0 || h > 0)
+        surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
+    else
+        surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
+#else
+    (void)w;
+    (void)h;
+    surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
+#endif
+    SDL_RWclose(rw);
+    return surface;
+}
+
+// Where a cached drawing's pixels come from once released: the cache file, or failing that (it
+// was removed or damaged meanwhile) the drawing rasterised again.
+Texture::PixelSource CachedPixels(std::filesystem::path folder, SvgRasterCache::Key key,
+                                  std::vector<std::uint8_t> source, std::string file) {
+    auto drawing = std::make_shared<const std::vector<std::uint8_t>>(std::move(source));
+    return [folder = std::move(folder), key, drawing, file = std::move(file)]() -> std::vector<std::uint8_t> {
+        int w = 0, h = 0;
+        if (auto pixels = SvgRasterCache::LoadPixels(folder, key, w, h)) return std::move(*pixels);
+        SurfacePtr surface = RasteriseSvg(*drawing, key.width, key.height);
+        std::vector<std::uint8_t> pixels = surface ? PixelsOf(surface.get(), w, h) : std::vector<std::uint8_t>{};
+        if (pixels.empty()) {
+            Log::Warning("SdlImageLoader: \"" + file + "\" can no longer be rasterised; it is drawn transparent.");
+            return pixels;
+        }
+        SvgRasterCache::Store(folder, key, Texture(w, h, pixels));
+        return pixels;
+    };
+}
+
+} // namespace
+
+std::shared_ptr<Texture> SdlImageLoader::FromSurface(SDL_Surface* surface) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels = PixelsOf(surface, w, h);
+    if (pixels.empty()) return nullptr;
     return std::make_shared<Texture>(w, h, std::move(pixels));
 }
 
@@ -68,23 +123,36 @@ std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::ui
                                                        const std::optional<SpriteSidecar>& settings) {
     if (bytes.empty()) throw std::runtime_error("the file is empty");
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw std::runtime_error("the file is too large");
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) throw std::runtime_error(std::string("the bytes cannot be read: ") + SDL_GetError());
-    SurfacePtr surface;
     if (IsSvg(bytes, file)) {
         int w = settings && settings->width ? *settings->width : 0;
         int h = settings && settings->height ? *settings->height : 0;
-#if SDL_IMAGE_VERSION_ATLEAST(2, 6, 0)
-        if (w > 0 || h > 0)
-            surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
+        // Rasterising is most of a start's work: a drawing seen before comes from the cache, and
+        // only when it is first drawn; a new one is kept there.
+        std::optional<std::filesystem::path> folder = SvgRasterCache::Folder();
+        SvgRasterCache::Key key = SvgRasterCache::KeyOf(bytes, w, h);
+        if (folder)
+            if (auto size = SvgRasterCache::Probe(*folder, key)) {
+                auto texture = std::make_shared<Texture>(size->first, size->second,
+                                                         CachedPixels(*folder, key, bytes, file));
+                texture->SetPath(StripExtension(file));
+                return texture;
+            }
+        SurfacePtr surface = RasteriseSvg(bytes, w, h);
+        if (!surface) throw std::runtime_error(std::string("not an image SDL_image can read: ") + IMG_GetError());
+        int pw = 0, ph = 0;
+        std::vector<std::uint8_t> pixels = PixelsOf(surface.get(), pw, ph);
+        if (pixels.empty()) throw std::runtime_error("the image has no pixels");
+        std::shared_ptr<Texture> texture;
+        if (folder && SvgRasterCache::Store(*folder, key, Texture(pw, ph, pixels)))
+            texture = std::make_shared<Texture>(pw, ph, CachedPixels(*folder, key, bytes, file), std::move(pixels));
         else
-            surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
-#else
-        surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
-#endif
-    } else {
-        surface.reset(IMG_Load_RW(rw, 0));
+            texture = std::make_shared<Texture>(pw, ph, std::move(pixels));
+        texture->SetPath(StripExtension(file));
+        return texture;
     }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) throw std::runtime_error(std::string("the bytes cannot be read: ") + SDL_GetError());
+    SurfacePtr surface(IMG_Load_RW(rw, 0));
     SDL_RWclose(rw);
     if (!surface) throw std::runtime_error(std::string("not an image SDL_image can read: ") + IMG_GetError());
     auto texture = FromSurface(surface.get());

@@ -1,6 +1,7 @@
 // Decodes PNG and SVG files into textures and sprites through SDL_image, for the resource
 // store. Pixels end up as the platform keeps them: RGBA8, straight alpha, rows top to bottom.
-// An SVG is rasterised at its own size, or at the size its sidecar gives (SpriteSidecar.h).
+// An SVG is rasterised at its own size, or at the size its sidecar gives (SpriteSidecar.h), once:
+// the pixels are kept in the user's cache folder for the next start (SvgRasterCache.h).
 // A sprite loaded by path covers the whole image with its pivot at the centre and 100 pixels
 // per unit, unless the sidecar says otherwise.
 #pragma once

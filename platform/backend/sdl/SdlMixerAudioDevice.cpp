@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/PeakLimiter.h"
 #include "platform/core/Log.h"
 
 namespace Kavro {
@@ -44,6 +45,19 @@ Mix_Chunk* NewChunk(Uint32 bytes) {
     return c;
 }
 
+// Scales decoded samples by the mixer's headroom (see PeakLimiter.h).
+void ScaleSamples(Mix_Chunk& chunk, Uint16 format, float factor) {
+    if (format == AUDIO_S16SYS) {
+        auto* s = reinterpret_cast<Sint16*>(chunk.abuf);
+        for (std::size_t i = 0, n = chunk.alen / 2; i < n; ++i)
+            s[i] = static_cast<Sint16>(std::lround(static_cast<float>(s[i]) * factor));
+    } else if (format == AUDIO_F32SYS) {
+        auto* s = reinterpret_cast<float*>(chunk.abuf);
+        for (std::size_t i = 0, n = chunk.alen / 4; i < n; ++i)
+            s[i] *= factor;
+    }
+}
+
 // Resamples interleaved frames so that they play `pitch` times faster: linear for 16-bit
 // and float samples, nearest frame otherwise.
 Mix_Chunk* Resample(const Mix_Chunk& in, double pitch, Uint16 format, int channels, int frameBytes) {
@@ -78,6 +92,18 @@ Mix_Chunk* Resample(const Mix_Chunk& in, double pitch, Uint16 format, int channe
 
 } // namespace
 
+void SdlMixerAudioDevice::LimitMix(void* device, Uint8* stream, int bytes) {
+    auto* self = static_cast<SdlMixerAudioDevice*>(device);
+    if (!self->limiter_ || bytes <= 0 || self->frameBytes_ <= 0) return;
+    std::size_t frames = static_cast<std::size_t>(bytes) / static_cast<std::size_t>(self->frameBytes_);
+    if (self->format_ == AUDIO_S16SYS)
+        self->limiter_->Process(reinterpret_cast<std::int16_t*>(stream), frames, self->outputChannels_);
+    else
+        self->limiter_->Process(reinterpret_cast<float*>(stream), frames, self->outputChannels_);
+}
+
+SdlMixerAudioDevice::SdlMixerAudioDevice() = default;
+
 SdlMixerAudioDevice::~SdlMixerAudioDevice() {
     Close();
 }
@@ -97,7 +123,16 @@ bool SdlMixerAudioDevice::OpenMixer(std::string& error) {
         return false;
     }
     frameBytes_ = static_cast<int>(SDL_AUDIO_BITSIZE(format_) / 8) * channels;
+    outputChannels_ = channels;
     channels_.assign(static_cast<std::size_t>(Mix_AllocateChannels(kInitialChannels)), 0);
+    // Voices are summed with headroom and the sum is limited, so overlapping sounds never clip;
+    // on a sample format the limiter does not know, voices mix as they are.
+    if (format_ == AUDIO_S16SYS || format_ == AUDIO_F32SYS) {
+        limiter_ = std::make_unique<PeakLimiter>(1.0f / PeakLimiter::Headroom, PeakLimiter::DefaultCeiling, frequency_);
+        Mix_SetPostMix(&SdlMixerAudioDevice::LimitMix, this);
+    } else {
+        Log::Info("SdlMixerAudioDevice: the mixer's sample format has no limiter; overlapping sounds may clip.");
+    }
     mixerOpen_ = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     driver_ = driver ? driver : "";
@@ -148,7 +183,14 @@ bool SdlMixerAudioDevice::Open() {
 void SdlMixerAudioDevice::Close() {
     if (!open_) return;
     if (mixerOpen_) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
+        // Workers still decoding finish first: their samples are freed with the rest.
+        for (auto& [id, d] : cache_)
+            if (d.Decoding()) {
+                DecodeResult r = d.pending.get();
+                d.chunk = r.chunk;
+            }
         for (auto& [id, v] : voices_)
             if (v.own) Mix_FreeChunk(v.own);
         for (auto& [id, d] : cache_) {
@@ -164,30 +206,97 @@ void SdlMixerAudioDevice::Close() {
     channels_.clear();
     if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ownsSubsystem_ = mixerOpen_ = allPaused_ = false;
+    limiter_.reset();
     driver_.clear();
     open_ = false;
     g_mixerTaken = false;
 }
 
-SdlMixerAudioDevice::Decoded* SdlMixerAudioDevice::Decode(const std::shared_ptr<const AudioClip>& clip) {
-    auto it = cache_.find(clip->Id());
-    if (it != cache_.end()) return it->second.chunk ? &it->second : nullptr;
-    Decoded& d = cache_[clip->Id()];
-    d.clip = clip;
-    const auto& bytes = clip->Bytes();
+SdlMixerAudioDevice::DecodeResult SdlMixerAudioDevice::DecodeBytes(const std::vector<std::uint8_t>& bytes,
+                                                                    std::uint16_t format, int frameBytes,
+                                                                    bool headroom) {
+    DecodeResult r;
     SDL_RWops* rw =
         bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    d.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!d.chunk || d.chunk->alen < static_cast<Uint32>(frameBytes_)) {
-        // Said once per clip: the entry stays, empty, so later plays are quiet about it.
-        Log::Warning("SdlMixerAudioDevice: cannot decode \"" + clip->Path() +
-                     "\": " + (bytes.empty() ? std::string("no data") : std::string(Mix_GetError())));
-        if (d.chunk) Mix_FreeChunk(d.chunk);
-        d.chunk = nullptr;
-        return nullptr;
+    r.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!r.chunk || r.chunk->alen < static_cast<Uint32>(frameBytes)) {
+        r.error = bytes.empty() ? std::string("no data") : std::string(Mix_GetError());
+        if (r.chunk) Mix_FreeChunk(r.chunk);
+        r.chunk = nullptr;
+        return r;
+    }
+    if (headroom) ScaleSamples(*r.chunk, format, PeakLimiter::Headroom);
+    return r;
+}
+
+bool SdlMixerAudioDevice::Collect(Decoded& d, bool wait) {
+    if (!d.Decoding()) return true;
+    if (!wait && d.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    DecodeResult r = d.pending.get();
+    d.chunk = r.chunk;
+    if (!d.chunk) {
+        auto clip = d.clip.lock();
+        Log::Warning("SdlMixerAudioDevice: cannot decode \"" + (clip ? clip->Path() : std::string("?")) +
+                     "\": " + r.error);
+        return true;
     }
     d.length = static_cast<double>(d.chunk->alen / frameBytes_) / frequency_;
+    return true;
+}
+
+SdlMixerAudioDevice::Decoded* SdlMixerAudioDevice::Decode(const std::shared_ptr<const AudioClip>& clip) {
+    auto it = cache_.find(clip->Id());
+    if (it != cache_.end()) {
+        Decoded& d = it->second;
+        if (d.Decoding() && !Collect(d, false)) return &d; // still on its worker
+        return d.chunk ? &d : nullptr;
+    }
+    Decoded& d = cache_[clip->Id()];
+    d.clip = clip;
+    d.lastPlayed = Clock::now();
+    if (clip->Bytes().size() > BackgroundDecodeBytes) {
+        // The clip (held by the worker) keeps its bytes alive until it is done.
+        d.pending = std::async(std::launch::async, [clip, format = format_, frameBytes = frameBytes_,
+                                                    headroom = limiter_ != nullptr] {
+            return DecodeBytes(clip->Bytes(), format, frameBytes, headroom);
+        });
+        return &d;
+    }
+    DecodeResult r = DecodeBytes(clip->Bytes(), format_, frameBytes_, limiter_ != nullptr);
+    if (!r.chunk) {
+        // Said once per clip: the entry stays, empty, so later plays are quiet about it.
+        Log::Warning("SdlMixerAudioDevice: cannot decode \"" + clip->Path() + "\": " + r.error);
+        return nullptr;
+    }
+    d.chunk = r.chunk;
+    d.length = static_cast<double>(d.chunk->alen / frameBytes_) / frequency_;
     return &d;
+}
+
+void SdlMixerAudioDevice::StartWaiting() {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        Voice& v = it->second;
+        if (!v.waiting || !Collect(*v.decoded, false)) {
+            ++it;
+            continue;
+        }
+        int channel = v.decoded->chunk ? FreeChannel() : -1;
+        if (channel < 0) {
+            if (v.decoded->chunk)
+                Log::Warning("SdlMixerAudioDevice: no free mixer channel for \"" + v.clip->Path() + "\"");
+            it = voices_.erase(it);
+            continue;
+        }
+        v.waiting = false;
+        v.channel = channel;
+        channels_[static_cast<std::size_t>(channel)] = it->first;
+        if (!Start(v, v.startPosition)) {
+            ReleaseChannel(v);
+            it = voices_.erase(it);
+            continue;
+        }
+        ++it;
+    }
 }
 
 Mix_Chunk* SdlMixerAudioDevice::PitchedChunk(Decoded& d, int pitchKey) {
@@ -283,6 +392,20 @@ VoiceId SdlMixerAudioDevice::Play(const VoiceRequest& request) {
     Reap();
     Decoded* d = Decode(request.clip);
     if (!d) return 0;
+    if (d->Decoding()) {
+        // Starts once the worker is done (Tick); until then it counts as playing.
+        VoiceId id = nextId_++;
+        Voice& v = voices_[id];
+        v.clip = request.clip;
+        v.decoded = d;
+        v.waiting = true;
+        v.volume = request.volume;
+        v.pitchKey = PitchKey(request.pitch);
+        v.loop = request.loop && !request.oneShot;
+        v.oneShot = request.oneShot;
+        v.startPosition = std::isfinite(request.startTime) && request.startTime > 0 ? request.startTime : 0;
+        return id;
+    }
     int channel = FreeChannel();
     if (channel < 0) {
         Log::Warning("SdlMixerAudioDevice: no free mixer channel for \"" + request.clip->Path() + "\"");
@@ -327,12 +450,16 @@ void SdlMixerAudioDevice::SetVolume(VoiceId voice, float volume) {
     Voice* v = Find(voice);
     if (!v) return;
     v->volume = volume;
-    Mix_Volume(v->channel, MixVolume(volume));
+    if (v->channel >= 0) Mix_Volume(v->channel, MixVolume(volume));
 }
 
 void SdlMixerAudioDevice::SetPitch(VoiceId voice, float pitch) {
     Voice* v = Find(voice);
     if (!v || !IsActive(voice) || PitchKey(pitch) == v->pitchKey) return;
+    if (v->waiting) {
+        v->pitchKey = PitchKey(pitch);
+        return;
+    }
     double position = Position(voice);
     v->pitchKey = PitchKey(pitch);
     if (!Start(*v, position)) Stop(voice);
@@ -341,6 +468,10 @@ void SdlMixerAudioDevice::SetPitch(VoiceId voice, float pitch) {
 void SdlMixerAudioDevice::SetLoop(VoiceId voice, bool loop) {
     Voice* v = Find(voice);
     if (!v || v->oneShot || v->loop == loop || !IsActive(voice)) return;
+    if (v->waiting) {
+        v->loop = loop;
+        return;
+    }
     double position = Position(voice);
     v->loop = loop;
     if (!Start(*v, position)) Stop(voice);
@@ -349,6 +480,10 @@ void SdlMixerAudioDevice::SetLoop(VoiceId voice, bool loop) {
 void SdlMixerAudioDevice::Seek(VoiceId voice, double seconds) {
     Voice* v = Find(voice);
     if (!v || !IsActive(voice)) return;
+    if (v->waiting) {
+        v->startPosition = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+        return;
+    }
     if (!Start(*v, seconds)) Stop(voice);
 }
 
@@ -366,7 +501,7 @@ void SdlMixerAudioDevice::Pause(VoiceId voice) {
     if (!v || v->paused) return;
     Hold(*v);
     v->paused = true;
-    Mix_Pause(v->channel);
+    if (v->channel >= 0) Mix_Pause(v->channel);
 }
 
 void SdlMixerAudioDevice::Resume(VoiceId voice) {
@@ -374,14 +509,14 @@ void SdlMixerAudioDevice::Resume(VoiceId voice) {
     if (!v || !v->paused) return;
     v->paused = false;
     Release(*v);
-    if (Running(*v)) Mix_Resume(v->channel);
+    if (Running(*v) && v->channel >= 0) Mix_Resume(v->channel);
 }
 
 void SdlMixerAudioDevice::PauseAll() {
     if (!mixerOpen_ || allPaused_) return;
     for (auto& [id, v] : voices_) {
         Hold(v);
-        Mix_Pause(v.channel);
+        if (v.channel >= 0) Mix_Pause(v.channel);
     }
     allPaused_ = true;
 }
@@ -392,13 +527,13 @@ void SdlMixerAudioDevice::ResumeAll() {
     for (auto& [id, v] : voices_)
         if (Running(v)) {
             Release(v);
-            Mix_Resume(v.channel);
+            if (v.channel >= 0) Mix_Resume(v.channel);
         }
 }
 
 bool SdlMixerAudioDevice::IsActive(VoiceId voice) const {
     const Voice* v = Find(voice);
-    return v && v->channel >= 0 && Mix_Playing(v->channel) != 0;
+    return v && (v->waiting || (v->channel >= 0 && Mix_Playing(v->channel) != 0));
 }
 
 bool SdlMixerAudioDevice::IsPaused(VoiceId voice) const {
@@ -415,6 +550,7 @@ double SdlMixerAudioDevice::Elapsed(const Voice& v) const {
 double SdlMixerAudioDevice::Position(VoiceId voice) const {
     const Voice* v = Find(voice);
     if (!v || !IsActive(voice)) return 0;
+    if (v->waiting) return v->startPosition;
     double length = v->decoded->length;
     double position = v->startPosition + Elapsed(*v) * (v->pitchKey / 100.0);
     return v->loop ? std::fmod(position, length) : std::min(position, length);
@@ -422,7 +558,7 @@ double SdlMixerAudioDevice::Position(VoiceId voice) const {
 
 void SdlMixerAudioDevice::Reap() {
     for (auto it = voices_.begin(); it != voices_.end();) {
-        if (Mix_Playing(it->second.channel)) {
+        if (it->second.waiting || (it->second.channel >= 0 && Mix_Playing(it->second.channel))) {
             ++it;
         } else {
             ReleaseChannel(it->second);
@@ -434,9 +570,17 @@ void SdlMixerAudioDevice::Reap() {
 void SdlMixerAudioDevice::Tick(double) {
     if (!mixerOpen_) return;
     Reap();
-    // Decoded copies of clips nobody holds any more (no voice plays them: voices hold theirs).
+    StartWaiting();
+    const auto now = Clock::now();
+    for (auto& [id, v] : voices_) v.decoded->lastPlayed = now;
+    // Decoded copies of clips nobody holds any more (no voice plays them: voices hold theirs),
+    // and of long clips nobody played for a while.
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (!it->second.clip.expired()) {
+        Decoded& d = it->second;
+        auto clip = d.clip.lock();
+        bool unplayedLong = clip && clip->Bytes().size() > BackgroundDecodeBytes && d.chunk &&
+                            std::chrono::duration<double>(now - d.lastPlayed).count() > unplayedSeconds_;
+        if ((clip && !unplayedLong) || (d.Decoding() && !Collect(d, false))) {
             ++it;
             continue;
         }

@@ -36,8 +36,8 @@ SdlSurfaceRasterizer::~SdlSurfaceRasterizer() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
-void SdlSurfaceRasterizer::Draw(const DrawList& list) {
-    drawer_->Draw(list);
+void SdlSurfaceRasterizer::Draw(const DrawList& list, bool changesOnly) {
+    drawer_->Draw(list, changesOnly);
     SDL_RenderFlush(renderer_);
 }
 

@@ -29,8 +29,9 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // Draws the list into the output.
-    void Draw(const DrawList& list);
+    // Draws the list into the output; `changesOnly` draws only what changed since the last
+    // list drawn here (the output keeps its pixels), as a window's software renderer does.
+    void Draw(const DrawList& list, bool changesOnly = false);
     // The output as RGBA8 (rows top to bottom, tightly packed).
     std::vector<std::uint8_t> Pixels() const;
     // Writes the output as a PNG; false, with a log line, when it cannot.

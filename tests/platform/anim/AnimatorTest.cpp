@@ -5,6 +5,7 @@
 #include <any>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/tween/Tweens.h"
 #include "platform/ui/Image.h"
 
 using namespace Kavro;
@@ -105,6 +107,29 @@ TEST_F(AnimatorTest, LoopingClipsWrapUntilTheNextTrigger) {
     EXPECT_EQ(block->GetTransform().LocalScale().x, 1.0f);
 }
 
+TEST_F(AnimatorTest, WhatMovesAsksForTheFramesItNeeds) {
+    constexpr double kEvery = std::numeric_limits<double>::infinity();
+    animator->clips[2].frameRate = 30; // the hint's slow pulse
+    EXPECT_EQ(engine.RequestedFrameRate(), 0) << "the idle pose does not move";
+    animator->SetTrigger("Hint");
+    backend.Step();
+    EXPECT_EQ(engine.RequestedFrameRate(), 30);
+    Tweens::MoveLocal(engine.CreateNode("Other"), {1, 0, 0}, 0.2f);
+    backend.Step();
+    EXPECT_EQ(engine.RequestedFrameRate(), kEvery) << "a tween beside the hint moves every frame";
+    backend.StepFrames(5); // the tween is over
+    EXPECT_EQ(engine.RequestedFrameRate(), 30);
+    animator->SetTrigger("Wrong");
+    backend.Step();
+    EXPECT_EQ(engine.RequestedFrameRate(), kEvery) << "a clip without a rate asks for every frame";
+    backend.StepFrames(10); // the one-shot clip is over: idle again
+    EXPECT_EQ(engine.RequestedFrameRate(), 0);
+    animator->SetTrigger("Hint");
+    animator->speed = 0;
+    backend.Step();
+    EXPECT_EQ(engine.RequestedFrameRate(), 0) << "a frozen pose does not move";
+}
+
 TEST_F(AnimatorTest, AlphaAndTintReachASpriteOrAUserInterfaceGraphic) {
     AnimationClip fade;
     fade.name = "Fade";
@@ -166,7 +191,7 @@ TEST(AnimatorRegistryTest, ClipsAuthoredThroughTheRegistryPlayOnTrigger) {
     for (const FieldInfo* f : clipType->AllFields())
         names.push_back(f->name);
     EXPECT_EQ(names, (std::vector<std::string>{"name", "loop", "target", "scaleKeys", "rotationKeys",
-                                               "alphaKeys", "tintKeys"}));
+                                               "alphaKeys", "tintKeys", "frameRate"}));
 
     // What a scene loader does: make the component by type, fill its fields generically, call by name.
     Node* n = engine.CreateNode("Block");

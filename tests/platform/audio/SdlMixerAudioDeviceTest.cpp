@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/PeakLimiter.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -139,6 +141,55 @@ TEST_F(DummyDriverTest, VoicesChangeWhilePlaying) {
     EXPECT_EQ(device.Play(Request(clip, false, 2.5)), 0u);
 }
 
+TEST_F(DummyDriverTest, MusicDecodesOnAWorkerAndStartsWhenReady) {
+    // Eight seconds of 22.05 kHz mono: more bytes than are decoded on the main thread.
+    auto music = TestSounds::SineClip("Sound/BGM/Long", 8.0);
+    ASSERT_GT(music->Bytes().size(), SdlMixerAudioDevice::BackgroundDecodeBytes);
+    VoiceId other = device.Play(Request(TestSounds::SineClip("Sound/Etc/Other", 2.0), true));
+    ASSERT_NE(other, 0u);
+
+    VoiceId voice = device.Play(Request(music, true, 1.5));
+    ASSERT_NE(voice, 0u);
+    EXPECT_TRUE(device.IsActive(voice)) << "a voice counts as playing while its clip decodes";
+    // Changes while it waits are kept for its start; none reaches another voice's channel.
+    device.SetVolume(voice, 0.5f);
+    device.Pause(voice);
+    EXPECT_FALSE(device.IsPaused(other));
+    device.Resume(voice);
+    device.Seek(voice, 2.0);
+
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    int channels = device.MixerChannels();
+    while (std::chrono::steady_clock::now() < deadline) {
+        device.Tick(0);
+        if (device.Position(voice) > 2.0) break; // running: its channel plays it
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(device.Position(voice), 2.0);
+    EXPECT_LT(device.Position(voice), 8.0);
+    EXPECT_TRUE(device.IsActive(other));
+    EXPECT_EQ(device.MixerChannels(), channels);
+
+    // Music nobody plays any more lets its samples go; playing it again decodes it again.
+    device.KeepUnplayedFor(0.05);
+    std::size_t decoded = device.DecodedClips();
+    device.Stop(voice);
+    std::this_thread::sleep_for(100ms);
+    device.Tick(0);
+    EXPECT_EQ(device.DecodedClips(), decoded - 1);
+    voice = device.Play(Request(music, true));
+    EXPECT_TRUE(device.IsActive(voice));
+    EXPECT_EQ(device.DecodedClips(), decoded);
+
+    // Stopped while waiting, and a device closed while a worker still decodes.
+    VoiceId late = device.Play(Request(TestSounds::SineClip("Sound/BGM/Other", 8.0), true));
+    ASSERT_NE(late, 0u);
+    device.Stop(late);
+    EXPECT_FALSE(device.IsActive(late));
+    device.Play(Request(TestSounds::SineClip("Sound/BGM/Third", 8.0), true));
+    device.Close();
+}
+
 TEST_F(DummyDriverTest, OneShotsOverlapOnChannelsOfTheirOwn) {
     auto clip = TestSounds::SineClip("Sound/Etc/Bomb", 2.0);
     int first = device.MixerChannels();
@@ -248,7 +299,8 @@ TEST(SdlMixerAudioDeviceTest, AMissingDriverFallsBackToTheDummyOneWithOneLine) {
     EXPECT_NE(device.Play(Request(TestSounds::SineClip("Sound/Etc/Tone"))), 0u);
 }
 
-TEST(SdlMixerAudioDeviceTest, TheDiskDriverReceivesTheMixedSound) {
+// What the disk driver receives while `play` plays (at least half a second), as 16-bit samples.
+std::vector<std::int16_t> MixedOnDisk(const std::function<void(SdlMixerAudioDevice&)>& play) {
     std::random_device seed;
     auto file = std::filesystem::temp_directory_path() /
                 ("kavro-audio-" + std::to_string(getpid()) + "-" + std::to_string(seed()) + ".raw");
@@ -256,10 +308,10 @@ TEST(SdlMixerAudioDeviceTest, TheDiskDriverReceivesTheMixedSound) {
         ScopedEnv driver("SDL_AUDIODRIVER", "disk");
         ScopedEnv output("SDL_DISKAUDIOFILE", file.string());
         SdlMixerAudioDevice device;
-        ASSERT_TRUE(device.Open());
-        ASSERT_EQ(device.DriverName(), "disk");
-        VoiceId voice = device.Play(Request(TestSounds::SineClip("Sound/BGM/Tone", 0.2), true));
-        ASSERT_NE(voice, 0u);
+        EXPECT_TRUE(device.Open());
+        EXPECT_EQ(device.DriverName(), "disk");
+        if (!device.IsOpen()) return {};
+        play(device);
         // The disk driver mixes in real time: about half a second of it, longer on a slow machine.
         auto start = std::chrono::steady_clock::now();
         auto written = [&] {
@@ -276,19 +328,46 @@ TEST(SdlMixerAudioDeviceTest, TheDiskDriverReceivesTheMixedSound) {
     std::vector<char> raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     in.close();
     std::filesystem::remove(file);
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
+        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
+                                                    (static_cast<std::uint8_t>(raw[i + 1]) << 8)));
+    return samples;
+}
 
-    // 16-bit samples; the tone's peaks are near half of full scale.
-    ASSERT_GE(raw.size(), 16384u);
+TEST(SdlMixerAudioDeviceTest, TheDiskDriverReceivesTheMixedSound) {
+    auto samples = MixedOnDisk([](SdlMixerAudioDevice& device) {
+        ASSERT_NE(device.Play(Request(TestSounds::SineClip("Sound/BGM/Tone", 0.2), true)), 0u);
+    });
+    // The tone's peaks are near half of full scale: one voice comes out as loud as it went in.
+    ASSERT_GE(samples.size(), 8192u);
     int loud = 0, peak = 0;
-    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-        auto s = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
-                                           (static_cast<std::uint8_t>(raw[i + 1]) << 8));
+    for (std::int16_t s : samples) {
         int a = std::abs(static_cast<int>(s));
         peak = std::max(peak, a);
         loud += a > 4000;
     }
-    EXPECT_GT(peak, 12000);
+    EXPECT_GT(peak, 15000);
+    EXPECT_LT(peak, 16500);
     EXPECT_GT(loud, 1000);
+}
+
+TEST(SdlMixerAudioDeviceTest, OverlappingLoudVoicesStayBelowFullScale) {
+    // Four tones at half of full scale each, in step: twice full scale if summed as they are.
+    auto samples = MixedOnDisk([](SdlMixerAudioDevice& device) {
+        for (int i = 0; i < 4; ++i)
+            ASSERT_NE(device.Play(Request(TestSounds::SineClip("Sound/Etc/Pop" + std::to_string(i), 0.3), true)), 0u);
+    });
+    ASSERT_GE(samples.size(), 8192u);
+    int peak = 0, atFullScale = 0;
+    for (std::int16_t s : samples) {
+        int a = std::abs(static_cast<int>(s));
+        peak = std::max(peak, a);
+        atFullScale += a >= 32767;
+    }
+    EXPECT_EQ(atFullScale, 0) << "clipped samples";
+    EXPECT_LE(peak, static_cast<int>(PeakLimiter::DefaultCeiling * 32767) + 1);
+    EXPECT_GT(peak, 25000) << "the overlap is turned down to the ceiling, not far below it";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The window loop's pacing, on made-up clock readings: a steady cadence, clamped frame times,
 // restarting after a long stall, the slower cadence of an idle screen, and telling presents
 // that wait for the display from presents that do not.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/backend/sdl/FramePacer.h"
@@ -99,3 +101,32 @@ TEST(FramePacerTest, PresentsWithIdleFramesBetweenThemAreNoMeasure) {
 }
 
 } // namespace
+
+TEST(FramePacerTest, AnimationsThatAskForFewerFramesGetThemWithOrWithoutVsync) {
+    struct Case {
+        double requested;    // what the engine asked for after the frame's step
+        double interval;     // from one frame's start to the next
+        bool waitsAfterVsync; // a present that waited for the display still waits for the deadline
+    };
+    const Case cases[] = {
+        {0, kFrame, false},                                       // no request: the cadence
+        {std::numeric_limits<double>::infinity(), kFrame, false}, // every frame
+        {120, kFrame, false},                                     // more than the cadence gives
+        {30, 1.0 / 30, true},                                     // a slow pulse
+        {20, 1.0 / 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        FramePacer pacer(kFrame);
+        pacer.SetVsync(true);
+        double now = 5;
+        for (int frame = 0; frame < 4; ++frame) {
+            pacer.BeginFrame(now);
+            pacer.RequestRate(c.requested);
+            pacer.FrameShown(true, now);
+            EXPECT_NEAR(pacer.NextDeadline() - now, c.interval, 1e-9);
+            EXPECT_EQ(pacer.ShouldWait(true), c.waitsAfterVsync);
+            now = pacer.NextDeadline();
+        }
+    }
+}

@@ -1,6 +1,8 @@
 // Replaying draw lists with SDL's software renderer: letterboxing, texture uploads keyed by
 // version, clip rectangles, vertex colours, broken triangle lists, blurs and text runs.
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -268,4 +270,119 @@ TEST(SdlDrawListRendererTest, TrianglesSharingEdgesLeaveNoSeamAtAnyScale) {
                 gaps += At(px, w, x, y) != Rgba{255, 0, 0, 255};
         EXPECT_EQ(gaps, 0);
     }
+}
+
+// A frame drawn as its changes onto the last one looks as the whole frame drawn afresh, and
+// draws only a small part of the output when little moved.
+class SdlChangedFramesTest : public SdlTextRunTest {
+protected:
+    // A scene like a match: a scaled background, a panel, sprites, a text.
+    static DrawList Scene(float spriteX, const std::string& text, int extraSprites) {
+        // Textures at least as large as they are drawn, as the game's sprites are.
+        static auto background = Gradient(1920, 1080);
+        static auto sprite = Gradient(128, 128);
+        DrawList list = WhiteScreen();
+        Quad(list, background, {0, 0, 1920, 1080});
+        Quad(list, nullptr, {100, 100, 600, 400}, {0.2f, 0.3f, 0.8f, 0.7f});
+        Quad(list, sprite, {spriteX, 300, 96.5f, 96.5f});
+        for (int i = 0; i < extraSprites; ++i) Quad(list, sprite, {900.0f + 60 * i, 700, 40, 40});
+        DrawCommand& run = list.commands.emplace_back();
+        run.kind = DrawCommand::Kind::Text;
+        run.text = text;
+        run.font = kDefaultFont;
+        run.fontSize = 60;
+        run.color = Color::Black();
+        run.position = {1400, 80};
+        Quad(list, sprite, {1500, 900, 120, 120}, {1, 1, 1, 0.5f});
+        return list;
+    }
+    static std::shared_ptr<Texture> Gradient(int w, int h) {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px.insert(px.end(), {static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>(y * 255 / h),
+                                     static_cast<std::uint8_t>((x + y) % 64 < 32 ? 60 : 200), 255});
+        return std::make_shared<Texture>(w, h, std::move(px));
+    }
+    // Pixels that differ, and the largest difference of a channel.
+    static std::pair<int, int> Difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        int n = 0, most = 0;
+        for (std::size_t i = 0; i < a.size(); i += 4) {
+            int d = 0;
+            for (std::size_t c = 0; c < 4; ++c) d = std::max(d, std::abs(a[i + c] - b[i + c]));
+            n += d > 0;
+            most = std::max(most, d);
+        }
+        return {n, most};
+    }
+};
+
+TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
+    ASSERT_NE(SdlServices::Fonts(), nullptr);
+    struct Step {
+        const char* what;
+        DrawList list;
+        bool partial;        // drawn as its changes
+        double mostDrawn;    // share of the output drawn, at most
+    };
+    auto reloaded = Scene(400, "0:59", 0);
+    std::vector<Step> steps;
+    steps.push_back({"a sprite moves", Scene(430.25f, "1:00", 0), true, 0.05});
+    steps.push_back({"the text changes", Scene(430.25f, "0:59", 0), true, 0.05});
+    steps.push_back({"sprites come", Scene(430.25f, "0:59", 3), true, 0.1});
+    steps.push_back({"sprites go", Scene(430.25f, "0:59", 1), true, 0.1});
+    steps.push_back({"nothing changes", Scene(430.25f, "0:59", 1), true, 0.0});
+    DrawList blurred = Scene(460, "0:59", 1);
+    DrawCommand& blur = blurred.commands.emplace_back();
+    blur.kind = DrawCommand::Kind::Blur;
+    blur.area = {300, 200, 400, 300};
+    blur.radius = 10;
+    steps.push_back({"a blur over the change", blurred, false, 1.0});
+    DrawList otherClear = Scene(460, "0:59", 1);
+    otherClear.clearColor = Color::Black();
+    steps.push_back({"another clear colour", otherClear, false, 1.0});
+    steps.push_back({"most of the screen", [] {
+                         DrawList l = Scene(460, "0:59", 1);
+                         Quad(l, nullptr, {0, 0, 1900, 1000}, {0, 1, 0, 0.3f});
+                         return l;
+                     }(),
+                     false, 1.0});
+    // One output size with a fractional scale, one at the reference size's half.
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{960, 540}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        SdlSurfaceRasterizer kept(w, h);
+        kept.Draw(Scene(400, "1:00", 0));
+        int partials = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            kept.Draw(s.list, true);
+            SdlSurfaceRasterizer fresh(w, h);
+            fresh.Draw(s.list);
+            // A scaled texture cut at a damaged rectangle's edge is resampled from a source
+            // position SDL rounds to whole texels: a few pixels along the edge differ slightly.
+            // A stale or missing part would differ fully.
+            auto [differing, most] = Difference(kept.Pixels(), fresh.Pixels());
+            EXPECT_LE(differing, w * h / 1000);
+            EXPECT_LE(most, 64);
+            partials += s.partial;
+            EXPECT_EQ(kept.Renderer().PartialDraws(), partials);
+            EXPECT_LE(static_cast<double>(kept.Renderer().LastDrawnPixels()), s.mostDrawn * w * h + 1);
+        }
+    }
+}
+
+TEST_F(SdlChangedFramesTest, AReloadedTextureIsDrawnAgain) {
+    auto texture = Solid(4, 4, {255, 0, 0, 255});
+    DrawList list = WhiteScreen();
+    Quad(list, texture, {200, 200, 100, 100});
+    SdlSurfaceRasterizer r(192, 108);
+    r.Draw(list);
+    texture->SetPixels(4, 4, [] {
+        std::vector<std::uint8_t> px;
+        for (int i = 0; i < 16; ++i) px.insert(px.end(), {0, 0, 255, 255});
+        return px;
+    }());
+    r.Draw(list, true);
+    EXPECT_EQ(r.Renderer().PartialDraws(), 1);
+    EXPECT_EQ(At(r.Pixels(), 192, 25, 25), (Rgba{0, 0, 255, 255}));
 }

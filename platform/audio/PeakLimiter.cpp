@@ -1,0 +1,68 @@
+#include "platform/audio/PeakLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace Kavro {
+
+PeakLimiter::PeakLimiter(float makeupGain, float ceiling, int sampleRate, float releaseSeconds)
+    : makeup_(std::isfinite(makeupGain) && makeupGain > 0 ? makeupGain : 1),
+      ceiling_(std::isfinite(ceiling) && ceiling > 0 && ceiling <= 1 ? ceiling : DefaultCeiling),
+      release_(sampleRate > 0 && releaseSeconds > 0
+                   ? std::exp(-1.0f / (static_cast<float>(sampleRate) * releaseSeconds))
+                   : 0.0f) {
+    allowed_.fill(1.0f);
+    held_.fill(1.0f);
+}
+
+void PeakLimiter::Process(std::int16_t* samples, std::size_t frames, int channels) {
+    Run(samples, frames, channels, 32767.0f);
+}
+
+void PeakLimiter::Process(float* samples, std::size_t frames, int channels) {
+    Run(samples, frames, channels, 1.0f);
+}
+
+template <class Sample>
+void PeakLimiter::Run(Sample* samples, std::size_t frames, int channels, float fullScale) {
+    if (!samples || channels <= 0 || channels > MaxChannels) return;
+    const float limit = ceiling_ * fullScale;
+    for (std::size_t f = 0; f < frames; ++f) {
+        Sample* frame = samples + f * static_cast<std::size_t>(channels);
+        float peak = 0;
+        for (int c = 0; c < channels; ++c) {
+            float s = static_cast<float>(frame[c]);
+            peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 0.0f);
+        }
+        peak *= makeup_;
+        float allowed = peak > limit ? limit / peak : 1.0f;
+        // Down at once, up gradually (no pumping on every wave).
+        envelope_ = std::min(allowed, 1.0f - (1.0f - envelope_) * release_);
+        allowed_[static_cast<std::size_t>(allowedAt_)] = envelope_;
+        allowedAt_ = (allowedAt_ + 1) % (LookAhead + 1);
+        // The least over the look-ahead (the frame going out included) holds the gain down for
+        // every frame a peak will reach; averaging that over the look-ahead glides into it and
+        // stays at or below it at the peak.
+        float held = *std::min_element(allowed_.begin(), allowed_.end());
+        heldSum_ += held - held_[static_cast<std::size_t>(at_)];
+        held_[static_cast<std::size_t>(at_)] = held;
+        gain_ = std::min(1.0f, static_cast<float>(heldSum_ / LookAhead));
+
+        // The oldest frame goes out with that gain, the new one waits in its place.
+        float* waiting = delayed_.data() + static_cast<std::size_t>(at_) * MaxChannels;
+        const float g = makeup_ * gain_;
+        for (int c = 0; c < channels; ++c) {
+            float out = std::clamp(waiting[c] * g, -limit, limit);
+            float in = static_cast<float>(frame[c]);
+            waiting[c] = std::isfinite(in) ? in : 0.0f;
+            if constexpr (std::is_integral_v<Sample>)
+                frame[c] = static_cast<Sample>(std::lround(out));
+            else
+                frame[c] = out;
+        }
+        at_ = (at_ + 1) % LookAhead;
+    }
+}
+
+} // namespace Kavro

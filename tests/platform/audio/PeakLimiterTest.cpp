@@ -1,0 +1,102 @@
+// The limiter after the mixer: a quiet mix comes back at its own level, overlapping loud voices
+// are turned down to the ceiling at once and never reach full scale, and the gain recovers
+// after the peak has passed.
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/audio/PeakLimiter.h"
+
+using namespace Kavro;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr float kMakeup = 1.0f / PeakLimiter::Headroom;
+
+// Stereo frames of `voices` sines at `level` of full scale, summed with the mixer's headroom.
+std::vector<std::int16_t> Mixed(int voices, double level, double seconds) {
+    std::vector<std::int16_t> out;
+    auto frames = static_cast<int>(seconds * kRate);
+    for (int i = 0; i < frames; ++i) {
+        double sum = 0;
+        for (int v = 0; v < voices; ++v)
+            sum += level * std::sin(2 * std::numbers::pi * (440.0 + 110 * v) * i / kRate);
+        auto s = static_cast<std::int16_t>(std::lround(sum * PeakLimiter::Headroom * 32767));
+        out.insert(out.end(), {s, s});
+    }
+    return out;
+}
+
+int Peak(const std::vector<std::int16_t>& samples, std::size_t from = 0) {
+    int peak = 0;
+    for (std::size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+}
+
+TEST(PeakLimiterTest, AQuietMixComesBackAtItsOwnLevel) {
+    auto samples = Mixed(1, 0.5, 0.2);
+    // LookAhead frames late, and as loud as before the mixer's headroom.
+    std::vector<std::int16_t> expected(2 * PeakLimiter::LookAhead, 0);
+    for (std::size_t i = 0; expected.size() < samples.size(); ++i)
+        expected.push_back(static_cast<std::int16_t>(samples[i] * 4));
+    PeakLimiter limiter(kMakeup, PeakLimiter::DefaultCeiling, kRate);
+    limiter.Process(samples.data(), samples.size() / 2, 2);
+    EXPECT_EQ(samples, expected);
+    EXPECT_EQ(limiter.Reduction(), 1.0f);
+}
+
+TEST(PeakLimiterTest, OverlapsAreTurnedDownToTheCeilingAndNeverClip) {
+    struct Case {
+        int voices;
+        double level;
+    };
+    // Four voices near full scale: almost four times full scale without the limiter.
+    for (const Case& c : {Case{2, 0.7}, Case{3, 0.75}, Case{4, 0.95}}) {
+        SCOPED_TRACE(c.voices);
+        auto samples = Mixed(c.voices, c.level, 0.5);
+        PeakLimiter limiter(kMakeup, PeakLimiter::DefaultCeiling, kRate);
+        // In the mixer's pieces, as the audio thread hands them over.
+        for (std::size_t at = 0; at < samples.size(); at += 2048)
+            limiter.Process(samples.data() + at, std::min<std::size_t>(1024, (samples.size() - at) / 2), 2);
+        const int ceiling = static_cast<int>(std::lround(PeakLimiter::DefaultCeiling * 32767));
+        EXPECT_LE(Peak(samples), ceiling);
+        EXPECT_GT(Peak(samples), ceiling * 9 / 10);
+        EXPECT_LT(limiter.Reduction(), 1.0f);
+        // No flat tops: a clipped wave holds one value for several samples in a row.
+        int longestRun = 0, run = 0;
+        for (std::size_t i = 2; i < samples.size(); i += 2) {
+            run = std::abs(samples[i]) > ceiling * 95 / 100 && samples[i] == samples[i - 2] ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
+        }
+        EXPECT_LT(longestRun, 3);
+    }
+}
+
+TEST(PeakLimiterTest, TheGainRecoversAfterThePeakAndFloatsWorkAlike) {
+    PeakLimiter limiter(kMakeup, PeakLimiter::DefaultCeiling, kRate, 0.1f);
+    auto loud = Mixed(4, 0.9, 0.1);
+    limiter.Process(loud.data(), loud.size() / 2, 2);
+    ASSERT_LT(limiter.Reduction(), 0.5f);
+    auto quiet = Mixed(1, 0.4, 1.0); // ten release times later: back to the quiet level
+    auto expectedPeak = static_cast<int>(Peak(quiet) * kMakeup);
+    limiter.Process(quiet.data(), quiet.size() / 2, 2);
+    EXPECT_GT(limiter.Reduction(), 0.99f);
+    EXPECT_NEAR(Peak(quiet, quiet.size() / 2), expectedPeak, expectedPeak / 50);
+
+    PeakLimiter floats(kMakeup, 0.5f, kRate, 0.1f);
+    std::vector<float> f = {0.1f, -0.05f, 0.3f, 0.3f, NAN, 0.0f};
+    f.resize(2 * (3 + PeakLimiter::LookAhead), 0.0f);
+    floats.Process(f.data(), f.size() / 2, 2);
+    const std::size_t out = 2 * PeakLimiter::LookAhead;
+    EXPECT_LE(std::fabs(f[out + 2]), 0.5f) << "1.2 after the makeup gain, limited to the ceiling";
+    EXPECT_GT(f[out + 2], 0.45f);
+    EXPECT_LE(std::fabs(f[out]), 0.5f * 0.4f / 1.2f + 1e-3f) << "turned down ahead of the peak";
+    EXPECT_GT(f[out], 0.0f);
+    EXPECT_EQ(f[out + 4], 0.0f) << "a broken sample is dropped, not passed on";
+}
+
+} // namespace
