@@ -48,6 +48,7 @@ CREATE TABLE IF NOT EXISTS progress (
     cleared_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS progress_by_user ON progress(user_no, id);
+CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user_no, last_seen_at);
 )sql";
 
 void CheckLoginId(const std::string& loginId) {
@@ -288,13 +289,16 @@ GameReply GameServer::SaveProgress(std::int64_t userNo, int gameNo, int grade, i
 
     std::lock_guard lock(_mutex);
     SqliteTransaction transaction(*_db);
-    auto select = _db->Prepare("SELECT is_guest, is_locked FROM accounts WHERE user_no = ?1");
-    select.Bind(1, userNo);
-    if (!select.Step()) return GameReply::Failure(-1, GameTexts::UnknownUser, userNo);
-    // The guest account is shared by everyone who presses the guest button; its progress would
-    // mean nothing, and the game does not send it.
-    if (select.ColumnInt64(0) != 0) return GameReply::Failure(-1, GameTexts::GuestProgress, userNo);
-    if (select.ColumnInt64(1) != 0) return GameReply::Failure(-1, GameTexts::AccountLocked, userNo);
+    // The form names the user but carries no session, so the number alone proves nothing: a save
+    // is taken only for a pupil with a live login (a login, user information or heartbeat within
+    // the session lifetime). Every refusal reads the same, so numbers cannot be probed; the guest
+    // account (shared by everyone, and the game does not send its saves) and locked accounts are
+    // refused too.
+    auto select = _db->Prepare(
+        "SELECT 1 FROM accounts a WHERE a.user_no = ?1 AND a.is_guest = 0 AND a.is_locked = 0 AND EXISTS "
+        "(SELECT 1 FROM sessions s WHERE s.user_no = a.user_no AND s.last_seen_at >= ?2)");
+    select.Bind(1, userNo).Bind(2, Now() - _settings.sessionIdleSeconds);
+    if (!select.Step()) return GameReply::Failure(-1, GameTexts::SessionExpired, userNo);
 
     auto insert = _db->Prepare(
         "INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) VALUES (?1, ?2, ?3, ?4, ?5)");

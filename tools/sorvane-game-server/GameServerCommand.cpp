@@ -1,5 +1,6 @@
 #include "tools/sorvane-game-server/GameServerCommand.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <istream>
@@ -13,6 +14,7 @@
 #include "tools/sorvane-game-server/GameHttpServer.h"
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/RequestOriginGuard.h"
 
 namespace SorvaneServer {
 
@@ -23,6 +25,7 @@ constexpr const char* kUsage =
     "  sorvane-game-server serve [--db PATH] [--host 127.0.0.1] [--port 8080]\n"
     "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
     "      [--session-idle-minutes N] [--fail-all]\n"
+    "      [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections 64]\n"
     "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
     "N]\n"
     "  sorvane-game-server lock-account --db PATH --id ID [--unlock]\n"
@@ -109,6 +112,23 @@ std::optional<ClosedPeriod> ReadClosedPeriod(const Options& options) {
     return ClosedPeriod{*start, *end};
 }
 
+// "--server-name a.example,b.example": the names the Host header may carry besides loopback.
+std::vector<std::string> ReadServerNames(const Options& options) {
+    std::vector<std::string> names;
+    const std::string list = options.Get("--server-name").value_or("");
+    std::size_t start = 0;
+    while (start <= list.size() && !list.empty()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        if (name.empty() || name.find_first_of(" /:@") != std::string::npos)
+            if (!(name.size() > 2 && name.front() == '[' && name.back() == ']'))
+                throw UsageError("--server-name takes host names without scheme or port, separated by commas");
+        names.push_back(name);
+        start = comma + 1;
+    }
+    return names;
+}
+
 } // namespace
 
 int GameServerCommand::Run(const std::vector<std::string>& args, const std::function<void()>& waitForStop) {
@@ -119,8 +139,9 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         if (command == "serve") {
             const Options options(args,
                                   {"--db", "--host", "--port", "--closed-from", "--closed-until",
-                                   "--guest-id", "--guest-password", "--session-idle-minutes"},
-                                  {"--fail-all"});
+                                   "--guest-id", "--guest-password", "--session-idle-minutes",
+                                   "--server-name", "--max-client-connections"},
+                                  {"--fail-all", "--allow-remote"});
             GameServerSettings settings;
             settings.closedPeriod = ReadClosedPeriod(options);
             settings.sessionIdleSeconds =
@@ -139,6 +160,12 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             http.port = options.Number("--port", 8080, 0, 65535);
             http.failAll = failAll;
             http.log = log;
+            http.allowRemote = options.Has("--allow-remote");
+            http.serverNames = ReadServerNames(options);
+            http.limits.maxConnectionsPerClient = options.Number("--max-client-connections", 64, 1, 100'000);
+            if (!http.allowRemote && !RequestOriginGuard::IsLoopbackHost(http.host))
+                throw UsageError("--host " + http.host +
+                                 " reaches beyond this machine: give --allow-remote as well, behind a TLS proxy");
             std::unique_ptr<GameServer> store;
             std::unique_ptr<GameRequestHandler> handler;
             if (!failAll) {
@@ -149,6 +176,10 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             GameHttpServer server(handler.get(), http);
             const int port = server.Start();
             _out << "listening on http://" << http.host << ":" << port << std::endl;
+            if (!RequestOriginGuard::IsLoopbackHost(http.host))
+                log("warning: listening beyond this machine on " + http.host +
+                    " with plain HTTP; passwords and sessions cross the network unencrypted unless a TLS "
+                    "reverse proxy sits in front and this port is reachable only from it");
             if (failAll) {
                 log("fail-all mode: every request is answered with HTTP 500");
             } else {

@@ -4,6 +4,7 @@
 //     sorvane-game-server serve [--db PATH] [--host 127.0.0.1] [--port 8080]
 //         [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]
 //         [--session-idle-minutes N] [--fail-all]
+//         [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections N]
 //     sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME]
 //         [--school S] [--grade N]
 //     sorvane-game-server lock-account --db PATH --id ID [--unlock]

@@ -149,6 +149,7 @@ TEST_F(GameServerCommandTest, ListProgressShowsTheAccountAndItsStagesVerbatim) {
     {
         GameServer store(_db);
         const std::int64_t userNo = store.FindAccount("pupil01")->userNo;
+        ASSERT_EQ(store.Login(GameServer::GameNo, "pupil01", "pw").Code(), 1);
         store.SaveProgress(userNo, GameServer::GameNo, 3, 1, 5);
         store.SaveProgress(userNo, GameServer::GameNo, 3, 2, 1);
     }

@@ -196,34 +196,72 @@ TEST_F(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
     EXPECT_EQ(records[2].clearedAt, 1'700'000'400);
 }
 
-TEST_F(GameServerStoreTest, ProgressOutsideTheStageGridOrForNobodyIsRefused) {
+TEST_F(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
+    LoginUuid();
     struct Case {
         const char* name;
-        std::int64_t userNo;
         int gameNo, grade, stageNum, level;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"grade 0", _pupilNo, 2, 0, 1, 1, GameTexts::BadField("grade")},
-        {"grade 7", _pupilNo, 2, 7, 1, 1, GameTexts::BadField("grade")},
-        {"main stage 0", _pupilNo, 2, 3, 0, 1, GameTexts::BadField("stageNum")},
-        {"main stage 7", _pupilNo, 2, 3, 7, 1, GameTexts::BadField("stageNum")},
-        {"sub stage 0", _pupilNo, 2, 3, 1, 0, GameTexts::BadField("level")},
-        {"sub stage 6", _pupilNo, 2, 3, 1, 6, GameTexts::BadField("level")},
-        {"another game", _pupilNo, 1, 3, 1, 1, GameTexts::WrongGame},
-        {"unknown user", 999, 2, 3, 1, 1, GameTexts::UnknownUser},
-        {"negative user", -1, 2, 3, 1, 1, GameTexts::UnknownUser},
-        {"the shared guest", _guestNo, 2, 3, 1, 1, GameTexts::GuestProgress},
+        {"grade 0", 2, 0, 1, 1, GameTexts::BadField("grade")},
+        {"grade 7", 2, 7, 1, 1, GameTexts::BadField("grade")},
+        {"main stage 0", 2, 3, 0, 1, GameTexts::BadField("stageNum")},
+        {"main stage 7", 2, 3, 7, 1, GameTexts::BadField("stageNum")},
+        {"sub stage 0", 2, 3, 1, 0, GameTexts::BadField("level")},
+        {"sub stage 6", 2, 3, 1, 6, GameTexts::BadField("level")},
+        {"another game", 1, 3, 1, 1, GameTexts::WrongGame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameReply reply = _server->SaveProgress(c.userNo, c.gameNo, c.grade, c.stageNum, c.level);
+        GameReply reply = _server->SaveProgress(_pupilNo, c.gameNo, c.grade, c.stageNum, c.level);
         EXPECT_EQ(reply.Code(), -1);
         EXPECT_EQ(reply.Error(), c.error);
     }
     EXPECT_TRUE(_server->ListProgress(_pupilNo).empty());
-    EXPECT_TRUE(_server->ListProgress(_guestNo).empty());
     EXPECT_EQ(_server->FindAccount(kPupilId)->lastGrade, 0);
+}
+
+// The save form names a user number but carries no session, and numbers run 1, 2, 3...: a save
+// is taken only for a pupil with a live login, and every refused number gets the same reply.
+TEST_F(GameServerStoreTest, ProgressNeedsALiveLoginAndRefusalsReadAlike) {
+    const std::int64_t lockedNo = _server->AddAccount({"locked01", "locked-pass", "", "", 3});
+    const std::int64_t idleNo = _server->AddAccount({"idle01", "idle-pass", "", "", 3});
+    const std::int64_t neverNo = _server->AddAccount({"never01", "never-pass", "", "", 3});
+    LoginUuid("locked01", "locked-pass");
+    _server->SetAccountLocked("locked01", true);
+    LoginUuid(kGuestId, kGuestPassword);
+    LoginUuid("idle01", "idle-pass");
+    _now += kIdleSeconds + 1; // idle01's login is no longer live
+    const std::string uuid = LoginUuid();
+
+    const nlohmann::json refused = _server->SaveProgress(999, GameServer::GameNo, 3, 1, 1).body;
+    EXPECT_EQ(refused.value("code", 0), -1);
+    EXPECT_EQ(refused.value("error", ""), GameTexts::SessionExpired);
+    struct Case {
+        const char* name;
+        std::int64_t userNo;
+    };
+    for (const Case& c : std::vector<Case>{{"never logged in", neverNo},
+                                           {"login no longer live", idleNo},
+                                           {"locked", lockedNo},
+                                           {"the shared guest", _guestNo},
+                                           {"negative", -1},
+                                           {"zero", 0}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(_server->SaveProgress(c.userNo, GameServer::GameNo, 3, 1, 1).body, refused);
+        EXPECT_TRUE(_server->ListProgress(c.userNo).empty());
+    }
+
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 1).Code(), 1);
+    // Heartbeats keep the login live; once they stop, saves stop too.
+    _now += kIdleSeconds - 5;
+    EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
+    _now += kIdleSeconds - 5;
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 2).Code(), 1);
+    _now += kIdleSeconds + 1;
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 3).body, refused);
+    EXPECT_EQ(_server->ListProgress(_pupilNo).size(), 2u);
 }
 
 TEST_F(GameServerStoreTest, GameOverCountsHeartbeatsOfTheUsersOwnSession) {
@@ -276,6 +314,7 @@ TEST_F(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     const std::string name = "Robert'); DROP TABLE accounts; --";
     const std::string school = "\"; UPDATE accounts SET is_locked = 1; --";
     const std::int64_t userNo = _server->AddAccount({id, password, name, school, 3});
+    EXPECT_EQ(_server->Login(GameServer::GameNo, id, password).Code(), 1);
     EXPECT_EQ(_server->SaveProgress(userNo, GameServer::GameNo, 3, 1, 1).Code(), 1);
 
     std::optional<AccountInfo> account = _server->FindAccount(id);
