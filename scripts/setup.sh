@@ -17,7 +17,7 @@ PACKAGES=(
   nlohmann-json3-dev libpugixml-dev libzip-dev libxlsxwriter-dev libfmt-dev
   libutfcpp-dev libicu-dev libhowardhinnant-date-dev
   # networking and the reference game server's store
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev ca-certificates
+  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libpq-dev postgresql ca-certificates
   # window tests and content tools
   xvfb xauth xdotool imagemagick sox libsox-fmt-all
 )
