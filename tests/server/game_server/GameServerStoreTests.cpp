@@ -1,5 +1,6 @@
 // The reference game server's store and rules, called directly: accounts, sessions, progress,
-// the closed period and the replies' members.
+// the closed period and the replies' members. The suite runs on both stores: SQLite in memory
+// and a database of the program's own PostgreSQL server.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 
 #include "tests/server/game_server/GameServerTestSupport.h"
+#include "tests/server/game_server/StoreKinds.h"
 #include "tools/sorvane-game-server/ClockTime.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameTexts.h"
@@ -23,8 +25,8 @@ constexpr const char* kGuestId = "guest";
 constexpr const char* kGuestPassword = "guest-pass";
 constexpr std::int64_t kIdleSeconds = 3600;
 
-// A store in memory with one pupil and the guest, on a clock the test moves.
-class GameServerStoreTest : public testing::Test {
+// A fresh store with one pupil and the guest, on a clock the test moves.
+class GameServerStoreTest : public testing::TestWithParam<TestSupport::StoreKind> {
 protected:
     void SetUp() override { Open({}); }
 
@@ -33,7 +35,10 @@ protected:
         settings.closedPeriod = closedPeriod;
         settings.sessionIdleSeconds = kIdleSeconds;
         settings.clock = [this] { return _now; };
-        _server = std::make_unique<GameServer>(":memory:", settings);
+        const std::string address = TestSupport::FreshStore(GetParam());
+        ASSERT_FALSE(address.empty()) << TestSupport::StoreFailure(GetParam());
+        _server.reset();
+        _server = std::make_unique<GameServer>(address, settings);
         _pupilNo = _server->AddAccount({kPupilId, kPupilPassword, "김하늘", "새솔초등학교", 4});
         _guestNo = _server->EnsureGuestAccount(kGuestId, kGuestPassword);
     }
@@ -50,7 +55,7 @@ protected:
     std::int64_t _guestNo = 0;
 };
 
-TEST_F(GameServerStoreTest, LoginAnswersByIdPasswordAndGame) {
+TEST_P(GameServerStoreTest, LoginAnswersByIdPasswordAndGame) {
     struct Case {
         const char* name;
         int gameNo;
@@ -92,7 +97,7 @@ TEST_F(GameServerStoreTest, LoginAnswersByIdPasswordAndGame) {
     EXPECT_NE(LoginUuid(), LoginUuid());
 }
 
-TEST_F(GameServerStoreTest, LockedAccountAnswersMinusTwoOnlyToItsPassword) {
+TEST_P(GameServerStoreTest, LockedAccountAnswersMinusTwoOnlyToItsPassword) {
     const std::string earlier = LoginUuid();
     _server->SetAccountLocked(kPupilId, true);
 
@@ -111,7 +116,7 @@ TEST_F(GameServerStoreTest, LockedAccountAnswersMinusTwoOnlyToItsPassword) {
     EXPECT_THROW(_server->SetAccountLocked("nobody", true), std::invalid_argument);
 }
 
-TEST_F(GameServerStoreTest, UserInfoGivesExactlyTheMembersTheGameReads) {
+TEST_P(GameServerStoreTest, UserInfoGivesExactlyTheMembersTheGameReads) {
     struct Case {
         const char* id;
         const char* password;
@@ -135,7 +140,7 @@ TEST_F(GameServerStoreTest, UserInfoGivesExactlyTheMembersTheGameReads) {
     }
 }
 
-TEST_F(GameServerStoreTest, ClosedPeriodMembersOnlyWhenOneIsSet) {
+TEST_P(GameServerStoreTest, ClosedPeriodMembersOnlyWhenOneIsSet) {
     struct Case {
         ClosedPeriod period;
         const char* startTime;
@@ -155,7 +160,7 @@ TEST_F(GameServerStoreTest, ClosedPeriodMembersOnlyWhenOneIsSet) {
     EXPECT_FALSE(open.body.contains("endTime"));
 }
 
-TEST_F(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
+TEST_P(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
     for (const char* uuid : {"", "00000000-0000-4000-8000-000000000000", "' OR 1=1 --"}) {
         GameReply reply = _server->UserInfo(GameServer::GameNo, uuid);
         EXPECT_EQ(reply.Code(), -1) << uuid;
@@ -174,7 +179,7 @@ TEST_F(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
     EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), -1);
 }
 
-TEST_F(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
+TEST_P(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
     const std::string uuid = LoginUuid();
     EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 1).Code(), 1);
     _now += 200;
@@ -196,7 +201,7 @@ TEST_F(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
     EXPECT_EQ(records[2].clearedAt, 1'700'000'400);
 }
 
-TEST_F(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
+TEST_P(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
     LoginUuid();
     struct Case {
         const char* name;
@@ -224,7 +229,7 @@ TEST_F(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
 
 // The save form names a user number but carries no session, and numbers run 1, 2, 3...: a save
 // is taken only for a pupil with a live login, and every refused number gets the same reply.
-TEST_F(GameServerStoreTest, ProgressNeedsALiveLoginAndRefusalsReadAlike) {
+TEST_P(GameServerStoreTest, ProgressNeedsALiveLoginAndRefusalsReadAlike) {
     const std::int64_t lockedNo = _server->AddAccount({"locked01", "locked-pass", "", "", 3});
     const std::int64_t idleNo = _server->AddAccount({"idle01", "idle-pass", "", "", 3});
     const std::int64_t neverNo = _server->AddAccount({"never01", "never-pass", "", "", 3});
@@ -264,7 +269,7 @@ TEST_F(GameServerStoreTest, ProgressNeedsALiveLoginAndRefusalsReadAlike) {
     EXPECT_EQ(_server->ListProgress(_pupilNo).size(), 2u);
 }
 
-TEST_F(GameServerStoreTest, GameOverCountsHeartbeatsOfTheUsersOwnSession) {
+TEST_P(GameServerStoreTest, GameOverCountsHeartbeatsOfTheUsersOwnSession) {
     const std::string uuid = LoginUuid();
     _now += 60;
     EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
@@ -281,7 +286,7 @@ TEST_F(GameServerStoreTest, GameOverCountsHeartbeatsOfTheUsersOwnSession) {
     EXPECT_EQ(_server->FindSession(uuid)->heartbeats, 2);
 }
 
-TEST_F(GameServerStoreTest, UnfitAccountsAreRejected) {
+TEST_P(GameServerStoreTest, UnfitAccountsAreRejected) {
     struct Case {
         const char* name;
         NewAccount account;
@@ -308,7 +313,7 @@ TEST_F(GameServerStoreTest, UnfitAccountsAreRejected) {
         << "a pupil's account must not turn into the guest";
 }
 
-TEST_F(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
+TEST_P(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     const std::string id = "x');DROP_TABLE_accounts;--";
     const std::string password = "' OR 1=1; DELETE FROM progress; --";
     const std::string name = "Robert'); DROP TABLE accounts; --";
@@ -327,6 +332,9 @@ TEST_F(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     EXPECT_EQ(_server->Login(GameServer::GameNo, kPupilId, kPupilPassword).Code(), 1);
     EXPECT_EQ(_server->ListProgress(userNo).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SQLite, GameServerStoreTest, testing::Values(TestSupport::StoreKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, GameServerStoreTest, testing::Values(TestSupport::StoreKind::Postgres));
 
 TEST(GameServerFileTest, PasswordsAreKeptAsSaltedHashesAcrossRestarts) {
     TestSupport::TempFolder folder;
