@@ -86,12 +86,13 @@ public:
         std::filesystem::remove_all(_folder, ignored);
     }
 
+    // `syncToDisk` false (the tests' server) skips fsync; a load run measures with it on.
+    explicit PostgresTestServer(bool syncToDisk = false) : _syncToDisk(syncToDisk) { Start(); }
     PostgresTestServer(const PostgresTestServer&) = delete;
     PostgresTestServer& operator=(const PostgresTestServer&) = delete;
     ~PostgresTestServer() { Stop(); }
 
 private:
-    PostgresTestServer() { Start(); }
 
     void Start() {
         if (!std::filesystem::exists(std::string(kBinaries) + "/initdb")) {
@@ -122,7 +123,8 @@ private:
         }
         // Only the socket in the folder: nothing listens on TCP. fsync off keeps the tests quick;
         // durability is the database's own business, not what these tests check.
-        const std::string options = "-k " + _folder + " -c listen_addresses= -p 5432 -c fsync=off -c max_connections=200";
+        const std::string options = "-k " + _folder + " -c listen_addresses= -p 5432 -c max_connections=200" +
+                                    (_syncToDisk ? "" : " -c fsync=off");
         if (RunAsPostgres({std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-l", _folder + "/server.log",
                            "-o", options, "-w", "-t", "60", "start"},
                           _folder + "/pg_ctl-start.log") != 0) {
@@ -160,6 +162,7 @@ private:
         return text.size() > 600 ? text.substr(text.size() - 600) : text;
     }
 
+    bool _syncToDisk = false;
     std::string _folder;
     std::string _failure;
     bool _running = false;

@@ -7,7 +7,10 @@
 // its clients go over to another process meanwhile (as a proxy in front would send them).
 //
 //     sorvane-game-load --server PATH/sorvane-game-server [--db PATH|postgresql://...]
-//         [--processes 1] [--clients 50] [--requests 200] [--login-every 50] [--kill-one]
+//         [--own-postgresql] [--processes 1] [--clients 50] [--requests 200] [--login-every 50]
+//         [--kill-one]
+// --own-postgresql starts a PostgreSQL 15 server of the run's own (as the tests do, but syncing
+// to disk) in a temporary folder and uses a database on it.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -26,6 +29,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/PostgresTestServer.h"
 #include "tests/support/ServeProcess.h"
 #include "tools/sorvane-game-server/GameSecrets.h"
 #include "tools/sorvane-game-server/GameServer.h"
@@ -43,6 +47,7 @@ struct Options {
     int requests = 200;
     int loginEvery = 50;
     bool killOne = false;
+    bool ownPostgres = false;
 };
 
 struct PathStats {
@@ -236,6 +241,7 @@ Options ReadOptions(int argc, char** argv) {
         else if (name == "--requests") options.requests = std::stoi(value());
         else if (name == "--login-every") options.loginEvery = std::stoi(value());
         else if (name == "--kill-one") options.killOne = true;
+        else if (name == "--own-postgresql") options.ownPostgres = true;
         else throw std::runtime_error("unknown option " + name);
     }
     if (options.server.empty()) throw std::runtime_error("--server PATH is required");
@@ -253,6 +259,12 @@ int main(int argc, char** argv) {
     try {
         Options options = ReadOptions(argc, argv);
         SorvaneTests::TempFolder folder("sorvane-game-load");
+        std::unique_ptr<SorvaneTests::PostgresTestServer> postgres;
+        if (options.ownPostgres) {
+            postgres = std::make_unique<SorvaneTests::PostgresTestServer>(true);
+            options.db = postgres->FreshDatabase();
+            if (options.db.empty()) throw std::runtime_error(postgres->Failure());
+        }
         if (options.db.empty()) options.db = folder.File("load.db");
 
         // One pupil per client, hashed in parallel before the run.

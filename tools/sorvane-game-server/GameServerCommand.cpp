@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <ctime>
 #include <istream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/RequestOriginGuard.h"
+#include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
 
@@ -22,10 +24,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  sorvane-game-server serve [--db PATH] [--host 127.0.0.1] [--port 8080]\n"
+    "  sorvane-game-server serve [--db PATH|postgresql://...] [--db-file FILE] [--db-connections 16]\n"
+    "      [--host 127.0.0.1] [--port 8080]\n"
     "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
     "      [--session-idle-minutes N] [--fail-all]\n"
     "      [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections 64]\n"
+    "  (every command takes --db PATH|postgresql://... or --db-file FILE)\n"
     "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
     "N]\n"
     "  sorvane-game-server lock-account --db PATH --id ID [--unlock]\n"
@@ -112,6 +116,32 @@ std::optional<ClosedPeriod> ReadClosedPeriod(const Options& options) {
     return ClosedPeriod{*start, *end};
 }
 
+// --db PATH or ADDRESS, or --db-file FILE whose first line is the address (so a PostgreSQL
+// password need not appear in the command line, which every user of the machine can read).
+std::string DatabaseAddress(const Options& options, const char* fallback = nullptr) {
+    const auto direct = options.Get("--db");
+    const auto file = options.Get("--db-file");
+    if (direct && file) throw UsageError("--db and --db-file go alone");
+    if (file) {
+        std::ifstream in(*file);
+        std::string line;
+        if (!in || !std::getline(in, line))
+            throw std::runtime_error("cannot read the database address from " + *file);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.empty()) throw std::runtime_error("the first line of " + *file + " is empty");
+        return line;
+    }
+    if (direct && !direct->empty()) return *direct;
+    if (fallback) return fallback;
+    throw UsageError("--db is required (or --db-file)");
+}
+
+// For the log: which store, never a password.
+std::string StoreDescription(const std::string& address) {
+    if (!IsPostgresAddress(address)) return "SQLite " + TextRules::ForLog(address);
+    return "PostgreSQL";
+}
+
 // "--server-name a.example,b.example": the names the Host header may carry besides loopback.
 std::vector<std::string> ReadServerNames(const Options& options) {
     std::vector<std::string> names;
@@ -138,7 +168,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
 
         if (command == "serve") {
             const Options options(args,
-                                  {"--db", "--host", "--port", "--closed-from", "--closed-until",
+                                  {"--db", "--db-file", "--db-connections", "--host", "--port", "--closed-from", "--closed-until",
                                    "--guest-id", "--guest-password", "--session-idle-minutes",
                                    "--server-name", "--max-client-connections"},
                                   {"--fail-all", "--allow-remote"});
@@ -169,7 +199,10 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             std::unique_ptr<GameServer> store;
             std::unique_ptr<GameRequestHandler> handler;
             if (!failAll) {
-                store = std::make_unique<GameServer>(options.Get("--db").value_or(DefaultDatabase), settings);
+                const std::string db = DatabaseAddress(options, DefaultDatabase);
+                GameStoreOptions storeOptions;
+                storeOptions.maxConnections = options.Number("--db-connections", 16, 1, 500);
+                store = std::make_unique<GameServer>(db, settings, storeOptions);
                 store->EnsureGuestAccount(guestId, guestPassword);
                 handler = std::make_unique<GameRequestHandler>(*store);
             }
@@ -183,6 +216,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             if (failAll) {
                 log("fail-all mode: every request is answered with HTTP 500");
             } else {
+                log("store: " + StoreDescription(DatabaseAddress(options, DefaultDatabase)));
                 log("guest account: " + guestId);
                 log(settings.closedPeriod
                         ? "closed every day from " + settings.closedPeriod->from.ToString() + " until " +
@@ -196,9 +230,9 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "add-account") {
-            const Options options(args, {"--db", "--id", "--password", "--name", "--school", "--grade"}, {});
+            const Options options(args, {"--db", "--db-file", "--id", "--password", "--name", "--school", "--grade"}, {});
             NewAccount account;
-            const std::string db = options.Require("--db");
+            const std::string db = DatabaseAddress(options);
             account.loginId = options.Require("--id");
             account.name = options.Get("--name").value_or("");
             account.school = options.Get("--school").value_or("");
@@ -217,8 +251,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "lock-account") {
-            const Options options(args, {"--db", "--id"}, {"--unlock"});
-            const std::string db = options.Require("--db");
+            const Options options(args, {"--db", "--db-file", "--id"}, {"--unlock"});
+            const std::string db = DatabaseAddress(options);
             const std::string loginId = options.Require("--id");
             const bool unlock = options.Has("--unlock");
             GameServer store(db);
@@ -228,8 +262,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "list-progress") {
-            const Options options(args, {"--db", "--id"}, {});
-            const std::string db = options.Require("--db");
+            const Options options(args, {"--db", "--db-file", "--id"}, {});
+            const std::string db = DatabaseAddress(options);
             const std::string loginId = options.Require("--id");
             GameServer store(db);
             const std::optional<AccountInfo> account = store.FindAccount(loginId);

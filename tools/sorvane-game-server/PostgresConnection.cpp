@@ -34,7 +34,8 @@ PostgresConnection::PostgresConnection(const std::string& address) {
         _conn = nullptr;
         throw StoreUnavailable("cannot connect to the PostgreSQL database: " + reason);
     }
-    Execute("SET synchronous_commit = off");
+    // Notices ("already exists, skipping") are not worth a line on standard error.
+    Execute("SET synchronous_commit = off; SET client_min_messages = warning");
 }
 
 PostgresConnection::~PostgresConnection() {
