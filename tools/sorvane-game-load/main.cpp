@@ -63,6 +63,10 @@ struct Results {
     std::vector<std::string> firstErrors;
     Clock::time_point firstQuick = Clock::time_point::max();
     Clock::time_point lastQuick = Clock::time_point::min();
+    // When every client had its first login answered, and the quick requests done after it.
+    std::atomic<int> loggedIn{0};
+    Clock::time_point allLoggedIn = Clock::time_point::max();
+    std::size_t quickAfterAllLoggedIn = 0;
 
     void Add(const std::string& path, double ms, bool ok, bool failedOver, const std::string& error) {
         std::lock_guard lock(mutex);
@@ -77,6 +81,7 @@ struct Results {
             const Clock::time_point now = Clock::now();
             firstQuick = std::min(firstQuick, now - std::chrono::microseconds(static_cast<long>(ms * 1000)));
             lastQuick = std::max(lastQuick, now);
+            if (now >= allLoggedIn) ++quickAfterAllLoggedIn;
         }
     }
 };
@@ -149,7 +154,8 @@ void RunClient(int index, std::int64_t userNo, const Options& options, Servers& 
             client = std::make_unique<httplib::Client>("127.0.0.1", servers.Port(process));
             client->set_keep_alive(true);
             client->set_tcp_nodelay(true);
-            client->set_read_timeout(10, 0);
+            // The game sets no time-out of its own; a login queued behind many others may take a while.
+            client->set_read_timeout(120, 0);
         }
         return *client;
     };
@@ -194,6 +200,10 @@ void RunClient(int index, std::int64_t userNo, const Options& options, Servers& 
     };
     const std::string user = std::to_string(userNo);
     login();
+    if (++results.loggedIn == options.clients) {
+        std::lock_guard lock(results.mutex);
+        results.allLoggedIn = Clock::now();
+    }
     for (int i = 1; i < options.requests; ++i) {
         if (options.loginEvery > 0 && i % options.loginEvery == 0) {
             login();
@@ -343,8 +353,13 @@ int main(int argc, char** argv) {
         for (const auto& [path, stats] : results.byPath)
             if (path != "game/login") quickMillis.insert(quickMillis.end(), stats.millis.begin(), stats.millis.end());
         const double quickSeconds = std::chrono::duration<double>(results.lastQuick - results.firstQuick).count();
-        std::printf("non-login: %zu requests, p99 %.2f ms, %.0f requests/s\n", quick, Percentile(quickMillis, 0.99),
-                    quickSeconds > 0 ? static_cast<double>(quick) / quickSeconds : 0.0);
+        std::printf("non-login: %zu requests, p99 %.2f ms, %.0f requests/s over the run\n", quick,
+                    Percentile(quickMillis, 0.99), quickSeconds > 0 ? static_cast<double>(quick) / quickSeconds : 0.0);
+        const double steadySeconds = std::chrono::duration<double>(results.lastQuick - results.allLoggedIn).count();
+        if (steadySeconds > 0)
+            std::printf("once every client was logged in: %zu requests in %.2f s, %.0f requests/s\n",
+                        results.quickAfterAllLoggedIn, steadySeconds,
+                        static_cast<double>(results.quickAfterAllLoggedIn) / steadySeconds);
         const auto logins = results.byPath["game/login"].millis.size();
         std::printf("logins: %zu; one password hash takes %.1f ms here, so 2 hashes at a time allow about %.0f "
                     "logins/s per process\n",

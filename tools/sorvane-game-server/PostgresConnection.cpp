@@ -63,9 +63,19 @@ void PostgresConnection::Fail(const std::string& what) {
     throw std::runtime_error("database error (" + what + "): " + reason);
 }
 
+const std::string& PostgresConnection::Prepared(std::string_view sql, int valueCount) {
+    const std::string key(sql);
+    if (auto found = _prepared.find(key); found != _prepared.end()) return found->second;
+    const std::string name = "sorvane_" + std::to_string(_prepared.size() + 1);
+    ResultHandle result(PQprepare(_conn, name.c_str(), NumberedPlaceholders(sql).c_str(), valueCount, nullptr),
+                        &PQclear);
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail("prepare");
+    return _prepared.emplace(key, name).first->second;
+}
+
 SqlResult PostgresConnection::Query(std::string_view sql, const std::vector<SqlValue>& values) {
     if (!_healthy) throw StoreUnavailable("the PostgreSQL connection was lost");
-    const std::string text = NumberedPlaceholders(sql);
+    const std::string& statement = Prepared(sql, static_cast<int>(values.size()));
     std::vector<std::string> texts;
     texts.reserve(values.size());
     for (const SqlValue& value : values)
@@ -77,8 +87,8 @@ SqlResult PostgresConnection::Query(std::string_view sql, const std::vector<SqlV
         pointers.push_back(t.c_str());
         lengths.push_back(static_cast<int>(t.size()));
     }
-    ResultHandle result(PQexecParams(_conn, text.c_str(), static_cast<int>(texts.size()), nullptr,
-                                     pointers.data(), lengths.data(), nullptr, 0),
+    ResultHandle result(PQexecPrepared(_conn, statement.c_str(), static_cast<int>(texts.size()), pointers.data(),
+                                       lengths.data(), nullptr, 0),
                         &PQclear);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) Fail("query");

@@ -1,9 +1,11 @@
-// SqlConnection over libpq. Values go out as parameters of PQexecParams, never inside the SQL.
+// SqlConnection over libpq. Values go out as parameters of prepared statements, never inside the
+// SQL.
 // Commits that are not durable (session touches, heartbeats) do not wait for the disk
 // (synchronous_commit off); durable transactions (saves, accounts) do.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "tools/sorvane-game-server/SqlConnection.h"
 
@@ -33,8 +35,13 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what);
 
+    // The name each statement text was prepared under on this connection: the server parses and
+    // plans a statement once per connection, not once per request.
+    const std::string& Prepared(std::string_view sql, int valueCount);
+
     pg_conn* _conn = nullptr;
     bool _healthy = true;
+    std::unordered_map<std::string, std::string> _prepared;
 };
 
 } // namespace SorvaneServer
