@@ -126,7 +126,7 @@ GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_vi
     if (account->isLocked) return GameReply::Failure(-2, GameTexts::AccountLocked, account->userNo);
 
     const std::string uuid = GameSecrets::NewSessionUuid();
-    _store->AddSession(uuid, account->userNo, Now());
+    _store->AddSession(uuid, account->userNo, Now(), LiveSince());
     return GameReply::Success({{"uuid", uuid}}, account->userNo);
 }
 

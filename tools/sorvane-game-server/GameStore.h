@@ -47,7 +47,10 @@ public:
     virtual bool SetLocked(std::string_view loginId, bool locked) = 0;
     virtual std::vector<ProgressRecord> ListProgress(std::int64_t userNo) = 0;
 
-    virtual void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now) = 0;
+    // Adds a session seen at `now`, and drops the user's sessions not seen since `liveSince` (which
+    // can never be used again), so the table holds about one row per pupil playing.
+    virtual void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now,
+                            std::int64_t liveSince) = 0;
     virtual std::optional<SessionInfo> FindSession(std::string_view uuid) = 0;
     // The user of a session last seen at or after `liveSince`, which is then seen at `now`.
     virtual std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now,

@@ -105,10 +105,14 @@ std::vector<ProgressRecord> SqlGameStore::ListProgress(std::int64_t userNo) {
     return records;
 }
 
-void SqlGameStore::AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now) {
+void SqlGameStore::AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now,
+                              std::int64_t liveSince) {
     auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, false);
+    connection->Query("DELETE FROM sessions WHERE user_no = ?1 AND last_seen_at < ?2", {userNo, liveSince});
     connection->Query("INSERT INTO sessions (uuid, user_no, created_at, last_seen_at) VALUES (?1, ?2, ?3, ?3)",
                       {uuid, userNo, now});
+    transaction.Commit();
 }
 
 std::optional<SessionInfo> SqlGameStore::FindSession(std::string_view uuid) {

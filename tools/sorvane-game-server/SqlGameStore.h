@@ -18,7 +18,7 @@ public:
     void SetPasswordHash(std::int64_t userNo, const std::string& passwordHash) override;
     bool SetLocked(std::string_view loginId, bool locked) override;
     std::vector<ProgressRecord> ListProgress(std::int64_t userNo) override;
-    void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now) override;
+    void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;
     std::optional<SessionInfo> FindSession(std::string_view uuid) override;
     std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now, std::int64_t liveSince) override;
     bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;

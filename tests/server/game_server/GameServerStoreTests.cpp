@@ -177,6 +177,13 @@ TEST_P(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
     _now += kIdleSeconds + 1;
     EXPECT_EQ(_server->UserInfo(GameServer::GameNo, uuid).Error(), GameTexts::SessionExpired);
     EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), -1);
+    // The next login of the pupil clears the dead session away; a live one of the guest stays.
+    const std::string guest = LoginUuid(kGuestId, kGuestPassword);
+    EXPECT_TRUE(_server->FindSession(uuid));
+    const std::string fresh = LoginUuid();
+    EXPECT_FALSE(_server->FindSession(uuid));
+    EXPECT_TRUE(_server->FindSession(fresh));
+    EXPECT_TRUE(_server->FindSession(guest));
 }
 
 TEST_P(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
