@@ -208,7 +208,9 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             }
             GameHttpServer server(handler.get(), http);
             const int port = server.Start();
-            _out << "listening on http://" << http.host << ":" << port << std::endl;
+            const bool bareV6 = http.host.find(':') != std::string::npos && http.host.front() != '[';
+            _out << "listening on http://" << (bareV6 ? "[" + http.host + "]" : http.host) << ":" << port
+                 << std::endl;
             if (!RequestOriginGuard::IsLoopbackHost(http.host))
                 log("warning: listening beyond this machine on " + http.host +
                     " with plain HTTP; passwords and sessions cross the network unencrypted unless a TLS "
