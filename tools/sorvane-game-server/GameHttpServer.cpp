@@ -19,8 +19,7 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr const char* kCountPath = "/api/debug/request-count";
 // The one request that waits for a password hash; it gets workers of its own.
 constexpr const char* kLoginPath = "/api/game/login";
-// Game forms are a few hundred bytes; anything far larger is refused before it is read. The
-// HTTP library refuses URL-encoded forms over 8 KiB by itself; other bodies get the same limit.
+// Game forms are a few hundred bytes; a body declared larger is refused (413) before it is read.
 constexpr std::size_t kMaxBody = 8 * 1024;
 
 std::string RequestName(const httplib::Request& request) {
