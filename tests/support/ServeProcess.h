@@ -63,7 +63,9 @@ public:
         argv.push_back(nullptr);
 
         int out[2];
-        if (pipe(out) != 0) return;
+        // Close-on-exec, so a program started at the same time from another thread does not
+        // inherit this end and keep the pipe open after this program has ended.
+        if (pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);

@@ -2,12 +2,37 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
 #include "tools/sorvane-game-server/SqliteDatabase.h"
 
 namespace SorvaneServer {
 
+namespace {
+
+// Switching a new file to WAL needs the file to itself, and SQLite answers "database is locked"
+// at once, without waiting, while another process is doing the same (two servers starting
+// together on a new file): try again for a while.
+void SwitchToWal(SqliteDatabase& db) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        try {
+            db.ExecConstant("PRAGMA journal_mode = WAL");
+            return;
+        } catch (const std::runtime_error&) {
+            const int code = sqlite3_errcode(db.Handle()) & 0xff;
+            if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > giveUp) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+} // namespace
+
 SqliteConnection::SqliteConnection(const std::string& path) : _db(std::make_unique<SqliteDatabase>(path)) {
-    _db->ExecConstant("PRAGMA journal_mode = WAL");
+    SwitchToWal(*_db);
     _db->ExecConstant("PRAGMA foreign_keys = ON");
     // In WAL mode NORMAL syncs at checkpoints only: a crash of the program loses nothing, a power
     // cut may lose the last session touches. Durable transactions switch to FULL for their commit.

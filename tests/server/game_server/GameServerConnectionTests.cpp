@@ -225,7 +225,7 @@ TEST_F(GameServerConnectionTest, SlowSendersHoldNoWorkerAndRunIntoTheirDeadline)
     HttpConnectionLimits limits;
     limits.workers = 2;
     limits.slowWorkers = 1;
-    limits.requestDeadline = std::chrono::milliseconds(1500);
+    limits.requestDeadline = std::chrono::milliseconds(3000); // well past one login, even on a busy machine
     Start(limits);
     // More slow clients than workers, each part-way through its headers.
     std::vector<std::unique_ptr<RawClient>> slow;
