@@ -356,6 +356,12 @@ void HttpConnectionServer::Refuse(Connection& connection, int status, const std:
     (void)!::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     Log((method.empty() ? std::string("-") : method) + " " + (path.empty() ? std::string("-") : path) +
         " http=" + std::to_string(status));
+    // Closing with unread bytes makes the kernel reset the connection, which can throw away the
+    // reply before the client reads it: end our side first and drop what has already arrived.
+    ::shutdown(connection.fd, SHUT_WR);
+    char discard[16 * 1024];
+    for (int i = 0; i < 4 && ::recv(connection.fd, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
     Close(connection.fd);
 }
 

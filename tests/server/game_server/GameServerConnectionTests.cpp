@@ -274,6 +274,33 @@ TEST_F(GameServerConnectionTest, ConnectionsPerClientAreCappedAndFreedOnClose) {
     EXPECT_TRUE(served) << "closed connections no longer count";
 }
 
+TEST_F(GameServerConnectionTest, RequestsThatCannotBeFramedAreAnsweredWithTheirRecordAndClosed) {
+    Start({});
+    const std::string head = "POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"chunked body", head + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n", 411},
+        {"length in words", head + "Content-Length: many\r\n\r\n", 400},
+        {"body declared too large", head + "Content-Length: 100000\r\n\r\n", 413},
+        {"headers without end", head + "X-Pad: " + std::string(20 * 1024, 'a'), 431},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(_port);
+        ASSERT_TRUE(client.Send(c.bytes));
+        const std::string reply = client.ReadUntilClosed(std::chrono::seconds(5));
+        EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << reply.substr(0, 200);
+        const nlohmann::json body = nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false);
+        EXPECT_EQ(body.value("status", 0), c.status);
+        EXPECT_EQ(body.value("path", ""), "/api/game/login");
+    }
+    EXPECT_EQ(GuestLoginCode(), 1);
+}
+
 TEST_F(GameServerConnectionTest, KeptConnectionsServeRequestsInOrderAndPipelined) {
     Start({});
     RawClient client(_port);
