@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,6 +81,11 @@ public:
     void Stop() {
         if (!_running) return;
         _running = false;
+        if (_watchdog > 0) {
+            kill(_watchdog, SIGKILL);
+            waitpid(_watchdog, nullptr, 0);
+            _watchdog = -1;
+        }
         RunAsPostgres({std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-m", "immediate", "-w", "stop"},
                       _folder + "/pg_ctl-stop.log");
         std::error_code ignored;
@@ -133,6 +139,29 @@ private:
             return;
         }
         _running = true;
+        StartWatchdog();
+    }
+
+    // A process that stops the server and removes its folder should this program end without
+    // Stop() (killed by a time-out, or crashed), so no server outlives its tests.
+    void StartWatchdog() {
+        const std::string script = "runuser -u postgres -- " + std::string(kBinaries) + "/pg_ctl -D " + _folder +
+                                   "/data -m immediate -w stop >/dev/null 2>&1; rm -rf " + _folder;
+        std::vector<std::string> words = {"/bin/sh", "-c", geteuid() == 0 ? script : script.substr(script.find("--") + 3)};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            while (getppid() == parent)
+                usleep(200'000);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        _watchdog = child;
     }
 
     // Runs `words` as the postgres user (runuser when this process is root); its exit status.
@@ -163,6 +192,7 @@ private:
     }
 
     bool _syncToDisk = false;
+    pid_t _watchdog = -1;
     std::string _folder;
     std::string _failure;
     bool _running = false;
