@@ -17,7 +17,7 @@ PACKAGES=(
   nlohmann-json3-dev libpugixml-dev libzip-dev libxlsxwriter-dev
   libutfcpp-dev libicu-dev
   # networking and the reference game server's store
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev ca-certificates
+  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libpq-dev postgresql ca-certificates
   # the framework's desktop services (X11 window functions)
   libx11-dev
   # window tests and content tools

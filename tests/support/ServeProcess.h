@@ -63,7 +63,9 @@ public:
         argv.push_back(nullptr);
 
         int out[2];
-        if (pipe(out) != 0) return;
+        // Close-on-exec, so a program started at the same time from another thread does not
+        // inherit this end and keep the pipe open after this program has ended.
+        if (pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -95,9 +97,14 @@ public:
     int Port() const { return _port; }
 
     // Sends SIGTERM and waits for the program; its exit status, -1 when it did not exit normally.
-    int Stop() {
+    int Stop() { return End(SIGTERM); }
+    // Ends the program at once with SIGKILL, as a crash or an operator's kill -9 would.
+    int Kill() { return End(SIGKILL); }
+
+private:
+    int End(int signal) {
         if (_pid <= 0) return _status;
-        kill(_pid, SIGTERM);
+        kill(_pid, signal);
         int raw = 0;
         waitpid(_pid, &raw, 0);
         _pid = -1;
@@ -105,7 +112,6 @@ public:
         return _status;
     }
 
-private:
     pid_t _pid = -1;
     int _status = -1;
     int _port = 0;

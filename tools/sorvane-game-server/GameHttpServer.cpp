@@ -1,8 +1,5 @@
 #include "tools/sorvane-game-server/GameHttpServer.h"
 
-#include <httplib.h>
-
-#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -10,6 +7,8 @@
 
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/HttpErrorBody.h"
+#include "tools/sorvane-game-server/HttpRouter.h"
+#include "tools/sorvane-game-server/RequestOriginGuard.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
@@ -18,8 +17,9 @@ namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr const char* kCountPath = "/api/debug/request-count";
-// Game forms are a few hundred bytes; anything far larger is refused before it is read. The
-// HTTP library refuses URL-encoded forms over 8 KiB by itself; other bodies get the same limit.
+// The one request that waits for a password hash; it gets workers of its own.
+constexpr const char* kLoginPath = "/api/game/login";
+// Game forms are a few hundred bytes; a body declared larger is refused (413) before it is read.
 constexpr std::size_t kMaxBody = 8 * 1024;
 
 std::string RequestName(const httplib::Request& request) {
@@ -30,26 +30,29 @@ std::string RequestName(const httplib::Request& request) {
 } // namespace
 
 GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOptions options)
-    : _handler(handler), _options(std::move(options)), _http(std::make_unique<httplib::Server>()) {
+    : _handler(handler), _options(std::move(options)),
+      _guard(std::make_unique<RequestOriginGuard>(_options.serverNames)), _router(std::make_unique<HttpRouter>()) {
     if (!_handler && !_options.failAll) throw std::invalid_argument("a game server needs a request handler");
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
     // Every method and path comes to Dispatch, with its body read, so that one place routes,
     // answers and logs.
-    _http->Get(".*", dispatch);
-    _http->Post(".*", dispatch);
-    _http->Put(".*", dispatch);
-    _http->Patch(".*", dispatch);
-    _http->Delete(".*", dispatch);
-    _http->Options(".*", dispatch);
-    _http->set_payload_max_length(kMaxBody);
-    // Headers and body go out in separate writes; without this a client that keeps its
-    // connection open waits for a delayed acknowledgement on every reply.
-    _http->set_tcp_nodelay(true);
+    _router->Get(".*", dispatch);
+    _router->Post(".*", dispatch);
+    _router->Put(".*", dispatch);
+    _router->Patch(".*", dispatch);
+    _router->Delete(".*", dispatch);
+    _router->Options(".*", dispatch);
+    _router->set_payload_max_length(kMaxBody);
+    _router->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            return Guard(request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                            : httplib::Server::HandlerResponse::Handled;
+        });
     // Errors httplib answers itself (an unreadable request line, a body over the limit) get the
     // same JSON error body and a log line; replies from Dispatch already have their body.
-    _http->set_error_handler(httplib::Server::HandlerWithResponse(
+    _router->set_error_handler(httplib::Server::HandlerWithResponse(
         [this](const httplib::Request& request, httplib::Response& response) {
             if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             response.set_content(MakeHttpErrorBody(response.status, request.path).dump(), kJson);
@@ -63,38 +66,37 @@ GameHttpServer::~GameHttpServer() {
 }
 
 int GameHttpServer::Start() {
-    if (_thread.joinable()) throw std::logic_error("the game server is already started");
-    // The library's default also sets SO_REUSEPORT, which lets a second server bind a port that
-    // one is already serving and split the game's connections between them. Address reuse
-    // alone still allows a quick restart on the same port.
-    _http->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
-    });
-    const int port = _options.port == 0
-                         ? _http->bind_to_any_port(_options.host)
-                         : (_http->bind_to_port(_options.host, _options.port) ? _options.port : -1);
-    if (port <= 0)
-        throw std::runtime_error("cannot listen on " + _options.host + ":" + std::to_string(_options.port));
-    _port = port;
-    _listenEnded = false;
-    _thread = std::thread([this] {
-        _http->listen_after_bind();
-        _listenEnded = true;
-    });
-    while (!_http->is_running() && !_listenEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!_http->is_running()) {
-        _thread.join();
-        throw std::runtime_error("the game server stopped while starting");
-    }
+    if (_started) throw std::logic_error("the game server is already started");
+    if (!_options.allowRemote && !RequestOriginGuard::IsLoopbackHost(_options.host))
+        throw std::invalid_argument("listening on " + _options.host +
+                                    " reaches beyond this machine; that needs --allow-remote");
+    HttpConnectionHooks hooks;
+    hooks.isSlow = [failAll = _options.failAll](std::string_view path) { return !failAll && path == kLoginPath; };
+    hooks.refusalBody = [](int status, std::string_view path) { return MakeHttpErrorBody(status, path).dump(); };
+    hooks.log = [this](const std::string& line) { Log(line); };
+    HttpFramingLimits& framing = _options.limits.framing;
+    framing.maxBodyBytes = kMaxBody;
+    _connections = std::make_unique<HttpConnectionServer>(*_router, _options.limits, hooks);
+    _port = _connections->Bind(_options.host, _options.port);
+    _connections->Start();
+    _started = true;
     return _port;
 }
 
 void GameHttpServer::Stop() {
-    if (!_thread.joinable()) return;
-    _http->stop();
-    _thread.join();
+    if (!_started) return;
+    _connections->Stop();
+    _started = false;
+}
+
+bool GameHttpServer::Guard(const httplib::Request& request, httplib::Response& response) {
+    const std::string refusal = _guard->Check(request.get_header_value("Host"), request.has_header("Origin"),
+                                              request.get_header_value("Origin"));
+    if (refusal.empty()) return true;
+    response.status = 403;
+    response.set_content(MakeHttpErrorBody(403, request.path).dump(), kJson);
+    Log(RequestName(request) + " http=403 " + refusal);
+    return false;
 }
 
 void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {

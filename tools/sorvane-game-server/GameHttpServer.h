@@ -1,6 +1,7 @@
-// The HTTP face of the reference game server (cpp-httplib): serves GameRequestHandler on its own
-// threads and writes one log line per request (method, path, code, user number; never a form
-// value). In fail-all mode it answers every request with HTTP 500 and counts them, and
+// The HTTP face of the reference game server: HttpConnectionServer reads requests under
+// deadlines and caps, HttpRouter (cpp-httplib's routing) parses and answers them, and every
+// request first passes RequestOriginGuard (Host and Origin). Writes one log line per request
+// (method, path, code, user number; never a form value). In fail-all mode it answers every request with HTTP 500 and counts them, and
 // GET /api/debug/request-count reports the count, so the game's retries can be checked.
 #pragma once
 
@@ -11,10 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
+
+#include "tools/sorvane-game-server/HttpConnectionServer.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -22,11 +24,18 @@ struct Response;
 namespace SorvaneServer {
 
 class GameRequestHandler;
+class HttpRouter;
+class RequestOriginGuard;
 
 struct GameHttpOptions {
     std::string host = "127.0.0.1";
     int port = 8080; // 0 picks a free port
     bool failAll = false;
+    // Listening on an address other than loopback must be asked for.
+    bool allowRemote = false;
+    // Host names the server answers to besides the loopback names (a district's public name).
+    std::vector<std::string> serverNames;
+    HttpConnectionLimits limits;
     std::function<void(const std::string&)> log; // one call per line; may be empty
 };
 
@@ -38,8 +47,9 @@ public:
     GameHttpServer(const GameHttpServer&) = delete;
     GameHttpServer& operator=(const GameHttpServer&) = delete;
 
-    // Binds and starts serving on a thread of its own; returns once requests are accepted, with
-    // the port. Throws std::runtime_error when the address cannot be bound.
+    // Binds and starts serving on threads of its own; returns once requests are accepted, with
+    // the port. Throws std::runtime_error when the address cannot be bound, and
+    // std::invalid_argument for an address beyond loopback without allowRemote.
     int Start();
     // Stops serving and waits for the serving thread; safe to call twice.
     void Stop();
@@ -53,13 +63,15 @@ private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);
     void FailRequest(const httplib::Request& request, httplib::Response& response);
     void ReportCount(const httplib::Request& request, httplib::Response& response);
+    bool Guard(const httplib::Request& request, httplib::Response& response);
     void Log(const std::string& line) const;
 
     const GameRequestHandler* _handler;
     GameHttpOptions _options;
-    std::unique_ptr<httplib::Server> _http;
-    std::thread _thread;
-    std::atomic<bool> _listenEnded{false};
+    std::unique_ptr<RequestOriginGuard> _guard;
+    std::unique_ptr<HttpRouter> _router;
+    std::unique_ptr<HttpConnectionServer> _connections;
+    bool _started = false;
     int _port = 0;
     std::atomic<std::int64_t> _requestCount{0};
     std::mutex _countMutex;

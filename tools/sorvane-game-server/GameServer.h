@@ -1,12 +1,12 @@
-// The store and rules of the reference game server: accounts with password hashes, a guest
-// account, sessions by uuid, cleared stages and the last stage played, kept in SQLite. The four
-// protocol operations take typed values and give the JSON reply the game reads; the HTTP layer
-// only turns forms into calls. Safe to call from several threads.
+// The rules of the reference game server: accounts with password hashes, a guest account,
+// sessions by uuid, cleared stages and the last stage played, kept in a GameStore (SQLite or
+// PostgreSQL). The four protocol operations take typed values and give the JSON reply the game
+// reads; the HTTP layer only turns forms into calls. Safe to call from several threads; it keeps
+// no state of its own, so several processes on one database answer alike.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +15,9 @@
 #include "tools/sorvane-game-server/GameRecords.h"
 #include "tools/sorvane-game-server/GameReply.h"
 #include "tools/sorvane-game-server/GameServerSettings.h"
+#include "tools/sorvane-game-server/GameStore.h"
 
 namespace SorvaneServer {
-
-class SqliteDatabase;
 
 class GameServer {
 public:
@@ -29,9 +28,12 @@ public:
     static constexpr int MaxStageNum = 6;
     static constexpr int MaxLevel = 5;
 
-    // Opens or creates the store at `databasePath` (":memory:" for a private in-memory one).
-    // Throws std::runtime_error when the file cannot be used.
-    explicit GameServer(const std::string& databasePath, GameServerSettings settings = {});
+    // Opens or creates the store at `databaseAddress`: a SQLite file (":memory:" for a private
+    // in-memory one) or a postgresql:// address, with its schema migrated. Throws
+    // StoreUnavailable when the database cannot be reached, std::runtime_error when it cannot be
+    // used.
+    explicit GameServer(const std::string& databaseAddress, GameServerSettings settings = {},
+                        const GameStoreOptions& storeOptions = {});
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
@@ -64,12 +66,11 @@ public:
 
 private:
     std::int64_t Now() const;
-    bool IsExpired(std::int64_t lastSeenAt) const;
-    void CreateSchema();
+    // Sessions last seen before this are expired.
+    std::int64_t LiveSince() const;
 
     GameServerSettings _settings;
-    std::unique_ptr<SqliteDatabase> _db;
-    mutable std::mutex _mutex; // guards _db; password hashing runs outside it
+    std::unique_ptr<GameStore> _store;
 };
 
 } // namespace SorvaneServer

@@ -1,6 +1,8 @@
 #include "tools/sorvane-game-server/GameServerCommand.h"
 
+#include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <ctime>
 #include <istream>
 #include <map>
@@ -13,6 +15,8 @@
 #include "tools/sorvane-game-server/GameHttpServer.h"
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/RequestOriginGuard.h"
+#include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
 
@@ -20,9 +24,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  sorvane-game-server serve [--db PATH] [--host 127.0.0.1] [--port 8080]\n"
+    "  sorvane-game-server serve [--db PATH|postgresql://...] [--db-file FILE] [--db-connections 16]\n"
+    "      [--host 127.0.0.1] [--port 8080]\n"
     "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
     "      [--session-idle-minutes N] [--fail-all]\n"
+    "      [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections 64]\n"
+    "  (every command takes --db PATH|postgresql://... or --db-file FILE)\n"
     "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
     "N]\n"
     "  sorvane-game-server lock-account --db PATH --id ID [--unlock]\n"
@@ -109,6 +116,49 @@ std::optional<ClosedPeriod> ReadClosedPeriod(const Options& options) {
     return ClosedPeriod{*start, *end};
 }
 
+// --db PATH or ADDRESS, or --db-file FILE whose first line is the address (so a PostgreSQL
+// password need not appear in the command line, which every user of the machine can read).
+std::string DatabaseAddress(const Options& options, const char* fallback = nullptr) {
+    const auto direct = options.Get("--db");
+    const auto file = options.Get("--db-file");
+    if (direct && file) throw UsageError("--db and --db-file go alone");
+    if (file) {
+        std::ifstream in(*file);
+        std::string line;
+        if (!in || !std::getline(in, line))
+            throw std::runtime_error("cannot read the database address from " + *file);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.empty()) throw std::runtime_error("the first line of " + *file + " is empty");
+        return line;
+    }
+    if (direct && !direct->empty()) return *direct;
+    if (fallback) return fallback;
+    throw UsageError("--db is required (or --db-file)");
+}
+
+// For the log: which store, never a password.
+std::string StoreDescription(const std::string& address) {
+    if (!IsPostgresAddress(address)) return "SQLite " + TextRules::ForLog(address);
+    return "PostgreSQL";
+}
+
+// "--server-name a.example,b.example": the names the Host header may carry besides loopback.
+std::vector<std::string> ReadServerNames(const Options& options) {
+    std::vector<std::string> names;
+    const std::string list = options.Get("--server-name").value_or("");
+    std::size_t start = 0;
+    while (start <= list.size() && !list.empty()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        if (name.empty() || name.find_first_of(" /:@") != std::string::npos)
+            if (!(name.size() > 2 && name.front() == '[' && name.back() == ']'))
+                throw UsageError("--server-name takes host names without scheme or port, separated by commas");
+        names.push_back(name);
+        start = comma + 1;
+    }
+    return names;
+}
+
 } // namespace
 
 int GameServerCommand::Run(const std::vector<std::string>& args, const std::function<void()>& waitForStop) {
@@ -118,9 +168,10 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
 
         if (command == "serve") {
             const Options options(args,
-                                  {"--db", "--host", "--port", "--closed-from", "--closed-until",
-                                   "--guest-id", "--guest-password", "--session-idle-minutes"},
-                                  {"--fail-all"});
+                                  {"--db", "--db-file", "--db-connections", "--host", "--port", "--closed-from", "--closed-until",
+                                   "--guest-id", "--guest-password", "--session-idle-minutes",
+                                   "--server-name", "--max-client-connections"},
+                                  {"--fail-all", "--allow-remote"});
             GameServerSettings settings;
             settings.closedPeriod = ReadClosedPeriod(options);
             settings.sessionIdleSeconds =
@@ -139,19 +190,35 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             http.port = options.Number("--port", 8080, 0, 65535);
             http.failAll = failAll;
             http.log = log;
+            http.allowRemote = options.Has("--allow-remote");
+            http.serverNames = ReadServerNames(options);
+            http.limits.maxConnectionsPerClient = options.Number("--max-client-connections", 64, 1, 100'000);
+            if (!http.allowRemote && !RequestOriginGuard::IsLoopbackHost(http.host))
+                throw UsageError("--host " + http.host +
+                                 " reaches beyond this machine: give --allow-remote as well, behind a TLS proxy");
             std::unique_ptr<GameServer> store;
             std::unique_ptr<GameRequestHandler> handler;
             if (!failAll) {
-                store = std::make_unique<GameServer>(options.Get("--db").value_or(DefaultDatabase), settings);
+                const std::string db = DatabaseAddress(options, DefaultDatabase);
+                GameStoreOptions storeOptions;
+                storeOptions.maxConnections = options.Number("--db-connections", 16, 1, 500);
+                store = std::make_unique<GameServer>(db, settings, storeOptions);
                 store->EnsureGuestAccount(guestId, guestPassword);
                 handler = std::make_unique<GameRequestHandler>(*store);
             }
             GameHttpServer server(handler.get(), http);
             const int port = server.Start();
-            _out << "listening on http://" << http.host << ":" << port << std::endl;
+            const bool bareV6 = http.host.find(':') != std::string::npos && http.host.front() != '[';
+            _out << "listening on http://" << (bareV6 ? "[" + http.host + "]" : http.host) << ":" << port
+                 << std::endl;
+            if (!RequestOriginGuard::IsLoopbackHost(http.host))
+                log("warning: listening beyond this machine on " + http.host +
+                    " with plain HTTP; passwords and sessions cross the network unencrypted unless a TLS "
+                    "reverse proxy sits in front and this port is reachable only from it");
             if (failAll) {
                 log("fail-all mode: every request is answered with HTTP 500");
             } else {
+                log("store: " + StoreDescription(DatabaseAddress(options, DefaultDatabase)));
                 log("guest account: " + guestId);
                 log(settings.closedPeriod
                         ? "closed every day from " + settings.closedPeriod->from.ToString() + " until " +
@@ -165,9 +232,9 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "add-account") {
-            const Options options(args, {"--db", "--id", "--password", "--name", "--school", "--grade"}, {});
+            const Options options(args, {"--db", "--db-file", "--id", "--password", "--name", "--school", "--grade"}, {});
             NewAccount account;
-            const std::string db = options.Require("--db");
+            const std::string db = DatabaseAddress(options);
             account.loginId = options.Require("--id");
             account.name = options.Get("--name").value_or("");
             account.school = options.Get("--school").value_or("");
@@ -186,8 +253,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "lock-account") {
-            const Options options(args, {"--db", "--id"}, {"--unlock"});
-            const std::string db = options.Require("--db");
+            const Options options(args, {"--db", "--db-file", "--id"}, {"--unlock"});
+            const std::string db = DatabaseAddress(options);
             const std::string loginId = options.Require("--id");
             const bool unlock = options.Has("--unlock");
             GameServer store(db);
@@ -197,8 +264,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "list-progress") {
-            const Options options(args, {"--db", "--id"}, {});
-            const std::string db = options.Require("--db");
+            const Options options(args, {"--db", "--db-file", "--id"}, {});
+            const std::string db = DatabaseAddress(options);
             const std::string loginId = options.Require("--id");
             GameServer store(db);
             const std::optional<AccountInfo> account = store.FindAccount(loginId);

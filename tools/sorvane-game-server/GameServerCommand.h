@@ -1,13 +1,18 @@
 // The command line of sorvane-game-server: serve, add-account, lock-account and list-progress.
 // Streams and the wait for the end of serving are passed in, so tests run commands in-process.
 //
-//     sorvane-game-server serve [--db PATH] [--host 127.0.0.1] [--port 8080]
+//     sorvane-game-server serve [--db PATH|postgresql://...] [--db-file FILE] [--db-connections N]
+//         [--host 127.0.0.1] [--port 8080]
 //         [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]
 //         [--session-idle-minutes N] [--fail-all]
+//         [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections N]
 //     sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME]
 //         [--school S] [--grade N]
 //     sorvane-game-server lock-account --db PATH --id ID [--unlock]
 //     sorvane-game-server list-progress --db PATH --id ID
+//
+// Every command takes --db (a SQLite file or a postgresql:// address) or --db-file (a file whose
+// first line is the address).
 //
 // Exit status: 0 done, 1 the command failed (the message says why), 2 usage.
 #pragma once

@@ -11,8 +11,6 @@ inline constexpr const char* WrongLogin = "아이디 또는 비밀번호가 올�
 inline constexpr const char* AccountLocked = "사용할 수 없는 계정입니다. 선생님께 문의해 주세요.";
 inline constexpr const char* SessionExpired = "로그인 정보가 없거나 만료되었습니다. 다시 로그인해 주세요.";
 inline constexpr const char* WrongGame = "게임 정보가 올바르지 않습니다.";
-inline constexpr const char* UnknownUser = "사용자 정보를 찾을 수 없습니다.";
-inline constexpr const char* GuestProgress = "게스트 계정은 진행 기록을 저장하지 않습니다.";
 inline constexpr const char* BadForm = "요청 형식이 올바르지 않습니다.";
 
 // A required form field is absent.

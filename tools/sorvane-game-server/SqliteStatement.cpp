@@ -43,6 +43,14 @@ void SqliteStatement::Run() {
     }
 }
 
+int SqliteStatement::ColumnCount() const {
+    return sqlite3_column_count(_stmt);
+}
+
+bool SqliteStatement::IsNull(int column) const {
+    return sqlite3_column_type(_stmt, column) == SQLITE_NULL;
+}
+
 std::int64_t SqliteStatement::ColumnInt64(int column) const {
     return sqlite3_column_int64(_stmt, column);
 }

@@ -28,6 +28,8 @@ public:
     // Runs a statement that returns no rows.
     void Run();
 
+    int ColumnCount() const;
+    bool IsNull(int column) const;
     std::int64_t ColumnInt64(int column) const;
     std::string ColumnText(int column) const;
 

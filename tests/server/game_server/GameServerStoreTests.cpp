@@ -1,5 +1,6 @@
 // The reference game server's store and rules, called directly: accounts, sessions, progress,
-// the closed period and the replies' members.
+// the closed period and the replies' members. The suite runs on both stores: SQLite in memory
+// and a database of the program's own PostgreSQL server.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 
 #include "tests/server/game_server/GameServerTestSupport.h"
+#include "tests/server/game_server/StoreKinds.h"
 #include "tools/sorvane-game-server/ClockTime.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameTexts.h"
@@ -23,8 +25,8 @@ constexpr const char* kGuestId = "guest";
 constexpr const char* kGuestPassword = "guest-pass";
 constexpr std::int64_t kIdleSeconds = 3600;
 
-// A store in memory with one pupil and the guest, on a clock the test moves.
-class GameServerStoreTest : public testing::Test {
+// A fresh store with one pupil and the guest, on a clock the test moves.
+class GameServerStoreTest : public testing::TestWithParam<TestSupport::StoreKind> {
 protected:
     void SetUp() override { Open({}); }
 
@@ -33,7 +35,10 @@ protected:
         settings.closedPeriod = closedPeriod;
         settings.sessionIdleSeconds = kIdleSeconds;
         settings.clock = [this] { return _now; };
-        _server = std::make_unique<GameServer>(":memory:", settings);
+        const std::string address = TestSupport::FreshStore(GetParam());
+        ASSERT_FALSE(address.empty()) << TestSupport::StoreFailure(GetParam());
+        _server.reset();
+        _server = std::make_unique<GameServer>(address, settings);
         _pupilNo = _server->AddAccount({kPupilId, kPupilPassword, "김하늘", "새솔초등학교", 4});
         _guestNo = _server->EnsureGuestAccount(kGuestId, kGuestPassword);
     }
@@ -50,7 +55,7 @@ protected:
     std::int64_t _guestNo = 0;
 };
 
-TEST_F(GameServerStoreTest, LoginAnswersByIdPasswordAndGame) {
+TEST_P(GameServerStoreTest, LoginAnswersByIdPasswordAndGame) {
     struct Case {
         const char* name;
         int gameNo;
@@ -92,7 +97,7 @@ TEST_F(GameServerStoreTest, LoginAnswersByIdPasswordAndGame) {
     EXPECT_NE(LoginUuid(), LoginUuid());
 }
 
-TEST_F(GameServerStoreTest, LockedAccountAnswersMinusTwoOnlyToItsPassword) {
+TEST_P(GameServerStoreTest, LockedAccountAnswersMinusTwoOnlyToItsPassword) {
     const std::string earlier = LoginUuid();
     _server->SetAccountLocked(kPupilId, true);
 
@@ -111,7 +116,7 @@ TEST_F(GameServerStoreTest, LockedAccountAnswersMinusTwoOnlyToItsPassword) {
     EXPECT_THROW(_server->SetAccountLocked("nobody", true), std::invalid_argument);
 }
 
-TEST_F(GameServerStoreTest, UserInfoGivesExactlyTheMembersTheGameReads) {
+TEST_P(GameServerStoreTest, UserInfoGivesExactlyTheMembersTheGameReads) {
     struct Case {
         const char* id;
         const char* password;
@@ -135,7 +140,7 @@ TEST_F(GameServerStoreTest, UserInfoGivesExactlyTheMembersTheGameReads) {
     }
 }
 
-TEST_F(GameServerStoreTest, ClosedPeriodMembersOnlyWhenOneIsSet) {
+TEST_P(GameServerStoreTest, ClosedPeriodMembersOnlyWhenOneIsSet) {
     struct Case {
         ClosedPeriod period;
         const char* startTime;
@@ -155,7 +160,7 @@ TEST_F(GameServerStoreTest, ClosedPeriodMembersOnlyWhenOneIsSet) {
     EXPECT_FALSE(open.body.contains("endTime"));
 }
 
-TEST_F(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
+TEST_P(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
     for (const char* uuid : {"", "00000000-0000-4000-8000-000000000000", "' OR 1=1 --"}) {
         GameReply reply = _server->UserInfo(GameServer::GameNo, uuid);
         EXPECT_EQ(reply.Code(), -1) << uuid;
@@ -172,9 +177,16 @@ TEST_F(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
     _now += kIdleSeconds + 1;
     EXPECT_EQ(_server->UserInfo(GameServer::GameNo, uuid).Error(), GameTexts::SessionExpired);
     EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), -1);
+    // The next login of the pupil clears the dead session away; a live one of the guest stays.
+    const std::string guest = LoginUuid(kGuestId, kGuestPassword);
+    EXPECT_TRUE(_server->FindSession(uuid));
+    const std::string fresh = LoginUuid();
+    EXPECT_FALSE(_server->FindSession(uuid));
+    EXPECT_TRUE(_server->FindSession(fresh));
+    EXPECT_TRUE(_server->FindSession(guest));
 }
 
-TEST_F(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
+TEST_P(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
     const std::string uuid = LoginUuid();
     EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 1).Code(), 1);
     _now += 200;
@@ -196,37 +208,75 @@ TEST_F(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
     EXPECT_EQ(records[2].clearedAt, 1'700'000'400);
 }
 
-TEST_F(GameServerStoreTest, ProgressOutsideTheStageGridOrForNobodyIsRefused) {
+TEST_P(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
+    LoginUuid();
     struct Case {
         const char* name;
-        std::int64_t userNo;
         int gameNo, grade, stageNum, level;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"grade 0", _pupilNo, 2, 0, 1, 1, GameTexts::BadField("grade")},
-        {"grade 7", _pupilNo, 2, 7, 1, 1, GameTexts::BadField("grade")},
-        {"main stage 0", _pupilNo, 2, 3, 0, 1, GameTexts::BadField("stageNum")},
-        {"main stage 7", _pupilNo, 2, 3, 7, 1, GameTexts::BadField("stageNum")},
-        {"sub stage 0", _pupilNo, 2, 3, 1, 0, GameTexts::BadField("level")},
-        {"sub stage 6", _pupilNo, 2, 3, 1, 6, GameTexts::BadField("level")},
-        {"another game", _pupilNo, 1, 3, 1, 1, GameTexts::WrongGame},
-        {"unknown user", 999, 2, 3, 1, 1, GameTexts::UnknownUser},
-        {"negative user", -1, 2, 3, 1, 1, GameTexts::UnknownUser},
-        {"the shared guest", _guestNo, 2, 3, 1, 1, GameTexts::GuestProgress},
+        {"grade 0", 2, 0, 1, 1, GameTexts::BadField("grade")},
+        {"grade 7", 2, 7, 1, 1, GameTexts::BadField("grade")},
+        {"main stage 0", 2, 3, 0, 1, GameTexts::BadField("stageNum")},
+        {"main stage 7", 2, 3, 7, 1, GameTexts::BadField("stageNum")},
+        {"sub stage 0", 2, 3, 1, 0, GameTexts::BadField("level")},
+        {"sub stage 6", 2, 3, 1, 6, GameTexts::BadField("level")},
+        {"another game", 1, 3, 1, 1, GameTexts::WrongGame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameReply reply = _server->SaveProgress(c.userNo, c.gameNo, c.grade, c.stageNum, c.level);
+        GameReply reply = _server->SaveProgress(_pupilNo, c.gameNo, c.grade, c.stageNum, c.level);
         EXPECT_EQ(reply.Code(), -1);
         EXPECT_EQ(reply.Error(), c.error);
     }
     EXPECT_TRUE(_server->ListProgress(_pupilNo).empty());
-    EXPECT_TRUE(_server->ListProgress(_guestNo).empty());
     EXPECT_EQ(_server->FindAccount(kPupilId)->lastGrade, 0);
 }
 
-TEST_F(GameServerStoreTest, GameOverCountsHeartbeatsOfTheUsersOwnSession) {
+// The save form names a user number but carries no session, and numbers run 1, 2, 3...: a save
+// is taken only for a pupil with a live login, and every refused number gets the same reply.
+TEST_P(GameServerStoreTest, ProgressNeedsALiveLoginAndRefusalsReadAlike) {
+    const std::int64_t lockedNo = _server->AddAccount({"locked01", "locked-pass", "", "", 3});
+    const std::int64_t idleNo = _server->AddAccount({"idle01", "idle-pass", "", "", 3});
+    const std::int64_t neverNo = _server->AddAccount({"never01", "never-pass", "", "", 3});
+    LoginUuid("locked01", "locked-pass");
+    _server->SetAccountLocked("locked01", true);
+    LoginUuid(kGuestId, kGuestPassword);
+    LoginUuid("idle01", "idle-pass");
+    _now += kIdleSeconds + 1; // idle01's login is no longer live
+    const std::string uuid = LoginUuid();
+
+    const nlohmann::json refused = _server->SaveProgress(999, GameServer::GameNo, 3, 1, 1).body;
+    EXPECT_EQ(refused.value("code", 0), -1);
+    EXPECT_EQ(refused.value("error", ""), GameTexts::SessionExpired);
+    struct Case {
+        const char* name;
+        std::int64_t userNo;
+    };
+    for (const Case& c : std::vector<Case>{{"never logged in", neverNo},
+                                           {"login no longer live", idleNo},
+                                           {"locked", lockedNo},
+                                           {"the shared guest", _guestNo},
+                                           {"negative", -1},
+                                           {"zero", 0}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(_server->SaveProgress(c.userNo, GameServer::GameNo, 3, 1, 1).body, refused);
+        EXPECT_TRUE(_server->ListProgress(c.userNo).empty());
+    }
+
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 1).Code(), 1);
+    // Heartbeats keep the login live; once they stop, saves stop too.
+    _now += kIdleSeconds - 5;
+    EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
+    _now += kIdleSeconds - 5;
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 2).Code(), 1);
+    _now += kIdleSeconds + 1;
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 3).body, refused);
+    EXPECT_EQ(_server->ListProgress(_pupilNo).size(), 2u);
+}
+
+TEST_P(GameServerStoreTest, GameOverCountsHeartbeatsOfTheUsersOwnSession) {
     const std::string uuid = LoginUuid();
     _now += 60;
     EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
@@ -243,7 +293,7 @@ TEST_F(GameServerStoreTest, GameOverCountsHeartbeatsOfTheUsersOwnSession) {
     EXPECT_EQ(_server->FindSession(uuid)->heartbeats, 2);
 }
 
-TEST_F(GameServerStoreTest, UnfitAccountsAreRejected) {
+TEST_P(GameServerStoreTest, UnfitAccountsAreRejected) {
     struct Case {
         const char* name;
         NewAccount account;
@@ -270,12 +320,13 @@ TEST_F(GameServerStoreTest, UnfitAccountsAreRejected) {
         << "a pupil's account must not turn into the guest";
 }
 
-TEST_F(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
+TEST_P(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     const std::string id = "x');DROP_TABLE_accounts;--";
     const std::string password = "' OR 1=1; DELETE FROM progress; --";
     const std::string name = "Robert'); DROP TABLE accounts; --";
     const std::string school = "\"; UPDATE accounts SET is_locked = 1; --";
     const std::int64_t userNo = _server->AddAccount({id, password, name, school, 3});
+    EXPECT_EQ(_server->Login(GameServer::GameNo, id, password).Code(), 1);
     EXPECT_EQ(_server->SaveProgress(userNo, GameServer::GameNo, 3, 1, 1).Code(), 1);
 
     std::optional<AccountInfo> account = _server->FindAccount(id);
@@ -288,6 +339,9 @@ TEST_F(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     EXPECT_EQ(_server->Login(GameServer::GameNo, kPupilId, kPupilPassword).Code(), 1);
     EXPECT_EQ(_server->ListProgress(userNo).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SQLite, GameServerStoreTest, testing::Values(TestSupport::StoreKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, GameServerStoreTest, testing::Values(TestSupport::StoreKind::Postgres));
 
 TEST(GameServerFileTest, PasswordsAreKeptAsSaltedHashesAcrossRestarts) {
     TestSupport::TempFolder folder;

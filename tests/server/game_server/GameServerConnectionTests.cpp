@@ -1,0 +1,331 @@
+// What reaches the reference game server and how: request framing, the Host and Origin guard,
+// and the connection server's deadlines and caps against clients that send slowly or open many
+// connections.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "tests/server/game_server/GameServerTestSupport.h"
+#include "tools/sorvane-game-server/GameHttpServer.h"
+#include "tools/sorvane-game-server/GameRequestHandler.h"
+#include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/HttpRequestFraming.h"
+#include "tools/sorvane-game-server/RequestOriginGuard.h"
+
+namespace SorvaneServer {
+namespace {
+
+using TestSupport::FormBody;
+using TestSupport::PostForm;
+using State = HttpRequestFrame::State;
+
+TEST(HttpRequestFramingTest, FindsTheEndOfOneRequestOrSaysWhyNot) {
+    const std::string head = "POST /api/game/login?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        State state;
+        std::size_t size = 0;
+        bool expectsContinue = false;
+    };
+    const std::string whole = head + "Content-Length: 5\r\n\r\nabcde";
+    const std::vector<Case> cases = {
+        {"headers still coming", head, State::Incomplete},
+        {"body still coming", head + "Content-Length: 5\r\n\r\nab", State::Incomplete},
+        {"whole", whole, State::Complete, whole.size()},
+        {"a second request behind it", whole + "GET / HTTP/1.1\r\n", State::Complete, whole.size()},
+        {"no body", "GET / HTTP/1.1\r\n\r\n", State::Complete, 18},
+        {"header names in any case", head + "content-LENGTH:  2 \r\n\r\nab", State::Complete,
+         head.size() + 25},
+        {"waits for continue", head + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n", State::Incomplete, 0,
+         true},
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n", State::LengthRequired},
+        {"length in words", head + "Content-Length: five\r\n\r\n", State::Malformed},
+        {"negative length", head + "Content-Length: -1\r\n\r\n", State::Malformed},
+        {"two lengths", head + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", State::Malformed},
+        {"body over the limit", head + "Content-Length: 8193\r\n\r\n", State::BodyTooLarge},
+        {"headers without end", head + "X-Pad: " + std::string(17 * 1024, 'a'), State::HeaderTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpRequestFrame frame = FrameHttpRequest(c.bytes, {});
+        EXPECT_EQ(frame.state, c.state);
+        EXPECT_EQ(frame.size, c.size);
+        EXPECT_EQ(frame.expectsContinue, c.expectsContinue);
+        if (c.bytes.rfind("POST", 0) == 0) {
+            EXPECT_EQ(frame.method, "POST");
+            EXPECT_EQ(frame.path, "/api/game/login");
+        }
+    }
+}
+
+TEST(RequestOriginGuardTest, HostMustBeOurNameAndOriginTheSameOrigin) {
+    const RequestOriginGuard guard({"play.school.example"});
+    struct Case {
+        const char* name;
+        std::string host;
+        std::optional<std::string> origin;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {"loopback address with port", "127.0.0.1:8080", std::nullopt, true},
+        {"localhost in capitals", "LOCALHOST:8080", std::nullopt, true},
+        {"IPv6 loopback", "[::1]:8080", std::nullopt, true},
+        {"configured name", "play.school.example", std::nullopt, true},
+        {"web build served by this server", "127.0.0.1:8080", "http://127.0.0.1:8080", true},
+        {"behind the TLS proxy", "play.school.example", "https://play.school.example", true},
+        {"default port written out", "play.school.example", "https://play.school.example:443", true},
+        {"re-pointed name (DNS rebinding)", "attacker.example:8080", std::nullopt, false},
+        {"no Host", "", std::nullopt, false},
+        {"name with a user part", "evil@127.0.0.1", std::nullopt, false},
+        {"page of another site", "127.0.0.1:8080", "http://attacker.example", false},
+        {"page of another local port", "127.0.0.1:8080", "http://127.0.0.1:3000", false},
+        {"file or sandboxed page", "127.0.0.1:8080", "null", false},
+        {"other scheme", "127.0.0.1:8080", "ftp://127.0.0.1:8080", false},
+        {"empty Origin", "127.0.0.1:8080", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(guard.Check(c.host, c.origin.has_value(), c.origin.value_or("")).empty(), c.passes);
+    }
+    for (const char* host : {"127.0.0.1", "127.3.2.1", "::1", "[::1]", "localhost"})
+        EXPECT_TRUE(RequestOriginGuard::IsLoopbackHost(host)) << host;
+    for (const char* host : {"0.0.0.0", "::", "192.0.2.1", "", "localhost.example"})
+        EXPECT_FALSE(RequestOriginGuard::IsLoopbackHost(host)) << host;
+}
+
+// A raw TCP connection to 127.0.0.1, for clients no HTTP library would be.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(_fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool Connected() const { return _connected; }
+    bool Send(const std::string& bytes) {
+        return ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Everything until the server closes the connection or `wait` passes.
+    std::string ReadUntilClosed(std::chrono::milliseconds wait) {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd readable{_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) return got;
+            char chunk[4096];
+            const ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
+            if (n <= 0) return got;
+            got.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    // True when the server has not closed the connection (nothing to read yet).
+    bool StillOpen() {
+        pollfd readable{_fd, POLLIN, 0};
+        return ::poll(&readable, 1, 0) == 0;
+    }
+
+private:
+    int _fd = -1;
+    bool _connected = false;
+};
+
+class GameServerConnectionTest : public testing::Test {
+protected:
+    void Start(HttpConnectionLimits limits, std::vector<std::string> serverNames = {}) {
+        _store = std::make_unique<GameServer>(":memory:");
+        _store->EnsureGuestAccount("guest", "guest-pass");
+        _handler = std::make_unique<GameRequestHandler>(*_store);
+        GameHttpOptions options;
+        options.port = 0;
+        options.limits = limits;
+        options.serverNames = std::move(serverNames);
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(_logMutex);
+            _log.push_back(line);
+        };
+        _http = std::make_unique<GameHttpServer>(_handler.get(), options);
+        _port = _http->Start();
+    }
+
+    int GuestLoginCode() {
+        httplib::Client client("127.0.0.1", _port);
+        return PostForm(client, "/api/game/login",
+                        FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}))
+            .body.value("code", 0);
+    }
+
+    std::string LogText() {
+        std::lock_guard lock(_logMutex);
+        std::string text;
+        for (const std::string& line : _log)
+            text += line + "\n";
+        return text;
+    }
+
+    std::unique_ptr<GameServer> _store;
+    std::unique_ptr<GameRequestHandler> _handler;
+    std::unique_ptr<GameHttpServer> _http;
+    int _port = 0;
+    std::mutex _logMutex;
+    std::vector<std::string> _log;
+};
+
+TEST_F(GameServerConnectionTest, ForeignHostsAndOriginsAreRefusedBeforeAnyHandler) {
+    Start({}, {"play.school.example"});
+    const std::string form = FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}});
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    };
+    const std::string self = "http://127.0.0.1:" + std::to_string(_port);
+    const std::vector<Case> cases = {
+        {"the game (no Origin)", {}, 200},
+        {"a web build served here", {{"Origin", self}}, 200},
+        {"a district name", {{"Host", "play.school.example"}}, 200},
+        {"re-pointed name", {{"Host", "attacker.example"}}, 403},
+        {"a form on another site", {{"Origin", "http://attacker.example"}}, 403},
+        {"a local file", {{"Origin", "null"}}, 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Client client("127.0.0.1", _port);
+        httplib::Result result = client.Post("/api/game/login", c.headers, form, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        const nlohmann::json body = nlohmann::json::parse(result->body, nullptr, false);
+        if (c.status == 403)
+            EXPECT_EQ(body.value("status", 0), 403) << result->body;
+        else
+            EXPECT_EQ(body.value("code", 0), 1) << result->body;
+    }
+    EXPECT_EQ(_store->FindSession("x"), std::nullopt);
+    EXPECT_NE(LogText().find("POST /api/game/login http=403 foreign Origin"), std::string::npos) << LogText();
+}
+
+TEST_F(GameServerConnectionTest, SlowSendersHoldNoWorkerAndRunIntoTheirDeadline) {
+    HttpConnectionLimits limits;
+    limits.workers = 2;
+    limits.slowWorkers = 1;
+    limits.requestDeadline = std::chrono::milliseconds(3000); // well past one login, even on a busy machine
+    Start(limits);
+    // More slow clients than workers, each part-way through its headers.
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 14; ++i) {
+        slow.push_back(std::make_unique<RawClient>(_port));
+        ASSERT_TRUE(slow.back()->Connected());
+        ASSERT_TRUE(slow.back()->Send("POST /api/game/userInfo HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    EXPECT_EQ(GuestLoginCode(), 1) << "a login is answered while the slow clients are still sending";
+    httplib::Client quick("127.0.0.1", _port);
+    EXPECT_EQ(PostForm(quick, "/api/game/userInfo", "gameNo=2&uuid=x").body.value("code", 0), -1);
+    for (auto& client : slow)
+        EXPECT_TRUE(client->StillOpen());
+
+    // A header line now and then does not move the deadline: the whole request is late.
+    for (auto& client : slow)
+        client->Send("X-Trickle: 1\r\n");
+    for (auto& client : slow) {
+        const std::string reply = client->ReadUntilClosed(std::chrono::seconds(10));
+        EXPECT_EQ(reply.rfind("HTTP/1.1 408 ", 0), 0u) << reply;
+        EXPECT_NE(reply.find("\"path\":\"/api/game/userInfo\""), std::string::npos) << reply;
+    }
+    EXPECT_NE(LogText().find("POST /api/game/userInfo http=408"), std::string::npos) << LogText();
+    EXPECT_EQ(GuestLoginCode(), 1);
+}
+
+TEST_F(GameServerConnectionTest, ConnectionsPerClientAreCappedAndFreedOnClose) {
+    HttpConnectionLimits limits;
+    limits.maxConnectionsPerClient = 3;
+    Start(limits);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(std::make_unique<RawClient>(_port));
+    // Let the server take the three in before the fourth knocks.
+    EXPECT_EQ(GuestLoginCode(), 0) << "the fourth connection is refused";
+    RawClient fourth(_port);
+    const std::string refused = fourth.ReadUntilClosed(std::chrono::seconds(5));
+    EXPECT_EQ(refused.rfind("HTTP/1.1 503 ", 0), 0u) << refused;
+
+    held.clear();
+    bool served = false;
+    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+        served = GuestLoginCode() == 1;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served) << "closed connections no longer count";
+}
+
+TEST_F(GameServerConnectionTest, RequestsThatCannotBeFramedAreAnsweredWithTheirRecordAndClosed) {
+    Start({});
+    const std::string head = "POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"chunked body", head + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n", 411},
+        {"length in words", head + "Content-Length: many\r\n\r\n", 400},
+        {"body declared too large", head + "Content-Length: 100000\r\n\r\n", 413},
+        {"headers without end", head + "X-Pad: " + std::string(20 * 1024, 'a'), 431},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(_port);
+        ASSERT_TRUE(client.Send(c.bytes));
+        const std::string reply = client.ReadUntilClosed(std::chrono::seconds(5));
+        EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << reply.substr(0, 200);
+        const nlohmann::json body = nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false);
+        EXPECT_EQ(body.value("status", 0), c.status);
+        EXPECT_EQ(body.value("path", ""), "/api/game/login");
+    }
+    EXPECT_EQ(GuestLoginCode(), 1);
+}
+
+TEST_F(GameServerConnectionTest, KeptConnectionsServeRequestsInOrderAndPipelined) {
+    Start({});
+    RawClient client(_port);
+    const std::string body = "gameNo=2&uuid=x";
+    const std::string request = "POST /api/game/userInfo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_TRUE(client.Send(request + request + "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const std::string replies = client.ReadUntilClosed(std::chrono::seconds(5));
+    std::size_t count = 0;
+    for (std::size_t at = replies.find("HTTP/1.1 200"); at != std::string::npos; at = replies.find("HTTP/1.1 200", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << replies;
+    EXPECT_NE(replies.find("HTTP/1.1 404"), std::string::npos) << replies;
+}
+
+TEST_F(GameServerConnectionTest, AddressesBeyondLoopbackNeedToBeAllowed) {
+    GameServer store(":memory:");
+    GameRequestHandler handler(store);
+    GameHttpOptions options;
+    options.host = "0.0.0.0";
+    options.port = 0;
+    GameHttpServer server(&handler, options);
+    EXPECT_THROW(server.Start(), std::invalid_argument);
+}
+
+} // namespace
+} // namespace SorvaneServer

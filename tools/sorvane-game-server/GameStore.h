@@ -1,0 +1,82 @@
+// Where the reference game server keeps accounts, sessions and progress. Everything a request
+// needs lives here, not in the server process, so several processes on one database can answer
+// any request. Two stores: SQLite (one file, the default) and PostgreSQL (a district's servers).
+// Every operation may throw StoreUnavailable (the database is gone; the next call reconnects) or
+// std::runtime_error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/sorvane-game-server/GameRecords.h"
+
+namespace SorvaneServer {
+
+// What a login needs of an account.
+struct LoginRecord {
+    std::int64_t userNo = 0;
+    std::string passwordHash;
+    bool isGuest = false;
+    bool isLocked = false;
+};
+
+// The account behind a live session.
+struct SessionUser {
+    std::int64_t userNo = 0;
+    bool isGuest = false;
+    bool isLocked = false;
+    int lastGrade = 0;
+    int lastStage = 0;
+};
+
+class GameStore {
+public:
+    virtual ~GameStore() = default;
+
+    // The new user number, or none when the login id is taken.
+    virtual std::optional<std::int64_t> AddAccount(const NewAccount& account, const std::string& passwordHash,
+                                                   std::int64_t now) = 0;
+    virtual std::optional<AccountInfo> FindAccount(std::string_view loginId) = 0;
+    virtual std::optional<LoginRecord> FindLogin(std::string_view loginId) = 0;
+    virtual void SetPasswordHash(std::int64_t userNo, const std::string& passwordHash) = 0;
+    // False when there is no account with the id.
+    virtual bool SetLocked(std::string_view loginId, bool locked) = 0;
+    virtual std::vector<ProgressRecord> ListProgress(std::int64_t userNo) = 0;
+
+    // Adds a session seen at `now`, and drops the user's sessions not seen since `liveSince` (which
+    // can never be used again), so the table holds about one row per pupil playing.
+    virtual void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now,
+                            std::int64_t liveSince) = 0;
+    virtual std::optional<SessionInfo> FindSession(std::string_view uuid) = 0;
+    // The user of a session last seen at or after `liveSince`, which is then seen at `now`.
+    virtual std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now,
+                                                  std::int64_t liveSince) = 0;
+    // Counts a heartbeat on `userNo`'s own session when it is live; false otherwise.
+    virtual bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now,
+                           std::int64_t liveSince) = 0;
+    // In one durable transaction: records the cleared stage and makes it the last played, only
+    // for a pupil's account (not the guest, not locked) with a session seen at or after
+    // `liveSince`. False, with nothing written, otherwise.
+    virtual bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) = 0;
+};
+
+struct GameStoreOptions {
+    // PostgreSQL: connections kept open at most (one per busy worker thread).
+    int maxConnections = 16;
+};
+
+// `address` is a SQLite file path (":memory:" for a private in-memory store) or a PostgreSQL
+// address ("postgresql://..." or "postgres://..."). Connects, applies the schema migrations and
+// returns the store. Throws StoreUnavailable when the database cannot be reached, std::runtime_error
+// when it cannot be used.
+std::unique_ptr<GameStore> OpenGameStore(const std::string& address, std::int64_t now,
+                                         const GameStoreOptions& options = {});
+
+// True for addresses that name a PostgreSQL database.
+bool IsPostgresAddress(std::string_view address);
+
+} // namespace SorvaneServer

@@ -1,0 +1,440 @@
+#include "tools/sorvane-game-server/HttpConnectionServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "tools/sorvane-game-server/HttpRouter.h"
+#include "tools/sorvane-game-server/RequestStream.h"
+
+namespace SorvaneServer {
+
+namespace {
+
+constexpr std::uint64_t kListenKey = ~std::uint64_t{0};
+constexpr std::uint64_t kWakeKey = ~std::uint64_t{0} - 1;
+
+const char* StatusText(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+    }
+}
+
+std::string PeerText(const sockaddr_storage& address, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    port = 0;
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        port = ntohs(v4->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        port = ntohs(v6->sin6_port);
+    }
+    return text;
+}
+
+} // namespace
+
+struct HttpConnectionServer::Connection {
+    int fd = -1;
+    std::string peer;
+    int peerPort = 0;
+    std::string buffer;
+    Clock::time_point deadline;
+    bool inRequest = true; // a new connection owes its first request within the deadline
+    bool sentContinue = false;
+    bool busy = false;
+    std::size_t frameSize = 0;
+    int served = 0;
+};
+
+// A few threads that serve complete requests in the order they came.
+class HttpConnectionServer::WorkerLane {
+public:
+    WorkerLane(int threads, std::function<void(Connection&)> serve) : _serve(std::move(serve)) {
+        for (int i = 0; i < threads; ++i)
+            _threads.emplace_back([this] { Work(); });
+    }
+    ~WorkerLane() { Shutdown(); }
+
+    void Push(Connection& connection) {
+        {
+            std::lock_guard lock(_mutex);
+            _queue.push_back(&connection);
+        }
+        _ready.notify_one();
+    }
+
+    // Serves what is queued, then ends the threads.
+    void Shutdown() {
+        {
+            std::lock_guard lock(_mutex);
+            _ending = true;
+        }
+        _ready.notify_all();
+        for (std::thread& thread : _threads)
+            if (thread.joinable()) thread.join();
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            Connection* next = nullptr;
+            {
+                std::unique_lock lock(_mutex);
+                _ready.wait(lock, [this] { return _ending || !_queue.empty(); });
+                if (_queue.empty()) return;
+                next = _queue.front();
+                _queue.pop_front();
+            }
+            _serve(*next);
+        }
+    }
+
+    std::function<void(Connection&)> _serve;
+    std::vector<std::thread> _threads;
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<Connection*> _queue;
+    bool _ending = false;
+};
+
+HttpConnectionServer::HttpConnectionServer(HttpRouter& router, HttpConnectionLimits limits,
+                                           HttpConnectionHooks hooks)
+    : _router(router), _limits(limits), _hooks(std::move(hooks)) {}
+
+HttpConnectionServer::~HttpConnectionServer() {
+    Stop();
+    if (_listenFd >= 0) ::close(_listenFd);
+}
+
+int HttpConnectionServer::Bind(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0)
+        throw std::runtime_error("cannot listen on " + host + ":" + service + ": " + gai_strerror(error));
+    std::string failure = "no address";
+    for (addrinfo* address = found; address; address = address->ai_next) {
+        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address->ai_protocol);
+        if (fd < 0) continue;
+        // Address reuse alone allows a quick restart on the same port; port reuse is left off so
+        // that a second server cannot share a port one is already serving.
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 && ::listen(fd, _limits.listenBacklog) == 0) {
+            sockaddr_storage bound{};
+            socklen_t length = sizeof bound;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+            int boundPort = 0;
+            PeerText(bound, boundPort);
+            freeaddrinfo(found);
+            _listenFd = fd;
+            return boundPort;
+        }
+        failure = std::strerror(errno);
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    throw std::runtime_error("cannot listen on " + host + ":" + service + ": " + failure);
+}
+
+void HttpConnectionServer::Start() {
+    if (_listenFd < 0) throw std::logic_error("Bind comes before Start");
+    if (_reader.joinable()) throw std::logic_error("the connection server is already started");
+    _epollFd = epoll_create1(EPOLL_CLOEXEC);
+    _wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (_epollFd < 0 || _wakeFd < 0) throw std::runtime_error("cannot set up connection polling");
+    epoll_event wake{EPOLLIN, {.u64 = kWakeKey}};
+    epoll_ctl(_epollFd, EPOLL_CTL_ADD, _wakeFd, &wake);
+    epoll_event listen{EPOLLIN, {.u64 = kListenKey}};
+    epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listen);
+    _listenWatched = true;
+
+    const int quick = _limits.workers > 0
+                          ? _limits.workers
+                          : std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
+    auto serve = [this](Connection& connection) { Serve(connection); };
+    _quick = std::make_unique<WorkerLane>(quick, serve);
+    _slow = std::make_unique<WorkerLane>(std::max(1, _limits.slowWorkers), serve);
+    _stopping = false;
+    _reader = std::thread([this] { ReadLoop(); });
+}
+
+void HttpConnectionServer::Stop() {
+    if (!_reader.joinable()) return;
+    _stopping = true;
+    const std::uint64_t one = 1;
+    (void)!::write(_wakeFd, &one, sizeof one);
+    _reader.join();
+    _quick->Shutdown();
+    _slow->Shutdown();
+    ::close(_epollFd);
+    ::close(_wakeFd);
+    _epollFd = _wakeFd = -1;
+}
+
+void HttpConnectionServer::Watch(int fd) {
+    epoll_event event{EPOLLIN | EPOLLRDHUP, {.u64 = static_cast<std::uint64_t>(fd)}};
+    epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
+}
+
+void HttpConnectionServer::Unwatch(int fd) {
+    epoll_ctl(_epollFd, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+void HttpConnectionServer::ReadLoop() {
+    std::vector<epoll_event> events(256);
+    Clock::time_point lastScan = Clock::now();
+    while (!_stopping) {
+        const int count = epoll_wait(_epollFd, events.data(), static_cast<int>(events.size()), 50);
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
+            if (key == kListenKey) {
+                AcceptAll();
+            } else if (key == kWakeKey) {
+                std::uint64_t drained = 0;
+                (void)!::read(_wakeFd, &drained, sizeof drained);
+                TakeReturned();
+            } else if (auto found = _connections.find(static_cast<int>(key)); found != _connections.end()) {
+                ReadFrom(*found->second);
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        if (!_listenWatched && now >= _acceptPausedUntil) {
+            epoll_event listen{EPOLLIN, {.u64 = kListenKey}};
+            epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listen);
+            _listenWatched = true;
+        }
+        if (now - lastScan >= std::chrono::milliseconds(50)) {
+            ExpireDeadlines();
+            lastScan = now;
+        }
+    }
+    // Stopping: no new connections; idle ones close now, busy ones when their reply is out.
+    ::close(_listenFd);
+    _listenFd = -1;
+    std::vector<int> idle;
+    for (const auto& [fd, connection] : _connections)
+        if (!connection->busy) idle.push_back(fd);
+    for (int fd : idle)
+        Close(fd);
+    while (_busy > 0) {
+        epoll_event event{};
+        epoll_wait(_epollFd, &event, 1, 50);
+        std::uint64_t drained = 0;
+        (void)!::read(_wakeFd, &drained, sizeof drained);
+        TakeReturned();
+    }
+}
+
+void HttpConnectionServer::AcceptAll() {
+    for (;;) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = accept4(_listenFd, reinterpret_cast<sockaddr*>(&address), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: leave the queue alone for a moment instead of spinning on it.
+                Log(std::string("accept paused: ") + std::strerror(errno));
+                Unwatch(_listenFd);
+                _listenWatched = false;
+                _acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+            }
+            return;
+        }
+        int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->peer = PeerText(address, connection->peerPort);
+        connection->deadline = Clock::now() + _limits.requestDeadline;
+        const bool overClient = _perClient[connection->peer] >= _limits.maxConnectionsPerClient;
+        const bool overAll = static_cast<int>(_connections.size()) >= _limits.maxConnections;
+        if (overClient || overAll) {
+            if (_perClient[connection->peer] == 0) _perClient.erase(connection->peer);
+            const std::string body = _hooks.refusalBody ? _hooks.refusalBody(503, "") : std::string();
+            const std::string reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; "
+                                      "charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\n\r\n" + body;
+            (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
+            Log(std::string("connection refused http=503: too many connections ") +
+                (overClient ? "from one client" : "in all"));
+            continue;
+        }
+        ++_perClient[connection->peer];
+        Watch(fd);
+        _connections.emplace(fd, std::move(connection));
+    }
+}
+
+void HttpConnectionServer::ReadFrom(Connection& connection) {
+    const std::size_t cap = _limits.framing.maxHeaderBytes + _limits.framing.maxBodyBytes + 1;
+    char chunk[16 * 1024];
+    bool peerClosed = false;
+    for (;;) {
+        const ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
+        if (got > 0) {
+            if (!connection.inRequest) {
+                connection.inRequest = true;
+                connection.deadline = Clock::now() + _limits.requestDeadline;
+            }
+            connection.buffer.append(chunk, static_cast<std::size_t>(got));
+            if (connection.buffer.size() > cap) break; // framing refuses it below
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        peerClosed = true; // an orderly close or a reset
+        break;
+    }
+    const int fd = connection.fd;
+    if (!connection.buffer.empty()) TryDispatch(connection); // may close the connection
+    auto found = _connections.find(fd);
+    if (peerClosed && found != _connections.end() && !found->second->busy) Close(fd);
+}
+
+void HttpConnectionServer::TryDispatch(Connection& connection) {
+    const HttpRequestFrame frame = FrameHttpRequest(connection.buffer, _limits.framing);
+    using State = HttpRequestFrame::State;
+    switch (frame.state) {
+    case State::Incomplete:
+        if (frame.expectsContinue && !connection.sentContinue) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            (void)!::send(connection.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            connection.sentContinue = true;
+        }
+        return;
+    case State::Complete:
+        connection.frameSize = frame.size;
+        connection.busy = true;
+        ++_busy;
+        Unwatch(connection.fd);
+        (_hooks.isSlow && _hooks.isSlow(frame.path) ? *_slow : *_quick).Push(connection);
+        return;
+    case State::HeaderTooLarge: return Refuse(connection, 431, frame.method, frame.path);
+    case State::BodyTooLarge: return Refuse(connection, 413, frame.method, frame.path);
+    case State::LengthRequired: return Refuse(connection, 411, frame.method, frame.path);
+    case State::Malformed: return Refuse(connection, 400, frame.method, frame.path);
+    }
+}
+
+void HttpConnectionServer::Refuse(Connection& connection, int status, const std::string& method,
+                                  const std::string& path) {
+    const std::string body = _hooks.refusalBody ? _hooks.refusalBody(status, path) : std::string();
+    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
+                              "\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+    // A refusal is small enough for the socket's buffer; a client that reads nothing loses it.
+    (void)!::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    Log((method.empty() ? std::string("-") : method) + " " + (path.empty() ? std::string("-") : path) +
+        " http=" + std::to_string(status));
+    // Closing with unread bytes makes the kernel reset the connection, which can throw away the
+    // reply before the client reads it: end our side first and drop what has already arrived.
+    ::shutdown(connection.fd, SHUT_WR);
+    char discard[16 * 1024];
+    for (int i = 0; i < 4 && ::recv(connection.fd, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
+    Close(connection.fd);
+}
+
+void HttpConnectionServer::ExpireDeadlines() {
+    const Clock::time_point now = Clock::now();
+    std::vector<int> late;
+    for (const auto& [fd, connection] : _connections)
+        if (!connection->busy && connection->deadline <= now) late.push_back(fd);
+    for (int fd : late) {
+        Connection& connection = *_connections.at(fd);
+        if (connection.inRequest) {
+            const HttpRequestFrame frame = FrameHttpRequest(connection.buffer, _limits.framing);
+            Refuse(connection, 408, frame.method, frame.path);
+        } else {
+            Close(fd); // idle between requests: closed quietly, as keep-alive allows
+        }
+    }
+}
+
+void HttpConnectionServer::Close(int fd) {
+    auto found = _connections.find(fd);
+    if (found == _connections.end()) return;
+    if (!found->second->busy) Unwatch(fd);
+    const std::string& peer = found->second->peer;
+    if (--_perClient[peer] <= 0) _perClient.erase(peer);
+    ::close(fd);
+    _connections.erase(found);
+}
+
+void HttpConnectionServer::Serve(Connection& connection) {
+    RequestStream stream(connection.fd, std::string_view(connection.buffer).substr(0, connection.frameSize),
+                         connection.peer, connection.peerPort, _limits.writeDeadline);
+    const bool closeAfter = _stopping || connection.served + 1 >= _limits.maxRequestsPerConnection;
+    bool clientClosed = false;
+    const bool served = _router.ServeOne(stream, closeAfter, clientClosed);
+    Return(connection, served && stream.WritesSucceeded() && !closeAfter && !clientClosed);
+}
+
+void HttpConnectionServer::Return(Connection& connection, bool keep) {
+    {
+        std::lock_guard lock(_returnMutex);
+        _returned.emplace_back(&connection, keep);
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(_wakeFd, &one, sizeof one);
+}
+
+void HttpConnectionServer::TakeReturned() {
+    std::vector<std::pair<Connection*, bool>> returned;
+    {
+        std::lock_guard lock(_returnMutex);
+        returned.swap(_returned);
+    }
+    for (auto [connection, keep] : returned) {
+        connection->busy = false;
+        --_busy;
+        if (!keep || _stopping) {
+            Close(connection->fd);
+            continue;
+        }
+        ++connection->served;
+        connection->buffer.erase(0, connection->frameSize);
+        connection->frameSize = 0;
+        connection->sentContinue = false;
+        connection->inRequest = !connection->buffer.empty();
+        connection->deadline = Clock::now() + (connection->inRequest ? _limits.requestDeadline : _limits.idleTimeout);
+        Watch(connection->fd);
+        if (connection->inRequest) TryDispatch(*connection);
+    }
+}
+
+void HttpConnectionServer::Log(const std::string& line) const {
+    if (_hooks.log) _hooks.log(line);
+}
+
+} // namespace SorvaneServer

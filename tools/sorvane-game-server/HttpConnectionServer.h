@@ -1,0 +1,111 @@
+// Accepts and reads HTTP connections for HttpRouter. One thread reads every connection without
+// blocking (epoll) and gives a request to a worker only once it is complete, so a client that
+// sends its headers slowly holds a socket, never a worker. Each request has one deadline from
+// its first byte (or the connection's start) to its last; connections are capped per client
+// address and in all; the listen queue is deep enough for bursts of new connections.
+// Requests whose path is "slow" (password checks) go to workers of their own, so they never
+// queue the quick ones.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tools/sorvane-game-server/HttpRequestFraming.h"
+
+namespace SorvaneServer {
+
+class HttpRouter;
+
+struct HttpConnectionLimits {
+    // From the first byte of a request (or the accept, for a connection's first request) to its
+    // last byte: past it the client gets 408 and the connection is closed.
+    std::chrono::milliseconds requestDeadline{10'000};
+    // A kept-alive connection with no request for this long is closed.
+    std::chrono::milliseconds idleTimeout{30'000};
+    // Time a reply may take to go out before the connection is dropped.
+    std::chrono::milliseconds writeDeadline{10'000};
+    int maxConnectionsPerClient = 64;
+    int maxConnections = 4096;
+    int listenBacklog = 1024;
+    int workers = 0;     // 0: the number of processors, at least 8
+    int slowWorkers = 2; // for requests IsSlow names
+    int maxRequestsPerConnection = 10'000;
+    HttpFramingLimits framing;
+};
+
+struct HttpConnectionHooks {
+    // True for paths whose requests are slow by design (a password hash).
+    std::function<bool(std::string_view path)> isSlow;
+    // The JSON body of a refusal the connection server answers itself (408, 411, 413, 431, 503).
+    std::function<std::string(int status, std::string_view path)> refusalBody;
+    std::function<void(const std::string&)> log;
+};
+
+class HttpConnectionServer {
+public:
+    HttpConnectionServer(HttpRouter& router, HttpConnectionLimits limits, HttpConnectionHooks hooks);
+    ~HttpConnectionServer();
+    HttpConnectionServer(const HttpConnectionServer&) = delete;
+    HttpConnectionServer& operator=(const HttpConnectionServer&) = delete;
+
+    // Binds `host`:`port` (0 picks a free port) and returns the port; throws
+    // std::runtime_error when it cannot.
+    int Bind(const std::string& host, int port);
+    // Starts the reading thread and the workers; requests are accepted when it returns.
+    void Start();
+    // Stops accepting, lets requests in progress finish, closes every connection; safe twice.
+    void Stop();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Connection;
+    class WorkerLane;
+
+    void ReadLoop();
+    void AcceptAll();
+    void ReadFrom(Connection& connection);
+    void TryDispatch(Connection& connection);
+    void Refuse(Connection& connection, int status, const std::string& method, const std::string& path);
+    void TakeReturned();
+    void ExpireDeadlines();
+    void Close(int fd);
+    void Serve(Connection& connection);
+    void Return(Connection& connection, bool keep);
+    void Watch(int fd);
+    void Unwatch(int fd);
+    void Log(const std::string& line) const;
+
+    HttpRouter& _router;
+    HttpConnectionLimits _limits;
+    HttpConnectionHooks _hooks;
+    int _listenFd = -1;
+    int _epollFd = -1;
+    int _wakeFd = -1;
+    std::thread _reader;
+    std::unique_ptr<WorkerLane> _quick;
+    std::unique_ptr<WorkerLane> _slow;
+    std::atomic<bool> _stopping{false};
+
+    // Touched by the reading thread only.
+    std::map<int, std::unique_ptr<Connection>> _connections;
+    std::map<std::string, int> _perClient;
+    int _busy = 0;
+    Clock::time_point _acceptPausedUntil{};
+    bool _listenWatched = false;
+
+    std::mutex _returnMutex;
+    std::vector<std::pair<Connection*, bool>> _returned;
+};
+
+} // namespace SorvaneServer

@@ -1,0 +1,100 @@
+#include "tools/sorvane-game-server/HttpRequestFraming.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+namespace SorvaneServer {
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The target of "METHOD TARGET VERSION", without its query.
+std::string RequestPath(std::string_view line) {
+    const std::size_t first = line.find(' ');
+    if (first == std::string_view::npos) return {};
+    std::string_view target = line.substr(first + 1);
+    target = target.substr(0, target.find(' '));
+    target = target.substr(0, target.find('?'));
+    return std::string(target.substr(0, 300));
+}
+
+} // namespace
+
+HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimits& limits) {
+    HttpRequestFrame frame;
+    using State = HttpRequestFrame::State;
+    if (const std::size_t lineEnd = bytes.find("\r\n"); lineEnd != std::string_view::npos) {
+        const std::string_view line = bytes.substr(0, lineEnd);
+        frame.method = std::string(line.substr(0, std::min<std::size_t>(line.find(' '), 16)));
+        frame.path = RequestPath(line);
+    }
+    const std::size_t headerEnd = bytes.find("\r\n\r\n");
+    if (headerEnd == std::string_view::npos) {
+        if (bytes.size() > limits.maxHeaderBytes) frame.state = State::HeaderTooLarge;
+        return frame;
+    }
+    if (headerEnd + 4 > limits.maxHeaderBytes) {
+        frame.state = State::HeaderTooLarge;
+        return frame;
+    }
+
+    std::optional<std::size_t> contentLength;
+    bool expectContinue = false;
+    std::string_view rest = bytes.substr(0, headerEnd + 2);
+    rest.remove_prefix(rest.find("\r\n") + 2); // the request line
+    while (!rest.empty()) {
+        const std::size_t end = rest.find("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 2);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue; // the HTTP library answers a broken header
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = Trim(line.substr(colon + 1));
+        if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
+            frame.state = State::LengthRequired;
+            return frame;
+        }
+        if (EqualsIgnoringCase(name, "Expect") && EqualsIgnoringCase(value, "100-continue"))
+            expectContinue = true;
+        if (!EqualsIgnoringCase(name, "Content-Length")) continue;
+        std::size_t length = 0;
+        const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        // A second Content-Length with another value leaves the body's end unknowable.
+        if (value.empty() || error != std::errc() || stop != value.data() + value.size() ||
+            (contentLength && *contentLength != length)) {
+            frame.state = State::Malformed;
+            return frame;
+        }
+        contentLength = length;
+    }
+    const std::size_t bodyLength = contentLength.value_or(0);
+    if (bodyLength > limits.maxBodyBytes) {
+        frame.state = State::BodyTooLarge;
+        return frame;
+    }
+    const std::size_t total = headerEnd + 4 + bodyLength;
+    if (bytes.size() < total) {
+        frame.expectsContinue = expectContinue;
+        return frame;
+    }
+    frame.state = State::Complete;
+    frame.size = total;
+    return frame;
+}
+
+} // namespace SorvaneServer

@@ -1,0 +1,37 @@
+// Finds where one HTTP/1.1 request ends in the bytes read so far from a connection, so the
+// connection server can read a whole request under one deadline before a worker sees it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace SorvaneServer {
+
+struct HttpFramingLimits {
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxBodyBytes = 8 * 1024;
+};
+
+struct HttpRequestFrame {
+    enum class State {
+        Incomplete,    // more bytes are needed
+        Complete,      // `size` bytes hold the request line, headers and body
+        HeaderTooLarge, // no end of the headers within the limit (431)
+        BodyTooLarge,  // Content-Length over the limit (413)
+        LengthRequired, // a chunked or otherwise framed body (411)
+        Malformed,     // a Content-Length that is not one whole number (400)
+    };
+    State state = State::Incomplete;
+    std::size_t size = 0;
+    // The headers are complete, the body is not, and the client waits for "100 Continue".
+    bool expectsContinue = false;
+    // The method and the request target (without its query), for refusal records and logs;
+    // empty until the request line is in.
+    std::string method;
+    std::string path;
+};
+
+HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimits& limits);
+
+} // namespace SorvaneServer

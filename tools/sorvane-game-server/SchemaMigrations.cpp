@@ -1,0 +1,94 @@
+#include "tools/sorvane-game-server/SchemaMigrations.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "tools/sorvane-game-server/SqlConnection.h"
+
+namespace SorvaneServer {
+
+namespace {
+
+struct Migration {
+    int version;
+    // Plain SQL both databases take; {{serial}} is the generated key column of each.
+    const char* sql;
+};
+
+// Never edit a migration that has shipped: add the next one.
+constexpr Migration kMigrations[] = {
+    // The first schema. IF NOT EXISTS, because files made before migrations were recorded hold
+    // exactly these tables already.
+    {1, R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+    user_no       {{serial}},
+    login_id      TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    name          TEXT NOT NULL DEFAULT '',
+    school        TEXT NOT NULL DEFAULT '',
+    grade         INTEGER NOT NULL DEFAULT 0,
+    is_guest      INTEGER NOT NULL DEFAULT 0,
+    is_locked     INTEGER NOT NULL DEFAULT 0,
+    last_grade    INTEGER NOT NULL DEFAULT 0,
+    last_stage    INTEGER NOT NULL DEFAULT 0,
+    created_at    BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS sessions (
+    uuid         TEXT PRIMARY KEY,
+    user_no      BIGINT NOT NULL REFERENCES accounts(user_no),
+    created_at   BIGINT NOT NULL,
+    last_seen_at BIGINT NOT NULL,
+    heartbeats   BIGINT NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS progress (
+    id         {{serial}},
+    user_no    BIGINT NOT NULL REFERENCES accounts(user_no),
+    grade      INTEGER NOT NULL,
+    stage_num  INTEGER NOT NULL,
+    level      INTEGER NOT NULL,
+    cleared_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS progress_by_user ON progress(user_no, id);
+)sql"},
+    // A save needs a live login of its user: found by user and last activity.
+    {2, "CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user_no, last_seen_at);"},
+};
+
+std::string WithSerial(std::string sql, std::string_view serial) {
+    static constexpr std::string_view kMark = "{{serial}}";
+    for (std::size_t at = sql.find(kMark); at != std::string::npos; at = sql.find(kMark, at))
+        sql.replace(at, kMark.size(), serial);
+    return sql;
+}
+
+} // namespace
+
+int LatestSchemaVersion() {
+    return std::end(kMigrations)[-1].version;
+}
+
+int ApplySchemaMigrations(SqlConnection& connection, long long now) {
+    SqlTransaction transaction(connection, true);
+    connection.LockForMigration();
+    connection.Execute("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+                       "applied_at BIGINT NOT NULL)");
+    const SqlResult found = connection.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+    const std::int64_t applied = found.Int(0, 0);
+    if (applied > LatestSchemaVersion())
+        throw std::runtime_error("the database was made by a newer sorvane-game-server (schema " +
+                                 std::to_string(applied) + ", this program knows " +
+                                 std::to_string(LatestSchemaVersion()) + ")");
+    int ran = 0;
+    for (const Migration& migration : kMigrations) {
+        if (migration.version <= applied) continue;
+        connection.Execute(WithSerial(migration.sql, connection.SerialKeyType()));
+        connection.Query("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)",
+                         {std::int64_t{migration.version}, std::int64_t{now}});
+        ++ran;
+    }
+    transaction.Commit();
+    return ran;
+}
+
+} // namespace SorvaneServer

@@ -1,0 +1,167 @@
+#include "tools/sorvane-game-server/SqlGameStore.h"
+
+#include "tools/sorvane-game-server/PostgresConnection.h"
+#include "tools/sorvane-game-server/SchemaMigrations.h"
+#include "tools/sorvane-game-server/SqliteConnection.h"
+
+namespace SorvaneServer {
+
+namespace {
+
+std::unique_ptr<SqlConnectionPool> MigratedPool(SqlConnectionPool::Opener open, int maxConnections,
+                                                std::int64_t now) {
+    std::unique_ptr<SqlConnection> first = open();
+    ApplySchemaMigrations(*first, now);
+    return std::make_unique<SqlConnectionPool>(std::move(open), maxConnections, std::move(first));
+}
+
+} // namespace
+
+bool IsPostgresAddress(std::string_view address) {
+    return address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<GameStore> OpenGameStore(const std::string& address, std::int64_t now,
+                                         const GameStoreOptions& options) {
+    if (IsPostgresAddress(address)) return std::make_unique<PostgresGameStore>(address, now, options.maxConnections);
+    return std::make_unique<SqliteGameStore>(address, now);
+}
+
+// SQLite takes one writer at a time; one connection, shared in turn, is all it can use.
+SqliteGameStore::SqliteGameStore(const std::string& path, std::int64_t now)
+    : SqlGameStore(MigratedPool([path] { return std::make_unique<SqliteConnection>(path); }, 1, now)) {}
+
+PostgresGameStore::PostgresGameStore(const std::string& address, std::int64_t now, int maxConnections)
+    : SqlGameStore(MigratedPool([address] { return std::make_unique<PostgresConnection>(address); },
+                                maxConnections, now)) {}
+
+std::optional<std::int64_t> SqlGameStore::AddAccount(const NewAccount& account, const std::string& passwordHash,
+                                                     std::int64_t now) {
+    auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, true);
+    const SqlResult inserted = connection->Query(
+        "INSERT INTO accounts (login_id, password_hash, name, school, grade, is_guest, created_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (login_id) DO NOTHING RETURNING user_no",
+        {account.loginId, passwordHash, account.name, account.school, std::int64_t{account.grade},
+         std::int64_t{account.isGuest ? 1 : 0}, now});
+    transaction.Commit();
+    if (inserted.Empty()) return std::nullopt;
+    return inserted.Int(0, 0);
+}
+
+std::optional<AccountInfo> SqlGameStore::FindAccount(std::string_view loginId) {
+    auto connection = _pool->Take();
+    const SqlResult found = connection->Query(
+        "SELECT user_no, login_id, name, school, grade, is_guest, is_locked, last_grade, last_stage "
+        "FROM accounts WHERE login_id = ?1",
+        {std::string(loginId)});
+    if (found.Empty()) return std::nullopt;
+    AccountInfo info;
+    info.userNo = found.Int(0, 0);
+    info.loginId = found.Text(0, 1);
+    info.name = found.Text(0, 2);
+    info.school = found.Text(0, 3);
+    info.grade = static_cast<int>(found.Int(0, 4));
+    info.isGuest = found.Int(0, 5) != 0;
+    info.isLocked = found.Int(0, 6) != 0;
+    info.lastGrade = static_cast<int>(found.Int(0, 7));
+    info.lastStage = static_cast<int>(found.Int(0, 8));
+    return info;
+}
+
+std::optional<LoginRecord> SqlGameStore::FindLogin(std::string_view loginId) {
+    auto connection = _pool->Take();
+    const SqlResult found = connection->Query(
+        "SELECT user_no, password_hash, is_guest, is_locked FROM accounts WHERE login_id = ?1",
+        {std::string(loginId)});
+    if (found.Empty()) return std::nullopt;
+    return LoginRecord{found.Int(0, 0), found.Text(0, 1), found.Int(0, 2) != 0, found.Int(0, 3) != 0};
+}
+
+void SqlGameStore::SetPasswordHash(std::int64_t userNo, const std::string& passwordHash) {
+    auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, true);
+    connection->Query("UPDATE accounts SET password_hash = ?1 WHERE user_no = ?2", {passwordHash, userNo});
+    transaction.Commit();
+}
+
+bool SqlGameStore::SetLocked(std::string_view loginId, bool locked) {
+    auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, true);
+    const SqlResult updated = connection->Query("UPDATE accounts SET is_locked = ?1 WHERE login_id = ?2",
+                                                {std::int64_t{locked ? 1 : 0}, std::string(loginId)});
+    transaction.Commit();
+    return updated.affected > 0;
+}
+
+std::vector<ProgressRecord> SqlGameStore::ListProgress(std::int64_t userNo) {
+    auto connection = _pool->Take();
+    const SqlResult found = connection->Query(
+        "SELECT grade, stage_num, level, cleared_at FROM progress WHERE user_no = ?1 ORDER BY id", {userNo});
+    std::vector<ProgressRecord> records;
+    for (std::size_t row = 0; row < found.rows.size(); ++row)
+        records.push_back({static_cast<int>(found.Int(row, 0)), static_cast<int>(found.Int(row, 1)),
+                           static_cast<int>(found.Int(row, 2)), found.Int(row, 3)});
+    return records;
+}
+
+void SqlGameStore::AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now,
+                              std::int64_t liveSince) {
+    auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, false);
+    connection->Query("DELETE FROM sessions WHERE user_no = ?1 AND last_seen_at < ?2", {userNo, liveSince});
+    connection->Query("INSERT INTO sessions (uuid, user_no, created_at, last_seen_at) VALUES (?1, ?2, ?3, ?3)",
+                      {uuid, userNo, now});
+    transaction.Commit();
+}
+
+std::optional<SessionInfo> SqlGameStore::FindSession(std::string_view uuid) {
+    auto connection = _pool->Take();
+    const SqlResult found = connection->Query(
+        "SELECT user_no, created_at, last_seen_at, heartbeats FROM sessions WHERE uuid = ?1", {std::string(uuid)});
+    if (found.Empty()) return std::nullopt;
+    return SessionInfo{found.Int(0, 0), found.Int(0, 1), found.Int(0, 2), found.Int(0, 3)};
+}
+
+std::optional<SessionUser> SqlGameStore::UseSession(std::string_view uuid, std::int64_t now,
+                                                    std::int64_t liveSince) {
+    auto connection = _pool->Take();
+    const SqlResult touched = connection->Query(
+        "UPDATE sessions SET last_seen_at = ?2 WHERE uuid = ?1 AND last_seen_at >= ?3 RETURNING user_no",
+        {std::string(uuid), now, liveSince});
+    if (touched.Empty()) return std::nullopt;
+    const SqlResult found = connection->Query(
+        "SELECT user_no, is_guest, is_locked, last_grade, last_stage FROM accounts WHERE user_no = ?1",
+        {touched.Int(0, 0)});
+    if (found.Empty()) return std::nullopt;
+    return SessionUser{found.Int(0, 0), found.Int(0, 1) != 0, found.Int(0, 2) != 0,
+                       static_cast<int>(found.Int(0, 3)), static_cast<int>(found.Int(0, 4))};
+}
+
+bool SqlGameStore::Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) {
+    auto connection = _pool->Take();
+    const SqlResult updated = connection->Query(
+        "UPDATE sessions SET last_seen_at = ?3, heartbeats = heartbeats + 1 "
+        "WHERE uuid = ?1 AND user_no = ?2 AND last_seen_at >= ?4",
+        {std::string(uuid), userNo, now, liveSince});
+    return updated.affected > 0;
+}
+
+bool SqlGameStore::SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) {
+    auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, true);
+    const SqlResult updated = connection->Query(
+        "UPDATE accounts SET last_grade = ?2, last_stage = ?3 "
+        "WHERE user_no = ?1 AND is_guest = 0 AND is_locked = 0 AND EXISTS "
+        "(SELECT 1 FROM sessions s WHERE s.user_no = accounts.user_no AND s.last_seen_at >= ?4)",
+        {userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, liveSince});
+    if (updated.affected == 0) return false; // rolled back: nothing was written
+    connection->Query(
+        "INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+        {userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, std::int64_t{record.level},
+         record.clearedAt});
+    transaction.Commit();
+    return true;
+}
+
+} // namespace SorvaneServer

@@ -1,0 +1,44 @@
+// GameStore written once in SQL that SQLite and PostgreSQL both take, over a pool of
+// connections. SqliteGameStore and PostgresGameStore only open their connections.
+#pragma once
+
+#include <memory>
+
+#include "tools/sorvane-game-server/GameStore.h"
+#include "tools/sorvane-game-server/SqlConnectionPool.h"
+
+namespace SorvaneServer {
+
+class SqlGameStore : public GameStore {
+public:
+    std::optional<std::int64_t> AddAccount(const NewAccount& account, const std::string& passwordHash,
+                                           std::int64_t now) override;
+    std::optional<AccountInfo> FindAccount(std::string_view loginId) override;
+    std::optional<LoginRecord> FindLogin(std::string_view loginId) override;
+    void SetPasswordHash(std::int64_t userNo, const std::string& passwordHash) override;
+    bool SetLocked(std::string_view loginId, bool locked) override;
+    std::vector<ProgressRecord> ListProgress(std::int64_t userNo) override;
+    void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;
+    std::optional<SessionInfo> FindSession(std::string_view uuid) override;
+    std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now, std::int64_t liveSince) override;
+    bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;
+    bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) override;
+
+protected:
+    explicit SqlGameStore(std::unique_ptr<SqlConnectionPool> pool) : _pool(std::move(pool)) {}
+
+private:
+    std::unique_ptr<SqlConnectionPool> _pool;
+};
+
+class SqliteGameStore : public SqlGameStore {
+public:
+    SqliteGameStore(const std::string& path, std::int64_t now);
+};
+
+class PostgresGameStore : public SqlGameStore {
+public:
+    PostgresGameStore(const std::string& address, std::int64_t now, int maxConnections);
+};
+
+} // namespace SorvaneServer
