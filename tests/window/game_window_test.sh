@@ -177,13 +177,30 @@ score=$(crop_of $score_rect)
 scored=0
 tapped=0
 import -window root "$work/before-tap.png"
+# The second scoring tap in a row shows its combo text ("2 콤보" on a navy panel, drawn on the
+# window manager's PostCanvas over the tapped cell) for about a second: a picture 0.3 s after
+# each tap is kept as combo.png for the first tap that scored after one that scored.
+last_scored=0
+combo_at=""
 for tap in "${taps[@]}"; do
     [ "$scored" -ge 4 ] && break
     xdotool mousemove --sync $(to_screen $(cell $tap)) click 1
     tapped=$((tapped + 1))
-    sleep 1.2
+    sleep 0.3
+    import -window root "$work/early.png"
+    sleep 0.9
     import -window root "$work/after-tap.png"
-    [ "$(changed_pixels "$work/before-tap.png" "$work/after-tap.png" "$score")" -gt 50 ] && scored=$((scored + 1))
+    if [ "$(changed_pixels "$work/before-tap.png" "$work/after-tap.png" "$score")" -gt 50 ]; then
+        scored=$((scored + 1))
+        if [ "$last_scored" = 1 ] && [ -z "$combo_at" ]; then
+            cp "$work/early.png" "$out/combo.png"
+            cp "$work/before-tap.png" "$work/before-combo.png"
+            combo_at=$tap
+        fi
+        last_scored=1
+    else
+        last_scored=0
+    fi
     mv "$work/after-tap.png" "$work/before-tap.png"
 done
 import -window root "$out/match.png"
@@ -243,6 +260,24 @@ for shot in lobby lobby-again; do
     ink=$(dark_pixels "$out/$shot.png" "$(crop_of $lobby_title_rect)")
     [ "$ink" -gt 2000 ] && note "$shot: $ink title text pixels" || fail "the lobby's Korean title has only $ink text pixels in $shot.png"
 done
+
+# The combo panel: navy (Sprites/UI/Panel_Dark at 80 %) where the tapped cell was a moment before.
+navy_pixels() { # picture crop -> pixels near the combo panel's navy over the board
+    convert "$1" -crop "$2" +repage -fuzz 14% -transparent "rgb(88,100,136)" -alpha extract -negate \
+        -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+if [ -n "$combo_at" ]; then
+    set -- $(cell $combo_at)
+    combo_crop=$(crop_of $(($1 - 140)) $(($2 - 48)) 280 96)
+    before=$(navy_pixels "$work/before-combo.png" "$combo_crop")
+    after=$(navy_pixels "$out/combo.png" "$combo_crop")
+    combo_px=$(echo "$combo_crop" | awk -Fx '{split($2, h, "+"); print $1 * h[1]}')
+    note "combo: $after navy pixels over the tapped cell ($before before the tap, of $combo_px)"
+    [ $((after - before)) -gt $((combo_px / 4)) ] || fail "combo.png shows no combo panel over the tapped cell ($before -> $after navy pixels)"
+else
+    # The board is random: rarely, no two of the taps in a row score.
+    note "combo: no two taps in a row scored this time; no combo text to look at"
+fi
 
 board_area=$(saturated_pixels "$out/board.png" "$board")
 fruit=$(saturated_pixels "$out/match.png" "$board")
