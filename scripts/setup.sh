@@ -20,6 +20,8 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev ca-certificates
   # window tests and content tools
   xvfb xauth xdotool imagemagick sox libsox-fmt-all
+  # the browser build (scripts/web.sh, scripts/web-deps.sh) and its test in headless Chromium
+  emscripten dpkg-dev librsvg2-bin chromium
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,7 +1,6 @@
 #include "platform/ui/UIEventSystem.h"
 
 #include <exception>
-#include <ranges>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -33,7 +32,9 @@ UIEventSystem* UIEventSystem::Of(Engine& engine) { return engine.GetSystem<UIEve
 Graphic* UIEventSystem::Raycast(Engine& engine, Vector2 p) const {
     RenderSystem* render = RenderSystem::Of(engine);
     if (!render) return nullptr;
-    for (const HitTarget& t : std::views::reverse(render->HitTargets())) {
+    const auto& targets = render->HitTargets();
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+        const HitTarget& t = *it;
         Graphic* g = t.graphic.Get();
         // Gone or hidden since it was drawn: it can no longer catch anything.
         if (!g || !g->IsActiveAndEnabled() || !g->raycastTarget) continue;

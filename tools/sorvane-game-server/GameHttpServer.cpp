@@ -10,6 +10,7 @@
 
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/HttpErrorBody.h"
+#include "tools/sorvane-game-server/StaticFiles.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
@@ -32,6 +33,7 @@ std::string RequestName(const httplib::Request& request) {
 GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOptions options)
     : _handler(handler), _options(std::move(options)), _http(std::make_unique<httplib::Server>()) {
     if (!_handler && !_options.failAll) throw std::invalid_argument("a game server needs a request handler");
+    if (!_options.webRoot.empty()) _static = MakeStaticFiles(_options.webRoot);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
@@ -99,6 +101,7 @@ void GameHttpServer::Stop() {
 
 void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     try {
+        if (ServeStatic(request, response)) return;
         if (_options.failAll) {
             if (request.method == "GET" && request.path == kCountPath)
                 ReportCount(request, response);

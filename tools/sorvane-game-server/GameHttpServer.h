@@ -22,12 +22,15 @@ struct Response;
 namespace SorvaneServer {
 
 class GameRequestHandler;
+class StaticFiles;
 
 struct GameHttpOptions {
     std::string host = "127.0.0.1";
     int port = 8080; // 0 picks a free port
     bool failAll = false;
     std::function<void(const std::string&)> log; // one call per line; may be empty
+    // Serve the files of this folder (the web build) beside /api/ when not empty (StaticFiles).
+    std::string webRoot;
 };
 
 class GameHttpServer {
@@ -51,6 +54,8 @@ public:
 
 private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);
+    bool ServeStatic(const httplib::Request& request, httplib::Response& response);
+    static std::unique_ptr<StaticFiles> MakeStaticFiles(const std::string& root);
     void FailRequest(const httplib::Request& request, httplib::Response& response);
     void ReportCount(const httplib::Request& request, httplib::Response& response);
     void Log(const std::string& line) const;
@@ -58,6 +63,7 @@ private:
     const GameRequestHandler* _handler;
     GameHttpOptions _options;
     std::unique_ptr<httplib::Server> _http;
+    std::unique_ptr<StaticFiles> _static;
     std::thread _thread;
     std::atomic<bool> _listenEnded{false};
     int _port = 0;

@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "usage:\n"
     "  sorvane-game-server serve [--db PATH] [--host 127.0.0.1] [--port 8080]\n"
     "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
-    "      [--session-idle-minutes N] [--fail-all]\n"
+    "      [--session-idle-minutes N] [--fail-all] [--web-root DIR]\n"
     "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
     "N]\n"
     "  sorvane-game-server lock-account --db PATH --id ID [--unlock]\n"
@@ -119,7 +119,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         if (command == "serve") {
             const Options options(args,
                                   {"--db", "--host", "--port", "--closed-from", "--closed-until",
-                                   "--guest-id", "--guest-password", "--session-idle-minutes"},
+                                   "--guest-id", "--guest-password", "--session-idle-minutes", "--web-root"},
                                   {"--fail-all"});
             GameServerSettings settings;
             settings.closedPeriod = ReadClosedPeriod(options);
@@ -138,6 +138,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             http.host = options.Get("--host").value_or("127.0.0.1");
             http.port = options.Number("--port", 8080, 0, 65535);
             http.failAll = failAll;
+            http.webRoot = options.Get("--web-root").value_or("");
             http.log = log;
             std::unique_ptr<GameServer> store;
             std::unique_ptr<GameRequestHandler> handler;
