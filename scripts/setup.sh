@@ -24,6 +24,11 @@ PACKAGES=(
   emscripten dpkg-dev librsvg2-bin chromium
 )
 
+# The browser test's driver (tests/web) runs on Node.js with npm; a machine that has them from
+# elsewhere keeps its own.
+command -v node >/dev/null || PACKAGES+=(nodejs)
+command -v npm >/dev/null || PACKAGES+=(npm)
+
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"

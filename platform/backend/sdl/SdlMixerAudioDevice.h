@@ -21,7 +21,11 @@ namespace Kavro {
 
 class SdlMixerAudioDevice : public AudioDevice {
 public:
-    SdlMixerAudioDevice() = default;
+    // `bufferSamples`: sample frames per mixing pass (larger costs less CPU and adds latency).
+    // `outputRate`: mix at the output's own sample rate (clips are converted once, when they are
+    // loaded) instead of 44.1 kHz converted on every pass.
+    explicit SdlMixerAudioDevice(int bufferSamples = 1024, bool outputRate = false)
+        : bufferSamples_(bufferSamples), outputRate_(outputRate) {}
     ~SdlMixerAudioDevice() override;
     SdlMixerAudioDevice(const SdlMixerAudioDevice&) = delete;
     SdlMixerAudioDevice& operator=(const SdlMixerAudioDevice&) = delete;
@@ -101,6 +105,8 @@ private:
     int frequency_ = 0;
     std::uint16_t format_ = 0;
     int frameBytes_ = 0;
+    int bufferSamples_ = 1024;
+    bool outputRate_ = false;
     std::vector<VoiceId> channels_; // the voice on each mixer channel (0: free)
     std::unordered_map<VoiceId, Voice> voices_;
     std::unordered_map<std::uint64_t, Decoded> cache_;

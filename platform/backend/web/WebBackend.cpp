@@ -4,6 +4,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -11,18 +13,45 @@
 #include "platform/backend/sdl/Letterbox.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/UIEventSystem.h"
 
 namespace Kavro {
 
 namespace {
-// The pace of an idle screen, off the animation frames.
-constexpr int kIdleFrameMilliseconds = 100;
+// The pace of an idle screen, off the animation frames; input brings the frames back at once.
+constexpr int kIdleFrameMilliseconds = 250;
+constexpr int kAudioBufferSamples = 2048;
+
+struct FrameTimes {
+    std::array<double, WebBackend::FrameTimeSamples> ms{};
+    int next = 0, count = 0;
+    void Add(double value) {
+        ms[next] = value;
+        next = (next + 1) % WebBackend::FrameTimeSamples;
+        count = std::min(count + 1, WebBackend::FrameTimeSamples);
+    }
+};
+
+FrameTimes& Times() {
+    static FrameTimes times;
+    return times;
+}
 } // namespace
+
+double WebBackend::FrameMilliseconds(double percentile) {
+    FrameTimes& t = Times();
+    if (t.count == 0) return 0;
+    std::vector<double> sorted(t.ms.begin(), t.ms.begin() + t.count);
+    std::sort(sorted.begin(), sorted.end());
+    double rank = std::clamp(percentile, 0.0, 100.0) / 100.0 * (t.count - 1);
+    return sorted[static_cast<std::size_t>(std::lround(rank))];
+}
 
 WebBackend::WebBackend(Engine& engine)
     : engine_(engine), start_(emscripten_get_now() / 1000.0), pacer_(1.0 / 60.0) {
@@ -37,6 +66,15 @@ WebBackend::~WebBackend() {
 }
 
 void WebBackend::InstallSystems(Engine& engine) {
+    // The browser mixes in larger passes than a desktop (each pass is a trip through its audio
+    // callback, and the music plays all the time; 46 ms of latency is not felt on a tap) and at
+    // the page's own sample rate, so no pass is resampled.
+    // The same systems in the same frame order as the SDL backend's.
+    if (!engine.GetSystem<Input>()) engine.AddSystem(std::make_unique<Input>());
+    if (!engine.GetSystem<UIEventSystem>()) engine.AddSystem(std::make_unique<UIEventSystem>());
+    if (!engine.GetSystem<RenderSystem>()) engine.AddSystem(std::make_unique<RenderSystem>());
+    if (!engine.GetSystem<AudioSystem>())
+        engine.AddSystem(std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>(kAudioBufferSamples, true)));
     SdlBackend::InstallSystems(engine);
 }
 
@@ -108,6 +146,7 @@ void WebBackend::Closing() {
 
 void WebBackend::Frame() {
     if (finished_) return;
+    double began = emscripten_get_now();
     bool input = WebPage::TakeWake();
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -140,6 +179,7 @@ void WebBackend::Frame() {
         return;
     }
     UseAnimationFrames(input || changed || textInput_ || !pacer_.Idle(Now()));
+    Times().Add(emscripten_get_now() - began);
 }
 
 void WebBackend::Draw() {
@@ -241,3 +281,8 @@ void WebBackend::UpdateTextInput() {
 }
 
 } // namespace Kavro
+
+// For measurements from the page (tests/web/measure.mjs).
+extern "C" EMSCRIPTEN_KEEPALIVE double kavro_web_frame_ms(double percentile) {
+    return Kavro::WebBackend::FrameMilliseconds(percentile);
+}

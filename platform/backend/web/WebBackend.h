@@ -46,6 +46,11 @@ public:
     // One frame (the browser calls it).
     void Frame();
 
+    // Main-thread milliseconds of the frames that ran lately (input, engine step, drawing), at
+    // the given percentile (0..100) of the last FrameTimeSamples frames; for measurements.
+    static double FrameMilliseconds(double percentile);
+    static constexpr int FrameTimeSamples = 240;
+
 private:
     double Now() const;
     void Handle(const SDL_Event& event);
