@@ -228,6 +228,35 @@ try {
   if (fruit < (imageRect(...board).w * imageRect(...board).h) / 5) fail(`the board has only ${fruit} fruit pixels`);
   if (questionInk < 500) fail(`the quiz's question has only ${questionInk} text pixels`);
   if (consoleLines.some((l) => l.startsWith("[error]") || l.includes("[error]"))) fail("the game logged errors (console.log)");
+
+  // ---- the page around the game ------------------------------------------------------------
+  // The service worker keeps the app shell for a poor network.
+  const shell = await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    const cache = await caches.open("sorvane-shell-v1");
+    return { controlled: !!navigator.serviceWorker.controller, wasm: !!(await cache.match("sorvane.wasm")),
+             data: !!(await cache.match("sorvane.data")) };
+  });
+  note(`service worker: controls the page ${shell.controlled}, keeps sorvane.wasm ${shell.wasm}, sorvane.data ${shell.data}`);
+  if (!shell.controlled || !shell.wasm || !shell.data) fail("the service worker does not keep the app shell");
+  // A phone held upright is asked, in Korean, to turn.
+  const phone = await pupilContext.newPage();
+  await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone.goto(server.url, { waitUntil: "load" });
+  const turn = await phone.evaluate(() => ({ shown: getComputedStyle(document.getElementById("turn")).display !== "none",
+                                             text: document.getElementById("turn").textContent }));
+  await phone.screenshot({ path: join(out, "portrait.png") });
+  if (!turn.shown || !turn.text.includes("가로로")) fail(`a phone held upright is not asked to turn it (${JSON.stringify(turn)})`);
+  await phone.close();
+  // The server goes away: the next request says so in Korean.
+  await server.stop();
+  await touch(pupilPage, "gameStart");
+  const down = await pupilPage.waitForFunction(() => document.getElementById("server").classList.contains("shown"),
+                                               { timeout: 15000 }).then(() => true, () => false);
+  await keep(pupilPage, "server-down");
+  const downText = await pupilPage.evaluate(() => document.getElementById("server").textContent);
+  note(`server down: notice shown ${down}: ${downText}`);
+  if (!down || !downText.includes("서버")) fail("no Korean notice when the game server cannot be reached");
 } catch (e) {
   fail(e.message);
 } finally {

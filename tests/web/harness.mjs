@@ -42,9 +42,9 @@ export async function startServer(serverExe, site, outDir, extraAccounts = []) {
     url,
     log: () => readFileSync(logPath, "utf8").split("\n").filter(Boolean),
     async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
       child.kill("SIGTERM");
       await new Promise((r) => (child.exitCode !== null ? r() : child.on("exit", r)));
-      logFile.end();
       rmSync(work, { recursive: true, force: true });
     },
   };
