@@ -140,9 +140,28 @@ try {
   await new Promise((r) => setTimeout(r, 600));
   const boardImage = await keep(page, "board");
 
-  // Taps until the quiz board comes down (every fifth scoring tap in a row opens one).
+  // Taps until the quiz board comes down (every fifth scoring tap in a row opens one): each tap
+  // goes to a fruit with a neighbour of its own colour, read from the screen, so it scores.
+  const fruitAt = (image, c, r) => {
+    const [x, y] = toImage(...cell(c, r).map((v, k) => v + (k ? 8 : 0)));
+    const rgb = rgbAt(image, x, y);
+    return saturated(...rgb) ? rgb : null;
+  };
+  const pickGroup = (image) => {
+    for (let r = 0; r < 6; r++)
+      for (let c = 0; c < 6; c++) {
+        const here = fruitAt(image, c, r);
+        if (!here) continue;
+        for (const [dc, dr] of [[1, 0], [0, 1]]) {
+          const there = c + dc < 6 && r + dr < 6 ? fruitAt(image, c + dc, r + dr) : null;
+          if (there && near(here, there, 30)) return [c, r];
+        }
+      }
+    return taps[tapped % taps.length];
+  };
   let tapped = 0, quiz = null;
-  for (const [c, r] of taps) {
+  while (tapped < 24 && !quiz) {
+    const [c, r] = pickGroup(await snap(page));
     await touch(page, cell(c, r));
     tapped++;
     const deadline = Date.now() + 1500;
@@ -150,7 +169,6 @@ try {
       await new Promise((res) => setTimeout(res, 250));
       if (probe(await snap(page), "quiz")) quiz = true;
     }
-    if (quiz) break;
   }
   if (!quiz) throw new Error(`no quiz opened after ${tapped} taps on the board`);
   note(`quiz opened after ${tapped} taps`);
@@ -205,6 +223,7 @@ try {
   if (!userNo(logins[1]) || userNo(logins[1]) === userNo(logins[0]))
     fail(`the pupil's login was not accepted as the pupil's account: ${logins[1]}`);
   if (requests("game/userInfo").length !== 1) fail("the guest's game start should send one game/userInfo");
+  const userInfos = requests("game/userInfo").length;
   for (const file of ["/", "/sorvane.js", "/sorvane.wasm", "/sorvane.data"])
     if (!log.some((l) => l.includes(`GET ${file} http=200`))) fail(`the server did not serve ${file}`);
   const errors = log.filter((l) => /http=5\d\d|code=-/.test(l));
@@ -248,13 +267,31 @@ try {
   await phone.screenshot({ path: join(out, "portrait.png") });
   if (!turn.shown || !turn.text.includes("가로로")) fail(`a phone held upright is not asked to turn it (${JSON.stringify(turn)})`);
   await phone.close();
-  // The server goes away: the next request says so in Korean.
-  await server.stop();
+  // "게임 종료" ends the game: it says goodbye to the server and the page says it has finished.
+  // The pupil starts the game first (game/userInfo gives the user number the goodbye names).
   await touch(pupilPage, "gameStart");
-  const down = await pupilPage.waitForFunction(() => document.getElementById("server").classList.contains("shown"),
-                                               { timeout: 15000 }).then(() => true, () => false);
-  await keep(pupilPage, "server-down");
-  const downText = await pupilPage.evaluate(() => document.getElementById("server").textContent);
+  await awaitScreen(pupilPage, "pupil-grade-popup", "grade", 10);
+  await touch(pupilPage, "gradeClose");
+  await awaitScreen(pupilPage, "pupil-lobby", "lobby", 10);
+  const oversBefore = requests("game/over").length;
+  await touch(pupilPage, "gameFinish");
+  const finished = await pupilPage.waitForFunction(() => document.getElementById("finished").classList.contains("shown"),
+                                                   { timeout: 10000 }).then(() => true, () => false);
+  await new Promise((r) => setTimeout(r, 1000));
+  await keep(pupilPage, "finished");
+  note(`game finish: the page says so ${finished}, game/over ${requests("game/over").length - oversBefore} more`);
+  if (!finished) fail("after \"게임 종료\" the page does not say the game has finished");
+  if (requests("game/over").length <= oversBefore) fail("the server saw no game/over after \"게임 종료\"");
+  if (requests("game/userInfo").length !== userInfos + 1) fail("the pupil's game start should send one game/userInfo");
+  // The server goes away: the next request says so in Korean.
+  const downPage = await openPage(pupilContext);
+  await awaitScreen(downPage, "server-login", "login", 30);
+  await server.stop();
+  await touch(downPage, "guest");
+  const down = await downPage.waitForFunction(() => document.getElementById("server").classList.contains("shown"),
+                                              { timeout: 15000 }).then(() => true, () => false);
+  await keep(downPage, "server-down");
+  const downText = await downPage.evaluate(() => document.getElementById("server").textContent);
   note(`server down: notice shown ${down}: ${downText}`);
   if (!down || !downText.includes("서버")) fail("no Korean notice when the game server cannot be reached");
 } catch (e) {

@@ -4,7 +4,8 @@
 export const at = {
   guest: [1210, 860], idField: [1000, 465], passwordField: [1000, 610], login: [710, 858],
   gameStart: [960, 740], grade3: [465, 630], mainStages: [960, 480], stage1: [510, 410],
-  subStage1: [320, 620], start: [960, 701],
+  subStage1: [320, 620], start: [960, 701], gameFinish: [1710, 100],
+  gradeClose: [1672, 254], // Popup_GradeSelect/Panel/Close
   // Answer1 of a pick-one quiz and Answer_O of a true-or-false one lie under this point.
   answer: [688, 554],
 };
