@@ -181,6 +181,24 @@ try {
   if (changed(quizImage, answered, imageRect(370, 235, 1180, 610)) < 2000)
     fail("answering the quiz changed nothing on its board");
 
+  // Another tab in front: the game's time and sound pause, and go on when it is back.
+  const other = await guestContext.newPage();
+  const linesBefore = consoleLines.length;
+  await other.bringToFront();
+  await new Promise((r) => setTimeout(r, 1500));
+  const hiddenAudio = await page.evaluate(() => [document.visibilityState, Module.SDL2.audioContext.state]);
+  await page.bringToFront();
+  await new Promise((r) => setTimeout(r, 1000));
+  const shownAudio = await page.evaluate(() => [document.visibilityState, Module.SDL2.audioContext.state]);
+  await other.close();
+  note(`hidden tab: ${hiddenAudio.join(", ")}; shown again: ${shownAudio.join(", ")}`);
+  const since = consoleLines.slice(linesBefore);
+  if (!since.some((l) => l.includes("the page is hidden; game time and audio are paused")) ||
+      !since.some((l) => l.includes("the page is shown again; game time and audio go on")))
+    fail("the game did not pause while its tab was hidden and go on when it was shown");
+  if (hiddenAudio[1] !== "suspended" || shownAudio[1] !== "running")
+    fail(`the page's audio was ${hiddenAudio[1]} while hidden and ${shownAudio[1]} when shown again`);
+
   // ---- a pupil types a Korean id through the input method ----------------------------------
   const pupilContext = await browser.createBrowserContext();
   const pupilPage = await openPage(pupilContext);
