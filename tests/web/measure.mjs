@@ -67,7 +67,7 @@ async function visit(context, bypassServiceWorker = false) {
 }
 
 try {
-  const context = await browser.createBrowserContext();
+  const context = browser.defaultBrowserContext();
   const cold = await visit(context);
   // The browser does not report the bytes of streamed bodies (the program, the packed data), so
   // they are counted where they leave: every file the server sent in full during the first
@@ -82,11 +82,6 @@ try {
   results.transferFiles = Object.fromEntries(sent.map((p) => [p, wire(p)]));
   results.transferBytes = Object.values(results.transferFiles).reduce((a, b) => a + b, 0);
   results.firstFrameColdMs = Math.round(cold.first);
-  await cold.page.close();
-  const warm = await visit(context);
-  results.firstFrameWarmMs = Math.round(warm.first);
-  const page = warm.page;
-
   // The lobby (its login form) left alone: what the browser's processes spend, with the lobby's
   // music playing and with the page's audio suspended.
   const cpu = async (ms) => {
@@ -94,12 +89,23 @@ try {
     await sleep(ms);
     return +((100 * spent(t0, ticks()) / hz) / ((Date.now() - w0) / 1000)).toFixed(2);
   };
-  await sleep(8000);
-  results.idleCpuPercentWithMusic = await cpu(10000);
-  await page.evaluate(() => Module.SDL2.audioContext.suspend());
-  await sleep(2000);
-  results.idleCpuPercentSilent = await cpu(10000);
-  await page.evaluate(() => Module.SDL2.audioContext.resume());
+  // Several windows, the median kept: other work on the machine shows up in single ones.
+  const median = async (n, ms) => {
+    const v = [];
+    for (let k = 0; k < n; k++) v.push(await cpu(ms));
+    v.sort((a, b) => a - b);
+    return { median: v[Math.floor(n / 2)], windows: v };
+  };
+  await sleep(10000);
+  results.idleCpuPercentWithMusic = await median(3, 5000);
+  await cold.page.evaluate(() => Module.SDL2.audioContext.suspend());
+  await sleep(3000);
+  results.idleCpuPercentSilent = await median(3, 5000);
+  await cold.page.evaluate(() => Module.SDL2.audioContext.resume());
+  await cold.page.close();
+  const warm = await visit(context);
+  results.firstFrameWarmMs = Math.round(warm.first);
+  const page = warm.page;
 
   // A match: the guest's way in, then taps on the board while the frames are timed.
   const tap = async (p) => { const [x, y] = box.toPage(...p); await page.touchscreen.tap(x, y); };
