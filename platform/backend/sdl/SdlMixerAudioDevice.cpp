@@ -84,8 +84,7 @@ SdlMixerAudioDevice::~SdlMixerAudioDevice() {
 
 bool SdlMixerAudioDevice::OpenMixer(std::string& error) {
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC); // decoders that fail to load show up per clip
-    if (Mix_OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 2, bufferSamples_, nullptr,
-                            outputRate_ ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE : 0) != 0) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferSamples_) != 0) {
         error = Mix_GetError();
         Mix_Quit();
         return false;

@@ -22,10 +22,7 @@ namespace Kavro {
 class SdlMixerAudioDevice : public AudioDevice {
 public:
     // `bufferSamples`: sample frames per mixing pass (larger costs less CPU and adds latency).
-    // `outputRate`: mix at the output's own sample rate (clips are converted once, when they are
-    // loaded) instead of 44.1 kHz converted on every pass.
-    explicit SdlMixerAudioDevice(int bufferSamples = 1024, bool outputRate = false)
-        : bufferSamples_(bufferSamples), outputRate_(outputRate) {}
+    explicit SdlMixerAudioDevice(int bufferSamples = 1024) : bufferSamples_(bufferSamples) {}
     ~SdlMixerAudioDevice() override;
     SdlMixerAudioDevice(const SdlMixerAudioDevice&) = delete;
     SdlMixerAudioDevice& operator=(const SdlMixerAudioDevice&) = delete;
@@ -106,7 +103,6 @@ private:
     std::uint16_t format_ = 0;
     int frameBytes_ = 0;
     int bufferSamples_ = 1024;
-    bool outputRate_ = false;
     std::vector<VoiceId> channels_; // the voice on each mixer channel (0: free)
     std::unordered_map<VoiceId, Voice> voices_;
     std::unordered_map<std::uint64_t, Decoded> cache_;
