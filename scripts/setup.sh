@@ -22,7 +22,14 @@ PACKAGES=(
   libx11-dev
   # window tests and content tools
   xvfb xauth xdotool imagemagick sox libsox-fmt-all
+  # the browser build (scripts/web.sh, scripts/web-deps.sh) and its test in headless Chromium
+  emscripten dpkg-dev librsvg2-bin chromium
 )
+
+# The browser test's driver (tests/web) runs on Node.js with npm; a machine that has them from
+# elsewhere keeps its own.
+command -v node >/dev/null || PACKAGES+=(nodejs)
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update

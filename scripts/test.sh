@@ -28,7 +28,8 @@ if [ "$sanitize" = 1 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
   dir=build
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # SORVANE_WEB_SITE (a web build's site folder, scripts/web.sh --build-only) adds the browser test.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_WEB_SITE="${SORVANE_WEB_SITE:-}"
 fi
 
 cmake --build "$dir" -j "$jobs"

@@ -33,7 +33,7 @@ bool KMainThreadAwaiter::await_suspend(std::coroutine_handle<> handle) {
     State* state = keep.get();
     state->suspendingThread = CurrentThreadId();
     state->suspending = true;
-    OnCompleted([state, handle] {
+    OnCompleted([state, handle]() mutable {
         // Completed inside OnCompleted on the awaiting thread: the coroutine is not suspended yet,
         // so it just goes on when await_suspend returns.
         if (CurrentThreadId() == state->suspendingThread && state->suspending) {

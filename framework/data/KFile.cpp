@@ -44,9 +44,15 @@ template <class T, class Work> void CompleteFrom(TaskSource<T> source, Work& wor
 template <class T, class Work> Task<T> OnWorker(Work work, bool mainThread) {
     TaskSource<T> source;
     Task<T> task = source.GetTask();
+#ifdef KAVRO_NO_THREADS
+    // No threads in this build (the browser): the work runs here, and its completion still goes
+    // to the main thread's queue.
+    CompleteFrom<T>(source, work, mainThread);
+#else
     std::thread([source, work = std::move(work), mainThread]() mutable {
         CompleteFrom<T>(source, work, mainThread);
     }).detach();
+#endif
     return task;
 }
 

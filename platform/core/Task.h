@@ -157,7 +157,7 @@ public:
             std::lock_guard lock(state_->mutex);
             state_->observed = true;
         }
-        state_->OnComplete([h]() { h.resume(); });
+        state_->OnComplete([h]() mutable { h.resume(); });
     }
     decltype(auto) await_resume() const { return Result(); }
 

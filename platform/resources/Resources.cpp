@@ -300,6 +300,15 @@ Plan MakePlan(std::type_index type, std::string_view path) {
 
 // ---- reading on a worker thread ------------------------------------------------------------
 
+#ifdef KAVRO_NO_THREADS
+// A build without threads (the browser) reads on the main thread; the result still waits in the
+// inbox for the next frame, so a load completes later there as everywhere.
+class ReadWorker {
+public:
+    void Post(std::function<void()> job) { job(); }
+    void WaitIdle() {}
+};
+#else
 class ReadWorker {
 public:
     ReadWorker() : thread_([this] { Run(); }) {}
@@ -347,6 +356,7 @@ private:
     bool stop_ = false;
     std::thread thread_;
 };
+#endif
 
 ReadWorker& Worker() {
     static ReadWorker worker;

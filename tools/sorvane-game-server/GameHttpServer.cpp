@@ -9,6 +9,7 @@
 #include "tools/sorvane-game-server/HttpErrorBody.h"
 #include "tools/sorvane-game-server/HttpRouter.h"
 #include "tools/sorvane-game-server/RequestOriginGuard.h"
+#include "tools/sorvane-game-server/StaticFiles.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
@@ -33,6 +34,7 @@ GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOption
     : _handler(handler), _options(std::move(options)),
       _guard(std::make_unique<RequestOriginGuard>(_options.serverNames)), _router(std::make_unique<HttpRouter>()) {
     if (!_handler && !_options.failAll) throw std::invalid_argument("a game server needs a request handler");
+    if (!_options.webRoot.empty()) _static = MakeStaticFiles(_options.webRoot);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
@@ -101,6 +103,7 @@ bool GameHttpServer::Guard(const httplib::Request& request, httplib::Response& r
 
 void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     try {
+        if (ServeStatic(request, response)) return;
         if (_options.failAll) {
             if (request.method == "GET" && request.path == kCountPath)
                 ReportCount(request, response);

@@ -26,6 +26,7 @@ namespace SorvaneServer {
 class GameRequestHandler;
 class HttpRouter;
 class RequestOriginGuard;
+class StaticFiles;
 
 struct GameHttpOptions {
     std::string host = "127.0.0.1";
@@ -37,6 +38,8 @@ struct GameHttpOptions {
     std::vector<std::string> serverNames;
     HttpConnectionLimits limits;
     std::function<void(const std::string&)> log; // one call per line; may be empty
+    // Serve the files of this folder (the web build) beside /api/ when not empty (StaticFiles).
+    std::string webRoot;
 };
 
 class GameHttpServer {
@@ -61,6 +64,8 @@ public:
 
 private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);
+    bool ServeStatic(const httplib::Request& request, httplib::Response& response);
+    static std::unique_ptr<StaticFiles> MakeStaticFiles(const std::string& root);
     void FailRequest(const httplib::Request& request, httplib::Response& response);
     void ReportCount(const httplib::Request& request, httplib::Response& response);
     bool Guard(const httplib::Request& request, httplib::Response& response);
@@ -72,6 +77,7 @@ private:
     std::unique_ptr<HttpRouter> _router;
     std::unique_ptr<HttpConnectionServer> _connections;
     bool _started = false;
+    std::unique_ptr<StaticFiles> _static;
     int _port = 0;
     std::atomic<std::int64_t> _requestCount{0};
     std::mutex _countMutex;

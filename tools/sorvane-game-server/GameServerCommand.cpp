@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "  sorvane-game-server serve [--db PATH|postgresql://...] [--db-file FILE] [--db-connections 16]\n"
     "      [--host 127.0.0.1] [--port 8080]\n"
     "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
-    "      [--session-idle-minutes N] [--fail-all]\n"
+    "      [--session-idle-minutes N] [--fail-all] [--web-root DIR]\n"
     "      [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections 64]\n"
     "  (every command takes --db PATH|postgresql://... or --db-file FILE)\n"
     "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
@@ -170,7 +170,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             const Options options(args,
                                   {"--db", "--db-file", "--db-connections", "--host", "--port", "--closed-from", "--closed-until",
                                    "--guest-id", "--guest-password", "--session-idle-minutes",
-                                   "--server-name", "--max-client-connections"},
+                                   "--server-name", "--max-client-connections", "--web-root"},
                                   {"--fail-all", "--allow-remote"});
             GameServerSettings settings;
             settings.closedPeriod = ReadClosedPeriod(options);
@@ -189,6 +189,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             http.host = options.Get("--host").value_or("127.0.0.1");
             http.port = options.Number("--port", 8080, 0, 65535);
             http.failAll = failAll;
+            http.webRoot = options.Get("--web-root").value_or("");
             http.log = log;
             http.allowRemote = options.Has("--allow-remote");
             http.serverNames = ReadServerNames(options);

@@ -102,7 +102,7 @@ void SdlMixerAudioDevice::LimitMix(void* device, Uint8* stream, int bytes) {
         self->limiter_->Process(reinterpret_cast<float*>(stream), frames, self->outputChannels_);
 }
 
-SdlMixerAudioDevice::SdlMixerAudioDevice() = default;
+SdlMixerAudioDevice::SdlMixerAudioDevice(int bufferSamples) : bufferSamples_(bufferSamples) {}
 
 SdlMixerAudioDevice::~SdlMixerAudioDevice() {
     Close();
@@ -110,7 +110,7 @@ SdlMixerAudioDevice::~SdlMixerAudioDevice() {
 
 bool SdlMixerAudioDevice::OpenMixer(std::string& error) {
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC); // decoders that fail to load show up per clip
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferSamples_) != 0) {
         error = Mix_GetError();
         Mix_Quit();
         return false;

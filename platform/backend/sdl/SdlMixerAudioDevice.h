@@ -28,7 +28,8 @@ class PeakLimiter;
 
 class SdlMixerAudioDevice : public AudioDevice {
 public:
-    SdlMixerAudioDevice();
+    // `bufferSamples`: sample frames per mixing pass (larger costs less CPU and adds latency).
+    explicit SdlMixerAudioDevice(int bufferSamples = 1024);
     ~SdlMixerAudioDevice() override;
     SdlMixerAudioDevice(const SdlMixerAudioDevice&) = delete;
     SdlMixerAudioDevice& operator=(const SdlMixerAudioDevice&) = delete;
@@ -131,6 +132,7 @@ private:
     int frameBytes_ = 0;
     int outputChannels_ = 0;
     std::unique_ptr<PeakLimiter> limiter_;
+    int bufferSamples_ = 1024;
     std::vector<VoiceId> channels_; // the voice on each mixer channel (0: free)
     std::unordered_map<VoiceId, Voice> voices_;
     std::unordered_map<std::uint64_t, Decoded> cache_;

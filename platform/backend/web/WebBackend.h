@@ -1,0 +1,82 @@
+// The browser backend: the game on the page's canvas through SDL2 compiled to WebAssembly, with
+// the SDL backend's draw-list renderer, event translator, SDL_mixer audio and SDL services.
+//
+// The loop runs on the browser's animation frames (emscripten_set_main_loop): each one steps the
+// engine by the measured frame time (at most 0.1 s) and draws only when the frame changed (or
+// the canvas was resized). After a second without change it leaves the animation frames for a
+// slower timer, and any input brings it straight back. The canvas fills the page (its CSS size)
+// at the device's pixel ratio, so text is sharp on high-density screens; the 1920 x 1080 screen is
+// letterboxed in it. Mouse and the first finger are the one pointer (SDL's touch handler keeps
+// the browser from making mouse events of touches). Typing goes through the page's hidden text
+// box and its input method (WebPage). A hidden tab pauses game time and audio.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/backend/sdl/FramePacer.h"
+#include "platform/backend/sdl/SdlEventTranslator.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Sprite.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace Kavro {
+
+class SdlDrawListRenderer;
+
+class WebBackend {
+public:
+    explicit WebBackend(Engine& engine);
+    ~WebBackend();
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    // The same systems as the SDL backend (input, UI events, rendering, SDL_mixer audio).
+    static void InstallSystems(Engine& engine);
+
+    // Opens the canvas's window and its renderer; false, with a log line, when it cannot.
+    bool Open();
+    // Hands the loop to the browser; returns at once, the frames follow.
+    void Start();
+
+    // One frame (the browser calls it).
+    void Frame();
+
+    // Main-thread milliseconds of the frames that ran lately (input, engine step, drawing), at
+    // the given percentile (0..100) of the last FrameTimeSamples frames; for measurements.
+    static double FrameMilliseconds(double percentile);
+    static constexpr int FrameTimeSamples = 240;
+
+private:
+    double Now() const;
+    void Handle(const SDL_Event& event);
+    void UpdateOutputSize();
+    void SetBackground(bool background);
+    void UpdateTextInput();
+    void Draw();
+    void UseAnimationFrames(bool yes);
+    void Closing();
+
+    Engine& engine_;
+    double start_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlDrawListRenderer> drawer_;
+    FramePacer pacer_;
+    SdlEventTranslator translator_;
+    std::vector<InputEvent> translated_;
+    bool redraw_ = true;
+    bool animationFrames_ = true;
+    bool paused_ = false;
+    bool finished_ = false;
+    float savedTimeScale_ = 1;
+    std::int64_t presented_ = 0;
+    bool textInput_ = false;
+    std::optional<RectF> textInputRect_;
+};
+
+} // namespace Kavro

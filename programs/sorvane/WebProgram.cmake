@@ -1,0 +1,86 @@
+# The game for the browser: sorvane.js, sorvane.wasm and sorvane.data (the packed resources) with
+# the page from web/ in ${CMAKE_BINARY_DIR}/site, each file also gzip-compressed beside it (.gz)
+# for servers that send precompressed files.
+set(site ${CMAKE_BINARY_DIR}/site)
+
+# The quiz data file, made from the spreadsheet by the native import tool.
+if(NOT SORVANE_QUIZ_IMPORT OR NOT EXISTS "${SORVANE_QUIZ_IMPORT}")
+  message(FATAL_ERROR "The browser build packs the quiz data file: -DSORVANE_QUIZ_IMPORT=<native build>/tools/sorvane-quiz-import")
+endif()
+set(quiz_table ${CMAKE_SOURCE_DIR}/assets/Resources/DataInfo/QuizTable.xlsx)
+set(quiz_data ${CMAKE_BINARY_DIR}/assets/Resources/DataInfo/QuizTable.bytes)
+add_custom_command(OUTPUT ${quiz_data}
+  COMMAND ${SORVANE_QUIZ_IMPORT} --strict ${quiz_table} ${quiz_data}
+  DEPENDS ${quiz_table} ${SORVANE_QUIZ_IMPORT}
+  COMMENT "Importing the quiz table into ${quiz_data}" VERBATIM)
+
+# The fonts the game's texts name, from fonts-nanum.
+set(font_dir /usr/share/fonts/truetype/nanum)
+set(fonts NanumSquareRoundB NanumSquareRoundR)
+
+add_executable(sorvane WebMain.cpp)
+sorvane_web_link_layers(sorvane sorvane_game kavro_framework kavro_platform kavro_sdl kavro_web)
+sorvane_warnings(sorvane)
+set_target_properties(sorvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX ".js")
+
+# What is packed: the assets but the spreadsheet and its dump (the data file stands for them).
+file(GLOB_RECURSE packed_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+list(FILTER packed_assets EXCLUDE REGEX "\\.(xlsx|tsv|md)$")
+set(pack_options --preload-file ${quiz_data}@/assets/Resources/DataInfo/QuizTable.bytes)
+foreach(file ${packed_assets})
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/assets ${file})
+  list(APPEND pack_options "--preload-file" "${file}@/assets/${relative}")
+endforeach()
+foreach(font ${fonts})
+  list(APPEND pack_options "--preload-file" "${font_dir}/${font}.ttf@/assets/Fonts/${font}.ttf")
+  list(APPEND packed_assets ${font_dir}/${font}.ttf)
+endforeach()
+# SDL's audio and timers call these helpers of the runtime (its own port would pull them in).
+list(APPEND pack_options "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall")
+# emcc reads these from a response file (the command line would be long, and no shell may touch
+# the '$'), quoted: the sound files' names have spaces.
+set(pack_lines "")
+foreach(option ${pack_options})
+  string(APPEND pack_lines "\"${option}\"\n")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/link.rsp CONTENT "${pack_lines}")
+
+add_custom_target(sorvane_web_pack_inputs DEPENDS ${quiz_data})
+add_dependencies(sorvane sorvane_web_pack_inputs)
+set_property(TARGET sorvane APPEND PROPERTY LINK_DEPENDS ${packed_assets} ${quiz_data})
+target_link_options(sorvane PRIVATE
+  "SHELL:@${CMAKE_BINARY_DIR}/link.rsp"
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2)
+
+# The page, its manifest, its service worker and icons drawn from the game's own art.
+file(GLOB page_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+set(site_files)
+foreach(file ${page_files})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${site}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${file} ${site}/${name}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND site_files ${site}/${name})
+endforeach()
+set(icon_source ${CMAKE_SOURCE_DIR}/web/icons/icon.svg)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${site}/icons/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/icons
+    COMMAND rsvg-convert -w ${size} -h ${size} -o ${site}/icons/icon-${size}.png ${icon_source}
+    DEPENDS ${icon_source} VERBATIM)
+  list(APPEND site_files ${site}/icons/icon-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${site}/icons/icon.svg COMMAND ${CMAKE_COMMAND} -E copy ${icon_source} ${site}/icons/icon.svg
+  DEPENDS ${icon_source} VERBATIM)
+list(APPEND site_files ${site}/icons/icon.svg)
+
+# Precompressed copies of everything the page loads.
+add_custom_command(TARGET sorvane POST_BUILD
+  COMMAND gzip -9 -n -k -f ${site}/sorvane.js ${site}/sorvane.wasm ${site}/sorvane.data VERBATIM)
+set(compressed)
+foreach(file ${site_files})
+  add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -k -f ${file} DEPENDS ${file} VERBATIM)
+  list(APPEND compressed ${file}.gz)
+endforeach()
+add_custom_target(sorvane_site ALL DEPENDS ${site_files} ${compressed})

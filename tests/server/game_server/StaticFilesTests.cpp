@@ -1,0 +1,180 @@
+// The web build's files served by the reference game server: what a path may reach (nothing
+// outside the root, also through "..", encoded or not, and through links), folders and their
+// index, precompressed copies, types, revalidation, and the API beside it over real HTTP.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/server/game_server/GameServerTestSupport.h"
+#include "tools/sorvane-game-server/GameHttpServer.h"
+#include "tools/sorvane-game-server/GameRequestHandler.h"
+#include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/StaticFiles.h"
+
+namespace SorvaneServer {
+namespace {
+
+namespace fs = std::filesystem;
+using TestSupport::TempFolder;
+
+void Write(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Header(const StaticFileReply& reply, const std::string& name) {
+    for (const auto& [key, value] : reply.headers)
+        if (key == name) return value;
+    return {};
+}
+
+// site/ with a page, a program and its gzip copy, a folder with its own index, a link out of
+// the root, and a secret beside the root.
+class StaticFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Write(_folder.File("site/index.html"), "<!doctype html>page");
+        Write(_folder.File("site/sorvane.wasm"), "wasm-bytes");
+        Write(_folder.File("site/sorvane.wasm.gz"), "gzip-of-wasm");
+        Write(_folder.File("site/sorvane-page.js"), "js");
+        Write(_folder.File("site/sorvane-page.js.gz"), "gzip-of-js");
+        Write(_folder.File("site/icons/index.html"), "icons page");
+        Write(_folder.File("secret.txt"), "secret");
+        fs::create_directory_symlink(_folder.File(""), _folder.File("site/out"));
+    }
+
+    TempFolder _folder{"sorvane-static"};
+};
+
+TEST_F(StaticFilesTest, PathsReachOnlyFilesUnderTheRoot) {
+    StaticFiles files(_folder.File("site"));
+    struct Case {
+        std::string path;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/", 200, "<!doctype html>page"},
+        {"/index.html", 200, "<!doctype html>page"},
+        {"/icons/", 200, "icons page"},
+        {"/icons", 200, "icons page"},
+        {"//sorvane.wasm", 200, "wasm-bytes"},
+        {"/missing.js", 404, ""},
+        {"/../secret.txt", 404, ""},
+        {"/icons/../../secret.txt", 404, ""},
+        {"/out/secret.txt", 404, ""},
+        {"/out/site/index.html", 200, "<!doctype html>page"}, // out and back in: still the root's
+        {"/..\\secret.txt", 404, ""},
+        {std::string("/index.html\0x", 13), 404, ""},
+        {"relative.html", 404, ""},
+    };
+    for (const Case& c : cases) {
+        StaticFileReply reply = files.Serve(c.path, "", "");
+        EXPECT_EQ(reply.status, c.status) << c.path;
+        EXPECT_EQ(reply.body, c.body) << c.path;
+    }
+}
+
+TEST_F(StaticFilesTest, GzipCopyIsSentWhenAcceptedAndNotCompressedElsewhere) {
+    StaticFiles files(_folder.File("site"), [](const std::string& type) { return type.starts_with("text/"); });
+    struct Case {
+        const char* path;
+        const char* acceptEncoding;
+        const char* body;
+        bool gzip;
+    };
+    const Case cases[] = {
+        {"/sorvane.wasm", "gzip, deflate, br", "gzip-of-wasm", true},
+        {"/sorvane.wasm", "br;q=1.0, gzip;q=0.8", "gzip-of-wasm", true},
+        {"/sorvane.wasm", "", "wasm-bytes", false},
+        {"/sorvane.wasm", "gzip;q=0", "wasm-bytes", false},
+        {"/sorvane.wasm", "deflate", "wasm-bytes", false},
+        // The HTTP layer compresses text itself: its copy would be compressed twice.
+        {"/sorvane-page.js", "gzip", "js", false},
+        // No copy beside it: the file itself.
+        {"/index.html", "gzip", "<!doctype html>page", false},
+    };
+    for (const Case& c : cases) {
+        StaticFileReply reply = files.Serve(c.path, c.acceptEncoding, "");
+        EXPECT_EQ(reply.status, 200) << c.path << " " << c.acceptEncoding;
+        EXPECT_EQ(reply.body, c.body) << c.path << " " << c.acceptEncoding;
+        EXPECT_EQ(Header(reply, "Content-Encoding"), c.gzip ? "gzip" : "") << c.path << " " << c.acceptEncoding;
+        EXPECT_EQ(Header(reply, "Vary"), "Accept-Encoding");
+    }
+}
+
+TEST_F(StaticFilesTest, TypesAndRevalidation) {
+    StaticFiles files(_folder.File("site"));
+    EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.wasm"), "application/wasm");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.js"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("index.html"), "text/html; charset=utf-8");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("manifest.webmanifest"), "application/manifest+json; charset=utf-8");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("icon.svg"), "image/svg+xml");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.data"), "application/octet-stream");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("no-extension"), "application/octet-stream");
+
+    StaticFileReply first = files.Serve("/sorvane.wasm", "gzip", "");
+    EXPECT_EQ(first.contentType, "application/wasm");
+    EXPECT_EQ(Header(first, "Cache-Control"), "no-cache");
+    const std::string tag = Header(first, "ETag");
+    ASSERT_FALSE(tag.empty());
+    StaticFileReply again = files.Serve("/sorvane.wasm", "gzip", tag);
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.empty());
+    // The plain file is another representation: its tag differs.
+    EXPECT_NE(Header(files.Serve("/sorvane.wasm", "", ""), "ETag"), tag);
+    EXPECT_EQ(files.Serve("/sorvane.wasm", "", tag).status, 200);
+
+    EXPECT_THROW(StaticFiles(_folder.File("no-such-folder")), std::invalid_argument);
+    EXPECT_THROW(StaticFiles(_folder.File("secret.txt")), std::invalid_argument);
+}
+
+TEST_F(StaticFilesTest, ServerAnswersFilesAndApiOnOneOrigin) {
+    GameServer store(":memory:", {});
+    store.EnsureGuestAccount("guest", "sorvane-guest");
+    GameRequestHandler handler(store);
+    std::vector<std::string> log;
+    std::mutex logMutex;
+    GameHttpOptions options;
+    options.port = 0;
+    options.webRoot = _folder.File("site");
+    options.log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log.push_back(line);
+    };
+    GameHttpServer server(&handler, options);
+    httplib::Client client("127.0.0.1", server.Start());
+    // The fixture's gzip copy is not gzip: the bytes as sent are compared.
+    client.set_decompress(false);
+
+    httplib::Result wasm = client.Get("/sorvane.wasm", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(wasm);
+    EXPECT_EQ(wasm->status, 200);
+    EXPECT_EQ(wasm->get_header_value("Content-Type"), "application/wasm");
+    EXPECT_EQ(wasm->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(wasm->body, "gzip-of-wasm");
+    httplib::Result missing = client.Get("/%2e%2e/secret.txt");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(missing->body.find("secret"), std::string::npos);
+
+    TestSupport::HttpAnswer login = TestSupport::PostForm(
+        client, "/api/game/login", TestSupport::FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
+    EXPECT_EQ(login.status, 200);
+    EXPECT_EQ(login.body.value("code", 0), 1);
+    // A GET under /api/ stays the API's (its error record), never a file.
+    httplib::Result apiGet = client.Get("/api/game/login");
+    ASSERT_TRUE(apiGet);
+    EXPECT_EQ(apiGet->status, 405);
+    server.Stop();
+
+    std::lock_guard lock(logMutex);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "GET /sorvane.wasm http=200");
+    EXPECT_EQ(log[1], "GET /../secret.txt http=404");
+    EXPECT_EQ(log[2].rfind("POST /api/game/login code=1", 0), 0u) << log[2];
+}
+
+} // namespace
+} // namespace SorvaneServer

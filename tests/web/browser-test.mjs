@@ -1,0 +1,327 @@
+// The game's web build in headless Chromium against the reference game server on 127.0.0.1, played
+// with touch events as a pupil would: a guest logs in, picks grade 3, main stage 1, sub stage 1,
+// starts the match, taps fruit until a quiz opens and answers it; then, in a fresh browser
+// profile, a pupil types a Korean id through the input method's composition events and logs in.
+// Every screen is waited for by a probe colour, kept as a screenshot and checked loosely by its
+// pixels; the server's request log must show each request once (a tap never counts twice).
+//
+//   node browser-test.mjs <sorvane-game-server> <web site folder> <output folder>
+import { mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { decodePng, rgbAt, near, count, dark, saturated, changed } from "./png.mjs";
+import { startServer, launchBrowser, letterbox } from "./harness.mjs";
+import { at, look, lobbyTitle, board, cell, taps } from "./screens.mjs";
+
+const [serverExe, site, outArg] = process.argv.slice(2);
+if (!outArg) {
+  console.error("usage: node browser-test.mjs <sorvane-game-server> <site folder> <output folder>");
+  process.exit(2);
+}
+const out = resolve(outArg);
+mkdirSync(out, { recursive: true });
+for (const f of ["game-server.log", "console.log"]) rmSync(join(out, f), { force: true });
+
+const name = "web_browser_test";
+let failures = 0;
+const note = (t) => console.log(`${name}: ${t}`);
+const fail = (t) => { console.error(`${name}: FAIL: ${t}`); failures++; };
+const started = Date.now();
+const seconds = () => ((Date.now() - started) / 1000).toFixed(1);
+
+// The page: a landscape tablet-sized screen at twice the pixel density.
+const VIEW = { width: 1280, height: 720, deviceScaleFactor: 2, hasTouch: true, isMobile: false };
+const box = letterbox(VIEW.width, VIEW.height);
+const toImage = (x, y) => box.toPage(x, y).map((v) => v * VIEW.deviceScaleFactor);
+const imageRect = (x, y, w, h) => {
+  const [ix, iy] = toImage(x, y);
+  const s = box.scale * VIEW.deviceScaleFactor;
+  return { x: Math.round(ix), y: Math.round(iy), w: Math.round(w * s), h: Math.round(h * s) };
+};
+
+const pupil = { id: "하늘01", password: "sorvane-77", name: "김하늘", grade: 4 };
+const server = await startServer(serverExe, site, out, [pupil]);
+note(`server at ${server.url}`);
+const browser = await launchBrowser();
+const consoleLines = [];
+const shots = [];
+
+async function openPage(context) {
+  const page = await context.newPage();
+  await page.setViewport(VIEW);
+  page.on("console", (m) => consoleLines.push(`[${m.type()}] ${m.text()}`));
+  page.on("pageerror", (e) => { consoleLines.push(`[pageerror] ${e.message}`); fail(`page error: ${e.message}`); });
+  await page.goto(server.url, { waitUntil: "load" });
+  await page.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 60000 });
+  return page;
+}
+
+async function snap(page) {
+  return decodePng(Buffer.from(await page.screenshot({ type: "png" })));
+}
+
+async function touch(page, where) {
+  const [x, y] = box.toPage(...at[where] || where);
+  await page.touchscreen.tap(x, y);
+}
+
+function probe(image, key) {
+  const [x, y, rgb, tol] = look[key];
+  return near(rgbAt(image, ...toImage(x, y)), rgb, tol);
+}
+
+// Waits up to `limit` seconds for the screen `key`, keeps it as `file`.png and returns it.
+async function awaitScreen(page, file, key, limit) {
+  const deadline = Date.now() + limit * 1000;
+  let image;
+  while (Date.now() < deadline) {
+    image = await snap(page);
+    if (probe(image, key)) {
+      await new Promise((r) => setTimeout(r, 500)); // a fade or a slide may still be under way
+      const buffer = Buffer.from(await page.screenshot({ type: "png" }));
+      image = decodePng(buffer);
+      if (probe(image, key)) {
+        writeFileSync(join(out, `${file}.png`), buffer);
+        shots.push({ file, image });
+        note(`${file}: on screen after ${seconds()} s`);
+        return image;
+      }
+    }
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  writeFileSync(join(out, `${file}.png`), Buffer.from(await page.screenshot({ type: "png" })));
+  const [x, y, rgb] = look[key];
+  throw new Error(`${file} never showed: reference pixel (${x}, ${y}) is rgb ${rgbAt(image, ...toImage(x, y))}, ` +
+                  `not ${rgb}; the last screen is ${join(out, file + ".png")}`);
+}
+
+async function keep(page, file) {
+  const buffer = Buffer.from(await page.screenshot({ type: "png" }));
+  writeFileSync(join(out, `${file}.png`), buffer);
+  const image = decodePng(buffer);
+  shots.push({ file, image });
+  return image;
+}
+
+const requests = (path) => server.log().filter((l) => l.includes(` POST /api/${path} `));
+
+try {
+  // ---- a guest plays up to a quiz ------------------------------------------------------------
+  const guestContext = await browser.createBrowserContext();
+  const page = await openPage(guestContext);
+  const first = await page.evaluate(() => window.sorvaneFirstFrame);
+  note(`first frame ${Math.round(first.pageMs)} ms after navigation`);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return { width: c.width, height: c.height, css: c.getBoundingClientRect().width };
+  });
+  note(`canvas ${canvas.width} x ${canvas.height} pixels for ${canvas.css} CSS pixels`);
+  if (canvas.width !== VIEW.width * VIEW.deviceScaleFactor)
+    fail(`the canvas has ${canvas.width} pixels across, not ${VIEW.width * VIEW.deviceScaleFactor} (sharp at the device's density)`);
+  const audioBefore = await page.evaluate(() => window.Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+
+  await awaitScreen(page, "login", "login", 30);
+  await touch(page, "guest");
+  await awaitScreen(page, "lobby", "lobby", 20);
+  const audioAfter = await page.evaluate(() => window.Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+  note(`audio: ${audioBefore} before the first touch, ${audioAfter} after it`);
+  if (audioAfter !== "running") fail(`audio is ${audioAfter} after the first touch`);
+  await touch(page, "gameStart");
+  await awaitScreen(page, "grade-popup", "grade", 10);
+  await touch(page, "grade3");
+  await awaitScreen(page, "menu-popup", "menu", 10);
+  await touch(page, "mainStages");
+  await awaitScreen(page, "main-stage-popup", "mainStage", 10);
+  await touch(page, "stage1");
+  await awaitScreen(page, "sub-stage-popup", "subStage", 10);
+  await touch(page, "subStage1");
+  await new Promise((r) => setTimeout(r, 2200)); // the lobby fades out, the match fades in
+  await awaitScreen(page, "match-start", "matchStart", 20);
+  await touch(page, "start");
+  await new Promise((r) => setTimeout(r, 600));
+  const boardImage = await keep(page, "board");
+
+  // Taps until the quiz board comes down (every fifth scoring tap in a row opens one): each tap
+  // goes to a fruit with a neighbour of its own colour, read from the screen, so it scores.
+  const fruitAt = (image, c, r) => {
+    const [x, y] = toImage(...cell(c, r).map((v, k) => v + (k ? 8 : 0)));
+    const rgb = rgbAt(image, x, y);
+    return saturated(...rgb) ? rgb : null;
+  };
+  const pickGroup = (image) => {
+    for (let r = 0; r < 6; r++)
+      for (let c = 0; c < 6; c++) {
+        const here = fruitAt(image, c, r);
+        if (!here) continue;
+        for (const [dc, dr] of [[1, 0], [0, 1]]) {
+          const there = c + dc < 6 && r + dr < 6 ? fruitAt(image, c + dc, r + dr) : null;
+          if (there && near(here, there, 30)) return [c, r];
+        }
+      }
+    return taps[tapped % taps.length];
+  };
+  let tapped = 0, quiz = null;
+  while (tapped < 24 && !quiz) {
+    const [c, r] = pickGroup(await snap(page));
+    await touch(page, cell(c, r));
+    tapped++;
+    const deadline = Date.now() + 1500;
+    while (Date.now() < deadline && !quiz) {
+      await new Promise((res) => setTimeout(res, 250));
+      if (probe(await snap(page), "quiz")) quiz = true;
+    }
+  }
+  if (!quiz) throw new Error(`no quiz opened after ${tapped} taps on the board`);
+  note(`quiz opened after ${tapped} taps`);
+  const quizImage = await awaitScreen(page, "quiz", "quiz", 5);
+  const questionInk = count(quizImage, imageRect(420, 300, 1080, 180), dark);
+  note(`quiz: ${questionInk} text pixels in the question`);
+  await touch(page, "answer");
+  await new Promise((r) => setTimeout(r, 900));
+  const answered = await keep(page, "quiz-answered");
+  if (changed(quizImage, answered, imageRect(370, 235, 1180, 610)) < 2000)
+    fail("answering the quiz changed nothing on its board");
+
+  // Another tab in front: the game's time and sound pause, and go on when it is back.
+  const other = await guestContext.newPage();
+  const linesBefore = consoleLines.length;
+  await other.bringToFront();
+  await new Promise((r) => setTimeout(r, 1500));
+  const hiddenAudio = await page.evaluate(() => [document.visibilityState, Module.SDL2.audioContext.state]);
+  await page.bringToFront();
+  await new Promise((r) => setTimeout(r, 1000));
+  const shownAudio = await page.evaluate(() => [document.visibilityState, Module.SDL2.audioContext.state]);
+  await other.close();
+  note(`hidden tab: ${hiddenAudio.join(", ")}; shown again: ${shownAudio.join(", ")}`);
+  const since = consoleLines.slice(linesBefore);
+  if (!since.some((l) => l.includes("the page is hidden; game time and audio are paused")) ||
+      !since.some((l) => l.includes("the page is shown again; game time and audio go on")))
+    fail("the game did not pause while its tab was hidden and go on when it was shown");
+  if (hiddenAudio[1] !== "suspended" || shownAudio[1] !== "running")
+    fail(`the page's audio was ${hiddenAudio[1]} while hidden and ${shownAudio[1]} when shown again`);
+
+  // ---- a pupil types a Korean id through the input method ----------------------------------
+  const pupilContext = await browser.createBrowserContext();
+  const pupilPage = await openPage(pupilContext);
+  await awaitScreen(pupilPage, "pupil-login", "login", 30);
+  const cdp = await pupilPage.createCDPSession();
+  await touch(pupilPage, "idField");
+  await pupilPage.waitForFunction(() => document.activeElement && document.activeElement.id === "ime", { timeout: 5000 });
+  // 하늘 as a Korean input method sends it: ㅎ, 하, 한, then 하 committed and 느, 늘 composed.
+  for (const text of ["ㅎ", "하", "한"])
+    await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+  const composing = await keep(pupilPage, "pupil-composing");
+  await cdp.send("Input.insertText", { text: "하" });
+  for (const text of ["ㄴ", "느", "늘"])
+    await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+  await cdp.send("Input.insertText", { text: "늘" });
+  await pupilPage.keyboard.type("01");
+  await touch(pupilPage, "passwordField");
+  await new Promise((r) => setTimeout(r, 300));
+  await pupilPage.keyboard.type(pupil.password);
+  await new Promise((r) => setTimeout(r, 300));
+  const typed = await keep(pupilPage, "pupil-typed");
+  const pupilLogin = shots.find((x) => x.file === "pupil-login").image;
+  const composed = changed(pupilLogin, composing, imageRect(660, 425, 520, 80));
+  note(`pupil: the composition changed ${composed} pixels of the id field`);
+  if (composed < 300) fail(`the composition "한" is not shown in the id field (${composed} pixels changed)`);
+  const idInk = count(typed, imageRect(660, 425, 520, 80), dark);
+  note(`pupil: ${idInk} text pixels in the id field`);
+  if (idInk < 300) fail(`the id field shows only ${idInk} text pixels after typing`);
+  await touch(pupilPage, "login");
+  await new Promise((r) => setTimeout(r, 1500));
+  await keep(pupilPage, "pupil-logged-in");
+
+  // ---- checks ----------------------------------------------------------------------------------
+  const log = server.log();
+  const logins = requests("game/login");
+  note(`server: ${logins.length} game/login, ${requests("game/userInfo").length} game/userInfo`);
+  if (logins.length !== 2) fail(`the server saw ${logins.length} game/login requests, not 2 (one guest, one pupil)`);
+  if (!logins[0] || !/ code=1 /.test(logins[0])) fail(`the guest's login was not accepted: ${logins[0]}`);
+  const userNo = (line) => (/ code=1 userNo=(\d+)/.exec(line || "") || [])[1];
+  if (!userNo(logins[1]) || userNo(logins[1]) === userNo(logins[0]))
+    fail(`the pupil's login was not accepted as the pupil's account: ${logins[1]}`);
+  if (requests("game/userInfo").length !== 1) fail("the guest's game start should send one game/userInfo");
+  const userInfos = requests("game/userInfo").length;
+  for (const file of ["/", "/sorvane.js", "/sorvane.wasm", "/sorvane.data"])
+    if (!log.some((l) => l.includes(`GET ${file} http=200`))) fail(`the server did not serve ${file}`);
+  const errors = log.filter((l) => /http=5\d\d|code=-/.test(l));
+  if (errors.length) fail(`the server answered with errors: ${errors.join(" | ")}`);
+  if (log.some((l) => l.includes(pupil.password))) fail("the pupil's password reached the server's log");
+
+  const area = shots[0].image.width * shots[0].image.height;
+  for (let k = 1; k < shots.length; k++) {
+    const a = shots[k - 1], b = shots[k];
+    // The pupil's typing and a quiz's answer mark change only a part; they are checked there.
+    if (b.file.startsWith("pupil-") || b.file === "quiz-answered") continue;
+    const n = changed(a.image, b.image);
+    if (n < area / 100) fail(`${b.file}.png differs from ${a.file}.png in only ${n} pixels`);
+  }
+  const lobby = shots.find((s) => s.file === "lobby").image;
+  const ink = count(lobby, imageRect(...lobbyTitle), dark);
+  note(`lobby: ${ink} title text pixels`);
+  if (ink < 2000) fail(`the lobby's Korean title has only ${ink} text pixels`);
+  const fruit = count(boardImage, imageRect(...board), saturated);
+  note(`board: ${fruit} strongly coloured pixels`);
+  if (fruit < (imageRect(...board).w * imageRect(...board).h) / 5) fail(`the board has only ${fruit} fruit pixels`);
+  if (questionInk < 500) fail(`the quiz's question has only ${questionInk} text pixels`);
+  if (consoleLines.some((l) => l.startsWith("[error]") || l.includes("[error]"))) fail("the game logged errors (console.log)");
+
+  // ---- the page around the game ------------------------------------------------------------
+  // The service worker keeps the app shell for a poor network.
+  const shell = await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    const cache = await caches.open("sorvane-shell-v1");
+    return { controlled: !!navigator.serviceWorker.controller, wasm: !!(await cache.match("sorvane.wasm")),
+             data: !!(await cache.match("sorvane.data")) };
+  });
+  note(`service worker: controls the page ${shell.controlled}, keeps sorvane.wasm ${shell.wasm}, sorvane.data ${shell.data}`);
+  if (!shell.controlled || !shell.wasm || !shell.data) fail("the service worker does not keep the app shell");
+  // A phone held upright is asked, in Korean, to turn.
+  const phone = await pupilContext.newPage();
+  await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone.goto(server.url, { waitUntil: "load" });
+  const turn = await phone.evaluate(() => ({ shown: getComputedStyle(document.getElementById("turn")).display !== "none",
+                                             text: document.getElementById("turn").textContent }));
+  await phone.screenshot({ path: join(out, "portrait.png") });
+  if (!turn.shown || !turn.text.includes("가로로")) fail(`a phone held upright is not asked to turn it (${JSON.stringify(turn)})`);
+  await phone.close();
+  // "게임 종료" ends the game: it says goodbye to the server and the page says it has finished.
+  // The pupil starts the game first (game/userInfo gives the user number the goodbye names).
+  await touch(pupilPage, "gameStart");
+  await awaitScreen(pupilPage, "pupil-grade-popup", "grade", 10);
+  await touch(pupilPage, "gradeClose");
+  await awaitScreen(pupilPage, "pupil-lobby", "lobby", 10);
+  const oversBefore = requests("game/over").length;
+  await touch(pupilPage, "gameFinish");
+  const finished = await pupilPage.waitForFunction(() => document.getElementById("finished").classList.contains("shown"),
+                                                   { timeout: 10000 }).then(() => true, () => false);
+  await new Promise((r) => setTimeout(r, 1000));
+  await keep(pupilPage, "finished");
+  note(`game finish: the page says so ${finished}, game/over ${requests("game/over").length - oversBefore} more`);
+  if (!finished) fail("after \"게임 종료\" the page does not say the game has finished");
+  if (requests("game/over").length <= oversBefore) fail("the server saw no game/over after \"게임 종료\"");
+  if (requests("game/userInfo").length !== userInfos + 1) fail("the pupil's game start should send one game/userInfo");
+  // The server goes away: the next request says so in Korean.
+  const downPage = await openPage(pupilContext);
+  await awaitScreen(downPage, "server-login", "login", 30);
+  await server.stop();
+  await touch(downPage, "guest");
+  const down = await downPage.waitForFunction(() => document.getElementById("server").classList.contains("shown"),
+                                              { timeout: 15000 }).then(() => true, () => false);
+  await keep(downPage, "server-down");
+  const downText = await downPage.evaluate(() => document.getElementById("server").textContent);
+  note(`server down: notice shown ${down}: ${downText}`);
+  if (!down || !downText.includes("서버")) fail("no Korean notice when the game server cannot be reached");
+} catch (e) {
+  fail(e.message);
+} finally {
+  writeFileSync(join(out, "console.log"), consoleLines.join("\n") + "\n");
+  await browser.close();
+  await server.stop();
+}
+
+if (failures) {
+  console.error(`${name}: ${failures} check(s) failed after ${seconds()} s; screenshots and logs in ${out}`);
+  process.exit(1);
+}
+note(`passed in ${seconds()} s; screenshots in ${out}`);

@@ -1,0 +1,35 @@
+// GameHttpServer's static files: GET and HEAD outside /api/ when a web root is set.
+#include <httplib.h>
+
+#include "tools/sorvane-game-server/GameHttpServer.h"
+#include "tools/sorvane-game-server/StaticFiles.h"
+#include "tools/sorvane-game-server/TextRules.h"
+
+namespace SorvaneServer {
+
+std::unique_ptr<StaticFiles> GameHttpServer::MakeStaticFiles(const std::string& root) {
+    // cpp-httplib gzips these types itself for clients that accept it (its own rule).
+    return std::make_unique<StaticFiles>(root, [](const std::string& type) {
+        std::string bare = type.substr(0, type.find(';'));
+        return (bare.starts_with("text/") && bare != "text/event-stream") || bare == "image/svg+xml" ||
+               bare == "application/javascript" || bare == "application/json" || bare == "application/xml" ||
+               bare == "application/xhtml+xml";
+    });
+}
+
+bool GameHttpServer::ServeStatic(const httplib::Request& request, httplib::Response& response) {
+    if (!_static || (request.method != "GET" && request.method != "HEAD") || request.path.starts_with("/api/"))
+        return false;
+    StaticFileReply reply = _static->Serve(request.path, request.get_header_value("Accept-Encoding"),
+                                           request.get_header_value("If-None-Match"));
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name, value);
+    if (reply.status == 200) response.set_content(std::move(reply.body), reply.contentType);
+    else if (reply.status != 304) response.set_content(reply.status == 404 ? "not found\n" : "cannot read the file\n", "text/plain; charset=utf-8");
+    Log(TextRules::ForLog(request.method, 16) + " " + TextRules::ForLog(request.path) + " http=" +
+        std::to_string(reply.status));
+    return true;
+}
+
+} // namespace SorvaneServer
