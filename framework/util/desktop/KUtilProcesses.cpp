@@ -54,10 +54,31 @@ bool ReapIfFinished(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == pid;
 }
 
+// A /proc file's text; empty when it cannot be read. Processes come and go while /proc is read:
+// a read of a process that has just ended fails with ESRCH (which the standard streams throw as an
+// exception from their buffers), so plain reads are used and any failure reads as nothing.
+std::string ReadProcFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            text.clear();
+            break;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
 // 'Z' (zombie) or 'X' (dead) in /proc/<pid>/stat; such processes are gone but for their entry.
 bool IsDefunct(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     auto close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return false;
     char state = text[close + 2];
@@ -76,13 +97,11 @@ bool NameMatches(pid_t pid, const std::string& name) {
     std::error_code ec;
     fs::path exe = fs::read_symlink(dir + "/exe", ec);
     if (!ec && exe.filename() == name) return true;
-    std::ifstream cmdline(dir + "/cmdline");
-    std::string argv0;
-    std::getline(cmdline, argv0, '\0');
+    const std::string cmdline = ReadProcFile(dir + "/cmdline");
+    const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
     if (!argv0.empty() && fs::path(argv0).filename() == name) return true;
-    std::ifstream comm(dir + "/comm");
-    std::string command;
-    std::getline(comm, command);
+    std::string command = ReadProcFile(dir + "/comm");
+    if (!command.empty() && command.back() == '\n') command.pop_back();
     // The kernel keeps 15 characters of the command name.
     return !command.empty() && command == name.substr(0, 15) && (name.size() <= 15 || exe.empty());
 }
