@@ -17,6 +17,7 @@
 
 #include "tools/sorvane-game-server/HttpRouter.h"
 #include "tools/sorvane-game-server/RequestStream.h"
+#include "tools/sorvane-game-server/SocketAddressText.h"
 
 namespace SorvaneServer {
 
@@ -37,20 +38,6 @@ const char* StatusText(int status) {
     }
 }
 
-std::string PeerText(const sockaddr_storage& address, int& port) {
-    char text[INET6_ADDRSTRLEN] = {};
-    port = 0;
-    if (address.ss_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        port = ntohs(v4->sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-        inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-        port = ntohs(v6->sin6_port);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -150,7 +137,7 @@ int HttpConnectionServer::Bind(const std::string& host, int port) {
             socklen_t length = sizeof bound;
             getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
             int boundPort = 0;
-            PeerText(bound, boundPort);
+            SocketAddressText(bound, boundPort);
             freeaddrinfo(found);
             _listenFd = fd;
             return boundPort;
@@ -272,7 +259,7 @@ void HttpConnectionServer::AcceptAll() {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
-        connection->peer = PeerText(address, connection->peerPort);
+        connection->peer = SocketAddressText(address, connection->peerPort);
         connection->deadline = Clock::now() + _limits.requestDeadline;
         const bool overClient = _perClient[connection->peer] >= _limits.maxConnectionsPerClient;
         const bool overAll = static_cast<int>(_connections.size()) >= _limits.maxConnections;

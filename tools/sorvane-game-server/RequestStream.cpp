@@ -1,5 +1,7 @@
 #include "tools/sorvane-game-server/RequestStream.h"
 
+#include "tools/sorvane-game-server/SocketAddressText.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -47,17 +49,7 @@ void RequestStream::get_local_ip_and_port(std::string& ip, int& port) const {
     ip.clear();
     port = 0;
     if (getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        port = ntohs(v4->sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-        inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-        port = ntohs(v6->sin6_port);
-    }
-    ip = text;
+    ip = SocketAddressText(address, port);
 }
 
 bool WriteAll(int socket, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {

@@ -55,12 +55,12 @@ SdlBackend::~SdlBackend() {
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlBackend::InstallSystems(Engine& engine) {
+void SdlBackend::InstallSystems(Engine& engine, int audioBufferSamples) {
     if (!engine.GetSystem<Input>()) engine.AddSystem(std::make_unique<Input>());
     if (!engine.GetSystem<UIEventSystem>()) engine.AddSystem(std::make_unique<UIEventSystem>());
     if (!engine.GetSystem<RenderSystem>()) engine.AddSystem(std::make_unique<RenderSystem>());
     if (!engine.GetSystem<AudioSystem>())
-        engine.AddSystem(std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>()));
+        engine.AddSystem(std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>(audioBufferSamples)));
     SdlServices::Install();
 }
 

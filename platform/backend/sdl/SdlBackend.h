@@ -56,7 +56,8 @@ public:
     // What the window needs, in frame order: Input, the user-interface event system, the
     // render system, an audio system on SDL_mixer; and the SDL services. Systems the engine
     // already has are kept.
-    static void InstallSystems(Engine& engine);
+    // `audioBufferSamples`: sample frames per mixing pass of the audio device.
+    static void InstallSystems(Engine& engine, int audioBufferSamples = 1024);
 
     // Opens the window and its renderer; false, with a log line, when there is no display.
     bool Open();

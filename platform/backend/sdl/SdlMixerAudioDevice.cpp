@@ -254,7 +254,13 @@ SdlMixerAudioDevice::Decoded* SdlMixerAudioDevice::Decode(const std::shared_ptr<
     Decoded& d = cache_[clip->Id()];
     d.clip = clip;
     d.lastPlayed = Clock::now();
-    if (clip->Bytes().size() > BackgroundDecodeBytes) {
+#ifdef KAVRO_NO_THREADS
+    // A build without threads (the browser) has no worker to decode on: every clip decodes here.
+    constexpr bool decodeOnWorker = false;
+#else
+    const bool decodeOnWorker = clip->Bytes().size() > BackgroundDecodeBytes;
+#endif
+    if (decodeOnWorker) {
         // The clip (held by the worker) keeps its bytes alive until it is done.
         d.pending = std::async(std::launch::async, [clip, format = format_, frameBytes = frameBytes_,
                                                     headroom = limiter_ != nullptr] {

@@ -68,14 +68,9 @@ WebBackend::~WebBackend() {
 void WebBackend::InstallSystems(Engine& engine) {
     // The browser mixes in larger passes than a desktop: each pass is a trip through its audio
     // callback, and the music plays all the time (46 ms of latency is not felt on a tap). The
-    // mixer takes the page's own sample rate, so no pass is resampled.
-    // The same systems in the same frame order as the SDL backend's.
-    if (!engine.GetSystem<Input>()) engine.AddSystem(std::make_unique<Input>());
-    if (!engine.GetSystem<UIEventSystem>()) engine.AddSystem(std::make_unique<UIEventSystem>());
-    if (!engine.GetSystem<RenderSystem>()) engine.AddSystem(std::make_unique<RenderSystem>());
-    if (!engine.GetSystem<AudioSystem>())
-        engine.AddSystem(std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>(kAudioBufferSamples)));
-    SdlBackend::InstallSystems(engine);
+    // mixer takes the page's own sample rate, so no pass is resampled. Otherwise the same systems
+    // in the same frame order as the SDL backend's.
+    SdlBackend::InstallSystems(engine, kAudioBufferSamples);
 }
 
 double WebBackend::Now() const {
