@@ -54,8 +54,12 @@ server=("$native/tools/sorvane-game-server/sorvane-game-server" serve --db "$web
         --port "$port" --web-root "$site")
 if [ "$lan" = 1 ]; then
   server+=("${REMOTE_OPTIONS[@]}")
+  # The server answers only requests whose Host is one of its names: this machine's IPv4
+  # addresses and its host name, as a tablet on the network would call it.
+  names="$( (hostname -I 2>/dev/null | tr " " "\n" | grep -v ":"; hostname 2>/dev/null) | grep -v "^$" | paste -sd, -)"
+  [ -n "$names" ] && server+=(--server-name "$names")
   address="$(hostname -I 2>/dev/null | awk '{print $1}')"
-  echo "On a tablet on the same network open: http://${address:-<this machine's address>}:$port/"
+  echo "On a tablet on the same network open: http://${address:-<the address of this machine>}:$port/"
 fi
 echo "Open http://127.0.0.1:$port/ in a browser (Ctrl+C stops the server)."
 exec "${server[@]}"
