@@ -159,9 +159,28 @@ try {
       }
     return taps[tapped % taps.length];
   };
+  // The board as the test reads it (the colour under every cell); equal twice in a row once the
+  // falls and refills have ended, which on a loaded machine takes longer than on an idle one.
+  const boardColours = (image) => {
+    const out = [];
+    for (let r = 0; r < 6; r++) for (let c = 0; c < 6; c++) out.push(fruitAt(image, c, r) || [0, 0, 0]);
+    return out;
+  };
+  const settled = async () => {
+    let last = boardColours(await snap(page));
+    const until = Date.now() + 4000;
+    while (Date.now() < until) {
+      await new Promise((res) => setTimeout(res, 200));
+      const image = await snap(page);
+      const now = boardColours(image);
+      if (now.every((rgb, i) => near(rgb, last[i], 6))) return image;
+      last = now;
+    }
+    return snap(page);
+  };
   let tapped = 0, quiz = null;
-  while (tapped < 24 && !quiz) {
-    const [c, r] = pickGroup(await snap(page));
+  while (tapped < 40 && !quiz) {
+    const [c, r] = pickGroup(await settled());
     await touch(page, cell(c, r));
     tapped++;
     const deadline = Date.now() + 1500;
