@@ -1,7 +1,7 @@
 // Completes one task, exactly once, from continuations of other tasks. When every holder lets go
 // without completing it (the operation it waited for was dropped with a stopped engine), it
-// completes the task with its fallback value (or a cancellation error), so that the continuations
-// waiting on it are released instead of waiting, and holding each other, forever.
+// completes the task with its fallback value (or a cancellation error), so that whoever waits on
+// it hears an answer instead of waiting forever.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "framework/network/KWebListener.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,10 +41,12 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
     auto server = std::make_unique<httplib::Server>();
     // Address reuse for a quick restart, but no port sharing: a port another listener holds is
     // a failure here, not a second listener on the same port.
+    // "*" listens on IPv6 and IPv4 alike (one dual-stack socket), so [::1] answers as 127.0.0.1 does.
     socket_t listening = INVALID_SOCKET;
     server->set_socket_options([&listening](socket_t sock) {
-        int yes = 1;
+        int yes = 1, no = 0;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        ::setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
         listening = sock;
     });
     server->set_tcp_nodelay(true);
@@ -62,13 +65,20 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
     // Requests this process makes while it serves may use up to 30 connections per host.
     HttpClient::SetMaxConnectionsPerHost(30);
 
-    std::string host = address == "*" ? "0.0.0.0" : address;
+    auto bindTo = [&](const std::string& host) {
+        errno = 0;
+        if (port == 0) return server->bind_to_any_port(host.c_str());
+        if (port > 0 && port <= 65535 && server->bind_to_port(host.c_str(), port)) return port;
+        return 0;
+    };
     int bound = 0;
-    errno = 0;
-    if (port == 0)
-        bound = server->bind_to_any_port(host.c_str());
-    else if (port > 0 && port <= 65535 && server->bind_to_port(host.c_str(), port))
-        bound = port;
+    if (address == "*") {
+        bound = bindTo("::");
+        // A machine without IPv6 still listens on IPv4.
+        if (bound <= 0 && errno != EADDRINUSE) bound = bindTo("0.0.0.0");
+    } else {
+        bound = bindTo(address);
+    }
     int error = errno;
     if (bound <= 0) {
         KLogger::Write("Server Start Fail.");

@@ -23,7 +23,7 @@ void RunOnMainThread(std::function<void()> work);
 void ReportUnobservedFailure(const std::exception_ptr& error);
 
 template <class T>
-struct TaskState {
+struct TaskState : std::enable_shared_from_this<TaskState<T>> {
     std::mutex mutex;
     bool completed = false;
     bool observed = false;
@@ -49,7 +49,7 @@ struct TaskState {
             }
             run.swap(continuations);
         }
-        for (auto& c : run) RunOnMainThread(std::move(c));
+        for (auto& c : run) RunOnMainThread(KeptAlive(std::move(c)));
     }
 
     // Runs `c` on the main thread once the task is complete (at once if it already is).
@@ -61,7 +61,14 @@ struct TaskState {
                 return;
             }
         }
-        RunOnMainThread(std::move(c));
+        RunOnMainThread(KeptAlive(std::move(c)));
+    }
+
+    // A continuation holds its task only weakly while it waits (a strong hold would keep a task
+    // that never completes alive through its own continuation list); from completion until it
+    // has run, it keeps the task alive itself.
+    std::function<void()> KeptAlive(std::function<void()> c) {
+        return [keep = this->shared_from_this(), c = std::move(c)]() { c(); };
     }
 };
 } // namespace detail
@@ -140,14 +147,15 @@ public:
         return state_->error;
     }
     // Calls `callback` on the main thread with this task once it completes. The callback
-    // takes over the result, so the task counts as observed.
+    // takes over the result, so the task counts as observed. A task that never completes does
+    // not keep itself alive through its callback: the callback goes with the task's last holder.
     void ContinueWith(std::function<void(Task)> callback) const {
         {
             std::lock_guard lock(state_->mutex);
             state_->observed = true;
         }
-        Task self = *this;
-        state_->OnComplete([self, cb = std::move(callback)]() { cb(self); });
+        std::weak_ptr<State> weak = state_;
+        state_->OnComplete([weak, cb = std::move(callback)]() { cb(Task(weak.lock())); });
     }
 
     // Awaiting from another task coroutine: the awaiting side continues on the main thread.

@@ -115,6 +115,19 @@ TEST(KWebListenerTest, TheBaseAnswersEveryMethodWith200AndTheStatusName) {
     }
 }
 
+TEST(KWebListenerTest, TheAnyAddressAnswersOnIPv4AndIPv6Loopback) {
+    KWebListener listener;
+    ASSERT_TRUE(listener.StartHttpListener(0));
+    const int port = listener.ListeningPort();
+    for (const std::string host : {"127.0.0.1", "::1"}) {
+        SCOPED_TRACE(host);
+        httplib::Client client(host, port);
+        auto result = client.Get("/");
+        ASSERT_TRUE(result) << "no answer on " << host;
+        EXPECT_EQ(result->status, 200);
+    }
+}
+
 TEST(KWebListenerTest, ADerivedListenerDecidesTheStatusOfGetsAndPosts) {
     DecidingListener listener;
     ASSERT_TRUE(listener.StartHttpListener(0, "127.0.0.1"));

@@ -48,6 +48,31 @@ TEST(TaskTest, CompletionOnAWorkerThreadContinuesOnTheMainThread) {
     EXPECT_EQ(value, 7);
 }
 
+TEST(TaskTest, ACallbackLivesExactlyAsLongAsItsTaskNeedsIt) {
+    Engine engine;
+    // Never completed: the callback (and what it holds) goes with the last holder of the task.
+    auto held = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = held;
+    {
+        TaskSource<int> source;
+        source.GetTask().ContinueWith([held](Task<int>) {});
+        held.reset();
+    }
+    EXPECT_TRUE(watch.expired());
+
+    // Completed on a worker while every holder lets go before the main thread's turn: the
+    // callback still runs, with the result.
+    int value = 0;
+    {
+        TaskSource<int> source;
+        source.GetTask().ContinueWith([&](Task<int> t) { value = t.Result(); });
+        std::thread worker([&] { source.SetResult(9); });
+        worker.join();
+    }
+    engine.Step(0.016f);
+    EXPECT_EQ(value, 9);
+}
+
 TEST(TaskTest, AFailureNobodyWaitsForIsLogged) {
     Engine engine;
     LogCapture log;
