@@ -493,7 +493,7 @@ TEST_F(ApplicationSceneTest, NoPopupCloseButtonSitsOverAButtonBeneathIt) {
     }
 }
 
-TEST_F(ApplicationSceneTest, PlayerBadgeNamesTheLoginAndTheGrade) {
+TEST_F(ApplicationSceneTest, PlayerBadgeNamesTheLoginAndTheGradeOnceItIsKnown) {
     auto badges = engine.FindObjectsOfType<SvPlayerBadge>();
     ASSERT_EQ(badges.size(), 1u);
     SvPlayerBadge* badge = badges.front();
@@ -501,29 +501,37 @@ TEST_F(ApplicationSceneTest, PlayerBadgeNamesTheLoginAndTheGrade) {
     ASSERT_NE(badge->Frame.Get(), nullptr);
     EXPECT_FALSE(badge->Frame->ActiveSelf()) << "nobody is logged in yet";
 
+    // The selection reads grade 1 for everyone until a grade is chosen: the badge never shows it.
+    SvNetDataCenter::Grade = eGrade::Es1;
     struct Case {
         std::string uuid, loginId;
         bool guest;
-        int grade;
+        int knownGrade;
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"", "pupil01", false, 2, ""},
-        {"u-1", "pupil01", false, -1, "pupil01"},
-        {"u-1", "pupil01", false, 3, "pupil01 · 4학년"},
-        {"u-1", "", false, 2, "손님 · 3학년"},
-        {"u-1", "pupil01", true, 5, "손님 · 6학년"},
+        {"", "pupil01", false, 3, ""},
+        {"u-1", "pupil01", false, 0, "pupil01"},
+        {"u-1", "pupil01", false, 4, "pupil01 · 4학년"},
+        {"u-1", "", false, 3, "손님 · 3학년"},
+        {"u-1", "pupil01", true, 6, "손님 · 6학년"},
         {"u-1", "pupil01", false, 9, "pupil01"},
     };
     for (const Case& c : cases) {
         NetworkManager::uuid = c.uuid;
         NetworkManager::loginId = c.loginId;
         NetworkManager::isGuestLogin = c.guest;
-        SvNetDataCenter::Grade = static_cast<eGrade>(c.grade);
+        NetworkManager::knownGrade = c.knownGrade;
         backend.Step();
         EXPECT_EQ(badge->Frame->ActiveSelf(), !c.shown.empty()) << c.shown;
         if (!c.shown.empty()) EXPECT_EQ(badge->Label->text, c.shown);
     }
+
+    // Choosing a grade in the lobby makes it known.
+    NetworkManager::knownGrade = 0;
+    Lobby()->OnClick_GradeSelect(5);
+    backend.Step();
+    EXPECT_EQ(badge->Label->text, "pupil01 · 5학년");
     NetworkManager::ResetState();
     SvNetDataCenter::Grade = static_cast<eGrade>(-1);
 }

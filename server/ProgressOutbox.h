@@ -1,0 +1,53 @@
+// The stage records ("game/prog/save") the server has not confirmed yet. Each record is kept in
+// the game's store on the device before it is first sent and forgotten only once the server has
+// answered it, so a record survives a server that does not answer and the application closing
+// meanwhile. Records are kept in the order the stages were cleared; the client sends them
+// again, oldest first, for the pupil they belong to. A record being sent is marked, so it is
+// never on its way twice at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class ProgressOutbox {
+public:
+    struct Record {
+        // The user number when it was known, else the id the pupil logged in with.
+        std::string userNo;
+        std::string loginId;
+        int grade = 0;
+        int stage = 0;
+        int level = 0;
+
+        bool operator==(const Record&) const = default;
+    };
+    struct Entry {
+        std::string key;
+        Record record;
+        bool sending = false;
+    };
+    // What became of the record of the last stage cleared in this run.
+    enum class eLastSave { None, Sending, Sent, Waiting };
+
+    // Keeps `record` as the last stage cleared, marked as being sent; returns its key, or none
+    // (with a log line) when it names nobody or holds text the store cannot keep.
+    static std::optional<std::string> Keep(const Record& record);
+    // The server took the record: it is forgotten.
+    static void Confirmed(const std::string& key);
+    // The server answered and refused it: sending it again would be refused again, so it is
+    // forgotten, with an error line.
+    static void Refused(const std::string& key, int code);
+    // It did not reach the server (or the answer could not be read): it waits for the next
+    // chance.
+    static void Unsent(const std::string& key);
+    // The oldest record waiting for the logged-in pupil (`userNo`, or `loginId` for records
+    // kept before the user number was known), now marked as being sent.
+    static std::optional<Entry> TakeOldestFor(const std::string& userNo, const std::string& loginId);
+
+    // The records kept, oldest first.
+    static std::vector<Entry> Entries();
+    static eLastSave LastSave();
+    // Forgets what is being sent and the last save (the stored records stay); for a new run.
+    static void ResetRun();
+};
