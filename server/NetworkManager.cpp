@@ -565,6 +565,8 @@ void NetworkManager::AndroidLogin(bool isGuest) {
             OnLoginReply(parsed);
         } catch (const std::exception& e) {
             Error(failure + std::string(e.what()));
+            // The login did not go through (a code 1 without its uuid): the buttons work again.
+            if (isLoginning && uuid.empty()) LoginUnanswered();
         }
     };
     FirstAttempt("GameConnect", gameUrl, "game/login", std::move(form), std::move(reply), nullptr, LoginUnanswered);

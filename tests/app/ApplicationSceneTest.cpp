@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SvRoot.h"
+#include "app/SvSoundPanel.h"
 #include "data/SvNetDataCenter.h"
 #include "framework/data/KDataInfoManager.h"
 #include "framework/presentation/KScene.h"
@@ -228,6 +229,11 @@ TEST_F(ApplicationSceneTest, EveryLobbyButtonCallsAnExistingHandlerWithItsNumber
         {P + "Popup_RankInfo/Panel/Close", {"OnClick_RankInfoClose", {}}},
         {P + "Popup_RankInfo/Panel/Confirm", {"OnClick_RankInfoClose", {}}},
         {"Canvas/LogInPanel/GameExit", {"GameExit", {}, "LogInPanel"}},
+        {"Canvas/PostLobby/SoundButton", {"OnClick_Open", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Music", {"OnClick_Music", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Effects", {"OnClick_Effects", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Volume", {"OnClick_Volume", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Close", {"OnClick_Close", {}, "Kavro.Sorvane.SvSoundPanel"}},
     };
     // Only grades 3 to 6 have levels and quizzes, so only they get a button.
     for (int grade = 3; grade <= 6; ++grade)
@@ -452,6 +458,12 @@ TEST_F(ApplicationSceneTest, EveryControlOfEveryScreenTakesATapOnItsMiddle) {
         lobby->Setting.ActivePopup(type);
         expectTappable(*lobby->Setting.Popups[i].Get(), "popup " + std::to_string(i));
     }
+    lobby->Setting.ActivePopup(SvScene_Lobby::ePopupType::None);
+    auto* sound = FindPath(engine, std::string(kLobby) + "/Canvas/SoundPanel")->GetComponent<SvSoundPanel>();
+    ASSERT_NE(sound, nullptr);
+    sound->OnClick_Open();
+    expectTappable(*sound->Overlay.Get(), "sound panel");
+    sound->OnClick_Close();
     box->PopupOpen(true, "확인해 주세요.");
     expectTappable(*box->popupBox.Get(), "message box");
 }

@@ -302,7 +302,7 @@ TEST_F(NetworkManagerReplies, StageClearSendsTheStageAndLogsTheReplyWithoutItsUu
     Settle();
     ASSERT_EQ(canned.Count("game/prog/save"), 1);
     EXPECT_EQ(canned.Requests().back().fields,
-              (Fields{{"userNo", "9"}, {"gameNo", "2"}, {"grade", "3"}, {"stageNum", "2"}, {"level", "5"}}));
+              (Fields{{"userNo", "9"}, {"gameNo", "2"}, {"grade", "3"}, {"stageNum", "2"}, {"level", "5"}, {"uuid", ""}}));
     EXPECT_TRUE(log.Contains("NetworkManager.StageClear"));
     EXPECT_TRUE(log.Contains(R"("note":"저장됨")"));
     EXPECT_TRUE(log.Contains(R"("uuid":"***")"));
@@ -352,7 +352,9 @@ TEST_F(NetworkManagerReplies, RepliesThatCannotBeReadAreLoggedAndChangeNothingMo
         EXPECT_FALSE(popup->IsOpen());
         if (op == "AndroidLogin") {
             EXPECT_TRUE(loginNode->ActiveSelf());
-            EXPECT_TRUE(NetworkManager::isLoginning) << "an unread login reply leaves the buttons idle";
+            EXPECT_FALSE(NetworkManager::isLoginning) << "an unread login reply gives the buttons back";
+            EXPECT_TRUE(errorObject->ActiveSelf());
+            EXPECT_EQ(errorText->text, NetworkManager::LoginUnreachableMessage);
         }
         if (op == "Login" && c.body.find("lastGrade") != std::string::npos) {
             EXPECT_EQ(SvNetDataCenter::MainStage, eMainStage::None);

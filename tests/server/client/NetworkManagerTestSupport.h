@@ -27,6 +27,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "server/NetworkManager.h"
+#include "tests/support/DeviceStoreFolder.h"
 #include "tests/support/ServeProcess.h"
 
 namespace NetworkManagerTests {
@@ -248,6 +249,7 @@ protected:
         passwordInput->SetText(password);
     }
 
+    SorvaneTests::DeviceStoreFolder device;
     CannedServer canned;
     Kavro::Engine engine;
     Kavro::HeadlessBackend backend{engine};
