@@ -15,12 +15,15 @@ namespace Kavro::Sorvane {
 
 namespace {
 
-// Set from the ask until the answer; the box itself says whether it still shows the question.
+// The window manager asked in, from the ask until the answer; the box itself says whether it
+// still shows the question (a manager gone with its engine asks nothing).
+Handle<KWindowManager> s_askedIn;
 bool s_pending = false;
 
 bool QuestionShown() {
-    KWindowManager* windows = KWindowManager::Existing();
-    KWindow_MessageBox* box = windows ? windows->MessageBox() : nullptr;
+    KWindowManager* windows = s_askedIn.Get();
+    if (!windows) return false;
+    KWindow_MessageBox* box = windows->MessageBox();
     // The first question loads the box: until then it is on its way.
     if (!box) return true;
     return box->GetNode().ActiveSelf() && box->Message() == SvQuitConfirm::Question;
@@ -46,6 +49,7 @@ void SvQuitConfirm::Ask(std::function<void()> onYes, std::function<void()> onNo)
         return;
     }
     s_pending = true;
+    s_askedIn = Handle<KWindowManager>(windows);
     windows->ShowMessageBox(eMessageBoxType::YESNO, Question,
                             [onYes = std::move(onYes), onNo = std::move(onNo)](eMessageBoxButton answer) {
                                 s_pending = false;
@@ -81,6 +85,7 @@ void SvQuitConfirm::HandleWindowClose(Engine& engine) {
 
 void SvQuitConfirm::Reset() {
     s_pending = false;
+    s_askedIn.Reset();
 }
 
 } // namespace Kavro::Sorvane

@@ -1,6 +1,7 @@
 #include "app/SvSoundSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "app/SvDeviceStore.h"
@@ -27,9 +28,11 @@ Settings& Current() {
 
 // A value that is not stored, or not one of ours, keeps the default.
 bool ReadSwitch(const SimpleDictionary& store, const char* key, bool fallback) {
-    const std::string value = store.Get(key);
-    if (value.empty()) return fallback;
-    return store.GetBool(key);
+    std::string value = store.Get(key);
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (value == "true") return true;
+    if (value == "false") return false;
+    return fallback;
 }
 
 void Store() {

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/KEventHandler.h"
+#include "framework/presentation/KWindow_MessageBox.h"
+#include "app/SvBase.h"
+#include "app/SvQuitConfirm.h"
 #include "app/SvRoot.h"
 #include "app/SvSoundPanel.h"
 #include "data/SvNetDataCenter.h"
@@ -96,6 +100,17 @@ protected:
         Resources::SetRoots({});
     }
 
+    // Steps until the framework's message box shows the question to finish; none if it never does.
+    KWindow_MessageBox* AskedBox() {
+        for (int i = 0; i < 60; ++i) {
+            KWindowManager* windows = KWindowManager::Existing();
+            KWindow_MessageBox* box = windows ? windows->MessageBox() : nullptr;
+            if (box && box->GetNode().ActiveInHierarchy() && box->Message() == SvQuitConfirm::Question)
+                return box;
+            backend.Step();
+        }
+        return nullptr;
+    }
     SvScene_Lobby* Lobby() {
         Node* node = FindPath(engine, kLobby);
         return node ? node->GetComponent<SvScene_Lobby>() : nullptr;
@@ -313,6 +328,69 @@ TEST_F(ApplicationSceneTest, LoginScreenStandsInTheLobbyAboveEverythingElse) {
     Node* canvas = panel->GetNode().Parent();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(panel->GetNode().SiblingIndex(), static_cast<int>(canvas->ChildCount()) - 1);
+}
+
+// "정말 끝낼까요?" in the framework's message box, with 예 and 아니요: only 예 ends the game.
+TEST_F(ApplicationSceneTest, FinishingTheGameAsksFirstAndOnlyYesEndsIt) {
+    SvScene_Lobby* lobby = Lobby();
+    ASSERT_NE(lobby, nullptr);
+    int answers = 0;
+    KAnyHandler counter(KHandler<std::string>([&](std::string label) {
+        answers += label == "QuitYes" || label == "QuitNo";
+    }));
+    KEventHandler::RegisterEvent(SvBase::OnClickButton, counter);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        answers = 0;
+        lobby->OnClick_GameFinish();
+        KWindow_MessageBox* box = AskedBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->ButtonYes()->ActiveSelf());
+        EXPECT_TRUE(box->ButtonNo()->ActiveSelf());
+        EXPECT_FALSE(box->ButtonOk()->ActiveSelf());
+        lobby->OnClick_GameFinish(); // pressed again while asked: still one question
+        backend.Step();
+        (yes ? box->ButtonYes() : box->ButtonNo())->GetComponent<Button>()->Click();
+        backend.Step();
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(engine.QuitRequested(), yes);
+        EXPECT_FALSE(box->GetNode().ActiveSelf());
+    }
+    KEventHandler::UnregisterEvent(SvBase::OnClickButton, counter);
+}
+
+TEST_F(ApplicationSceneTest, TheWindowsCloseButtonAsksDuringAMatchAndStopsItsTime) {
+    SvRoot* root = SvRoot::Instance();
+    ASSERT_NE(root, nullptr);
+    root->Manager.SceneManager->ChangeScene("SvScene_MainGame", nullptr, nullptr, false);
+    auto* match = dynamic_cast<SvScene_MainGame*>(root->Manager.MainGame.Get());
+    ASSERT_NE(match, nullptr);
+    for (int i = 0; i < 200 && KScene::Current() != match; ++i)
+        backend.Step();
+    ASSERT_EQ(KScene::Current(), match);
+    match->OnClick_OK();
+    ASSERT_FLOAT_EQ(SvScene_MainGame::TimeScale, 1);
+
+    backend.PressWindowClose();
+    EXPECT_FALSE(engine.QuitRequested());
+    KWindow_MessageBox* box = AskedBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 0) << "the match stands still while asked";
+    box->OnClick_No();
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 1);
+    EXPECT_FALSE(engine.QuitRequested());
+
+    // Pressed again while asked: the window closes.
+    backend.PressWindowClose();
+    ASSERT_NE(AskedBox(), nullptr);
+    EXPECT_FALSE(engine.QuitRequested());
+    backend.PressWindowClose();
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(ApplicationSceneTest, TheWindowsCloseButtonQuitsAtOnceOutsideAMatch) {
+    backend.PressWindowClose();
+    EXPECT_TRUE(engine.QuitRequested()) << "in the lobby nothing is lost";
 }
 
 TEST_F(ApplicationSceneTest, MessageBoxButtonsRunTheirCallbackThenClose) {
