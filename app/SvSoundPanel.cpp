@@ -32,9 +32,12 @@ void RaiseClick(const char* label) {
 
 const char* VolumeName(SvSoundSettings::eVolumeStep step) {
     switch (step) {
-    case SvSoundSettings::eVolumeStep::Low: return "작게";
-    case SvSoundSettings::eVolumeStep::Middle: return "보통";
-    case SvSoundSettings::eVolumeStep::High: break;
+    case SvSoundSettings::eVolumeStep::Low:
+        return "작게";
+    case SvSoundSettings::eVolumeStep::Middle:
+        return "보통";
+    case SvSoundSettings::eVolumeStep::High:
+        break;
     }
     return "크게";
 }

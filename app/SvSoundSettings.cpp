@@ -29,7 +29,8 @@ Settings& Current() {
 // A value that is not stored, or not one of ours, keeps the default.
 bool ReadSwitch(const SimpleDictionary& store, const char* key, bool fallback) {
     std::string value = store.Get(key);
-    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (value == "true") return true;
     if (value == "false") return false;
     return fallback;
@@ -51,9 +52,15 @@ void Changed() {
 
 } // namespace
 
-bool SvSoundSettings::MusicOn() { return Current().music; }
-bool SvSoundSettings::EffectsOn() { return Current().effects; }
-SvSoundSettings::eVolumeStep SvSoundSettings::Volume() { return Current().volume; }
+bool SvSoundSettings::MusicOn() {
+    return Current().music;
+}
+bool SvSoundSettings::EffectsOn() {
+    return Current().effects;
+}
+SvSoundSettings::eVolumeStep SvSoundSettings::Volume() {
+    return Current().volume;
+}
 
 void SvSoundSettings::SetMusicOn(bool on) {
     Current().music = on;
@@ -83,7 +90,8 @@ void SvSoundSettings::Load(KSoundManager* sound) {
     s.effects = ReadSwitch(store, kEffectsKey, s.effects);
     if (!store.Get(kVolumeKey).empty()) {
         const int step = store.GetInt(kVolumeKey);
-        if (step >= 0 && step < static_cast<int>(StepVolumes.size())) s.volume = static_cast<eVolumeStep>(step);
+        if (step >= 0 && step < static_cast<int>(StepVolumes.size()))
+            s.volume = static_cast<eVolumeStep>(step);
     }
     Apply(sound);
 }

@@ -142,7 +142,8 @@ void LogInPanel::RefreshViewPasswordIcon() {
     if (sprite) icon->sprite = sprite;
     if (Kavro::Button* button = viewPassword.Get())
         if (auto* back = button->GetNode().GetComponent<Kavro::Image>())
-            if (const auto& picture = plain ? passwordShownButtonSprite : passwordHiddenButtonSprite) back->sprite = picture;
+            if (const auto& picture = plain ? passwordShownButtonSprite : passwordHiddenButtonSprite)
+                back->sprite = picture;
 }
 
 bool LogInPanel::CheckString(bool number, bool space, bool specialCharacters, bool koreaLanguage,

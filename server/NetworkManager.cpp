@@ -387,7 +387,8 @@ void LoginUnanswered() {
     if (LogInPanel* panel = FindLogInPanel())
         panel->ErrorPopup(NetworkManager::LoginUnreachableMessage);
     else
-        Error("NetworkManager.AndroidLogin: the server could not be reached, and no login screen is loaded to say so.");
+        Error("NetworkManager.AndroidLogin: the server could not be reached, and no login screen is loaded "
+              "to say so.");
 }
 
 void OnLoginReply(const Json& reply) {
@@ -499,8 +500,8 @@ void SendProgress(const std::string& key, int grade, int stage, int level, bool 
         Kavro::Log::Warning("NetworkManager.StageClear: the server did not answer; the stage record waits on "
                             "the device.");
     };
-    FirstAttempt("GameConnect", NetworkManager::gameUrl, ProgressPath, std::move(form), std::move(reply), nullptr,
-                 std::move(giveUp));
+    FirstAttempt("GameConnect", NetworkManager::gameUrl, ProgressPath, std::move(form), std::move(reply),
+                 nullptr, std::move(giveUp));
 }
 
 } // namespace
@@ -569,7 +570,8 @@ void NetworkManager::AndroidLogin(bool isGuest) {
             if (isLoginning && uuid.empty()) LoginUnanswered();
         }
     };
-    FirstAttempt("GameConnect", gameUrl, "game/login", std::move(form), std::move(reply), nullptr, LoginUnanswered);
+    FirstAttempt("GameConnect", gameUrl, "game/login", std::move(form), std::move(reply), nullptr,
+                 LoginUnanswered);
 }
 
 void NetworkManager::Login() {
@@ -588,7 +590,8 @@ void NetworkManager::StageClear(int grade, int stage, int level) {
     if (userNo.empty()) {
         // The user information never arrived: the record waits until it does.
         ProgressOutbox::Unsent(*key);
-        Kavro::Log::Warning("NetworkManager.StageClear: no user number yet; the stage record waits on the device.");
+        Kavro::Log::Warning(
+            "NetworkManager.StageClear: no user number yet; the stage record waits on the device.");
         return;
     }
     SendProgress(*key, grade, stage, level, false);
@@ -628,8 +631,8 @@ void NetworkManager::StartGameConnect(std::string path, HttpForm data, ReplyActi
 
 Kavro::Task<void> NetworkManager::GameConnect(std::string path, HttpForm data, ReplyAction action,
                                               ReplyAction errorAction, int errorCount) {
-    return CountedAttempt(std::move(path), std::move(data), std::move(action), std::move(errorAction), nullptr,
-                          errorCount);
+    return CountedAttempt(std::move(path), std::move(data), std::move(action), std::move(errorAction),
+                          nullptr, errorCount);
 }
 
 Kavro::Task<void> NetworkManager::TempGameConnect(std::string path, std::optional<HttpForm> data,

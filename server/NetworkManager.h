@@ -30,7 +30,8 @@ public:
     using GiveUpAction = std::function<void()>;
 
     // On the login screen when the login got no usable answer.
-    static constexpr const char* LoginUnreachableMessage = "서버에 연결할 수 없어요. 잠시 뒤에 다시 해 보세요.";
+    static constexpr const char* LoginUnreachableMessage =
+        "서버에 연결할 수 없어요. 잠시 뒤에 다시 해 보세요.";
 
     // Settings. A local build points serverUrl at the reference server on this machine; a
     // release build at the production address given when it is configured.

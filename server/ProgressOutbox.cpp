@@ -61,8 +61,8 @@ std::optional<ProgressOutbox::Record> Parse(std::string_view value) {
 }
 
 std::string Format(const ProgressOutbox::Record& r) {
-    return r.userNo + kSeparator + std::to_string(r.grade) + kSeparator + std::to_string(r.stage) + kSeparator +
-           std::to_string(r.level) + kSeparator + r.loginId;
+    return r.userNo + kSeparator + std::to_string(r.grade) + kSeparator + std::to_string(r.stage) +
+           kSeparator + std::to_string(r.level) + kSeparator + r.loginId;
 }
 
 void Forget(const std::string& key) {
@@ -83,15 +83,17 @@ std::optional<std::string> ProgressOutbox::Keep(const Record& record) {
     }
     if (record.userNo.find(kSeparator) != std::string::npos || !Storable(record.userNo) ||
         !Storable(record.loginId)) {
-        Kavro::Log::Error("ProgressOutbox.Keep: the user number or login id holds a character the store cannot "
-                          "keep; the stage record is sent once and not kept.");
+        Kavro::Log::Error(
+            "ProgressOutbox.Keep: the user number or login id holds a character the store cannot "
+            "keep; the stage record is sent once and not kept.");
         return std::nullopt;
     }
     Kavro::SimpleDictionary& data = SvDeviceStore::Data();
     long long next = 1;
     for (const std::string& key : data.keys)
         if (IsRecordKey(key))
-            if (auto n = Number(std::string_view(key).substr(kKeyPrefix.size())); n && *n >= next) next = *n + 1LL;
+            if (auto n = Number(std::string_view(key).substr(kKeyPrefix.size())); n && *n >= next)
+                next = *n + 1LL;
     std::string key = std::string(kKeyPrefix) + std::to_string(next);
     data.Set(key, Format(record));
     SvDeviceStore::Save();

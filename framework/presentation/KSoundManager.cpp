@@ -157,7 +157,8 @@ void KSoundManager::SetMusicOn(bool on) {
     if (on == _musicOn) return;
     _musicOn = on;
     if (!on) {
-        for (const Handle<AudioSource>* channel : {&_bgmAudio, &_bgmAudio2, &_envAudio, &_envAudio2, &_envAudio3})
+        for (const Handle<AudioSource>* channel :
+             {&_bgmAudio, &_bgmAudio2, &_envAudio, &_envAudio2, &_envAudio3})
             if (AudioSource* source = channel->Get()) source->Stop();
         _fadeInOutBGM = false;
         _envSoundName.reset();

@@ -85,7 +85,8 @@ void Engine::RequestClose() {
         try {
             quitNow = closeHandler_();
         } catch (const std::exception& e) {
-            Log::Error(std::string("Engine.RequestClose: the close handler failed (") + e.what() + "); quitting.");
+            Log::Error(std::string("Engine.RequestClose: the close handler failed (") + e.what() +
+                       "); quitting.");
         }
     }
     if (quitNow) Quit();

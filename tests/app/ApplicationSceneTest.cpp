@@ -13,25 +13,25 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/KEventHandler.h"
-#include "framework/presentation/KWindow_MessageBox.h"
 #include "app/SvBase.h"
 #include "app/SvQuitConfirm.h"
 #include "app/SvRoot.h"
 #include "app/SvSoundPanel.h"
 #include "data/SvNetDataCenter.h"
+#include "framework/core/KEventHandler.h"
 #include "framework/data/KDataInfoManager.h"
 #include "framework/presentation/KScene.h"
 #include "framework/presentation/KSceneManager.h"
 #include "framework/presentation/KSoundManager.h"
 #include "framework/presentation/KWindowManager.h"
+#include "framework/presentation/KWindow_MessageBox.h"
 #include "lobby/LogInPanel.h"
-#include "match/SvScene_MainGame.h"
 #include "lobby/PopupManager.h"
 #include "lobby/SvMainStageInfo.h"
 #include "lobby/SvPlayerBadge.h"
 #include "lobby/SvScene_Lobby.h"
 #include "lobby/SvSubStageInfo.h"
+#include "match/SvScene_MainGame.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -335,9 +335,8 @@ TEST_F(ApplicationSceneTest, FinishingTheGameAsksFirstAndOnlyYesEndsIt) {
     SvScene_Lobby* lobby = Lobby();
     ASSERT_NE(lobby, nullptr);
     int answers = 0;
-    KAnyHandler counter(KHandler<std::string>([&](std::string label) {
-        answers += label == "QuitYes" || label == "QuitNo";
-    }));
+    KAnyHandler counter(KHandler<std::string>(
+        [&](std::string label) { answers += label == "QuitYes" || label == "QuitNo"; }));
     KEventHandler::RegisterEvent(SvBase::OnClickButton, counter);
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");

@@ -97,7 +97,9 @@ TEST_F(SvSoundSettingsTest, ThePanelsButtonsChangeTheSettingsAndTheirLabelsSayTh
     node->SetActive(false);
     auto* panel = node->AddComponent<SvSoundPanel>();
     panel->Overlay = Handle<Node>(engine.CreateNode("Overlay", node));
-    auto label = [&](const char* name) { return engine.CreateNode(name, panel->Overlay.Get())->AddComponent<Text>(); };
+    auto label = [&](const char* name) {
+        return engine.CreateNode(name, panel->Overlay.Get())->AddComponent<Text>();
+    };
     panel->MusicLabel = Handle<Text>(label("Music"));
     panel->EffectsLabel = Handle<Text>(label("Effects"));
     panel->VolumeLabel = Handle<Text>(label("Volume"));

@@ -7,17 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "lobby/LogInPanel.h"
-#include "platform/input/Input.h"
-#include "server/NetworkManager.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/Sprite.h"
 #include "platform/scene/MethodBinding.h"
 #include "platform/ui/Button.h"
-#include "platform/render/Sprite.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "server/NetworkManager.h"
 
 using namespace Kavro;
 

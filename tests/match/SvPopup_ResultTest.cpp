@@ -207,7 +207,8 @@ TEST_F(SvPopup_ResultTest, ALoggedInPlayersMatchReportsTheStageAsClearedWithOneB
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/api/game/prog/save");
     const std::map<std::string, std::string> expected = {
-        {"userNo", "77"}, {"gameNo", "2"}, {"grade", "4"}, {"stageNum", "2"}, {"level", "3"}, {"uuid", "u-77"},
+        {"userNo", "77"},  {"gameNo", "2"}, {"grade", "4"},
+        {"stageNum", "2"}, {"level", "3"},  {"uuid", "u-77"},
     };
     EXPECT_EQ(requests[0].fields, expected) << "no score and no answer counts";
     backend.Step();

@@ -16,6 +16,7 @@
 #include "app/SvQuitConfirm.h"
 #include "app/SvRoot.h"
 #include "data/SvDataInfoManager.h"
+#include "data/SvDataInfo_Quiz.h"
 #include "data/SvNetDataCenter.h"
 #include "framework/data/KDataInfoManager.h"
 #include "framework/presentation/KScene.h"
@@ -28,7 +29,6 @@
 #include "match/quiz/SvQuiz.h"
 #include "match/talk/SvAbnormalManager.h"
 #include "match/talk/SvTalkManager.h"
-#include "data/SvDataInfo_Quiz.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/RecordingAudioDevice.h"
@@ -407,12 +407,13 @@ TEST_F(PupilVisitScenarioTest, TheServerStoppedAndStartedAgainLosesNothingAndTel
     const int port = server->Port();
     auto restartServer = [&] {
         server = std::make_unique<SorvaneTests::ServeProcess>(
-            SORVANE_GAME_SERVER_EXE,
-            std::vector<std::string>{"--port", std::to_string(port), "--db", db}, serverLog);
+            SORVANE_GAME_SERVER_EXE, std::vector<std::string>{"--port", std::to_string(port), "--db", db},
+            serverLog);
         ASSERT_TRUE(server->Running()) << server->FirstLine() << SorvaneTests::ReadFile(serverLog);
     };
     ASSERT_FALSE(SceneFile::Load(engine, "Scenes/Application").empty());
-    ASSERT_TRUE(RunUntil([] { return SvScene_Lobby::Instance() && KScene::Current() == SvScene_Lobby::Instance(); }));
+    ASSERT_TRUE(
+        RunUntil([] { return SvScene_Lobby::Instance() && KScene::Current() == SvScene_Lobby::Instance(); }));
     SvScene_Lobby* lobby = SvScene_Lobby::Instance();
     RunSeconds(1.2f);
     LogInPanel* login = engine.FindObjectsOfType<LogInPanel>().at(0);

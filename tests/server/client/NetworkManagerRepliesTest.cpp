@@ -301,8 +301,12 @@ TEST_F(NetworkManagerReplies, StageClearSendsTheStageAndLogsTheReplyWithoutItsUu
     NetworkManager::StageClear(3, 2, 5);
     Settle();
     ASSERT_EQ(canned.Count("game/prog/save"), 1);
-    EXPECT_EQ(canned.Requests().back().fields,
-              (Fields{{"userNo", "9"}, {"gameNo", "2"}, {"grade", "3"}, {"stageNum", "2"}, {"level", "5"}, {"uuid", ""}}));
+    EXPECT_EQ(canned.Requests().back().fields, (Fields{{"userNo", "9"},
+                                                       {"gameNo", "2"},
+                                                       {"grade", "3"},
+                                                       {"stageNum", "2"},
+                                                       {"level", "5"},
+                                                       {"uuid", ""}}));
     EXPECT_TRUE(log.Contains("NetworkManager.StageClear"));
     EXPECT_TRUE(log.Contains(R"("note":"저장됨")"));
     EXPECT_TRUE(log.Contains(R"("uuid":"***")"));

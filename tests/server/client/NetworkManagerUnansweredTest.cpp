@@ -197,7 +197,8 @@ TEST_F(NetworkManagerUnanswered, AnAnswerDecidesWhetherARecordWaits) {
 int Dropped(const Kavro::LogCapture& log) {
     int n = 0;
     for (const Kavro::LogEntry& e : log.Entries())
-        n += e.level == Kavro::LogLevel::Warning && e.text.find("cannot be read; it is dropped") != std::string::npos;
+        n += e.level == Kavro::LogLevel::Warning &&
+             e.text.find("cannot be read; it is dropped") != std::string::npos;
     return n;
 }
 
