@@ -15,6 +15,8 @@
 #include "app/SvBase.h"
 #include "app/SvQuitConfirm.h"
 #include "app/SvRoot.h"
+#include "app/SvSoundSettings.h"
+#include "framework/presentation/KSoundManager.h"
 #include "data/SvDataInfoManager.h"
 #include "data/SvDataInfo_Quiz.h"
 #include "data/SvNetDataCenter.h"
@@ -248,6 +250,18 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     ASSERT_TRUE(RunUntil([&] { return !login->GetNode().ActiveInHierarchy(); }));
     EXPECT_FALSE(NetworkManager::uuid.empty());
 
+    // The sound button opens the sound panel; a volume step goes round and back.
+    TapButton("OnClick_Open");
+    Snapshot("sound-panel");
+    KSoundManager* sound = KSoundManager::Instance();
+    ASSERT_NE(sound, nullptr);
+    TapButton("OnClick_Volume");
+    EXPECT_FLOAT_EQ(sound->_volume(), SvSoundSettings::StepVolumes[0]);
+    TapButton("OnClick_Volume");
+    TapButton("OnClick_Volume");
+    EXPECT_FLOAT_EQ(sound->_volume(), 1.0f);
+    TapButton("OnClick_Close");
+
     // Game start: the user information arrives, the grade popup is open meanwhile.
     TapButton("OnClick_GameStart");
     EXPECT_TRUE(lobby->Setting.IsShown(SvScene_Lobby::ePopupType::GradeSelect));
@@ -282,6 +296,18 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     ASSERT_FALSE(QuizBoard()->TempQuizDatas().empty()) << "the quiz table's grade 3, stage 1 questions";
     TapButton("OnClick_OK");
     ASSERT_TRUE(match->IsGameStart());
+
+    // The pause popup has the sound button too; continuing gives the time back.
+    RunSeconds(0.5f);
+    TapButton("OnClick_Pause");
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 0);
+    RunSeconds(0.3f);
+    Snapshot("pause");
+    TapButton("OnClick_Open");
+    Snapshot("pause-sound-panel");
+    TapButton("OnClick_Close");
+    TapButton("OnClick_Continue", 2);
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 1);
 
     // Two pops, then a refused tap: the combo starts over, its best stays.
     PopUntilCombo(2);
@@ -380,6 +406,8 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     // The game asks first; 아니요 keeps it, 예 ends it.
     ASSERT_TRUE(RunUntil([] { return SvQuitConfirm::IsAsking() && BoxShown(); }, 60));
     EXPECT_EQ(KWindowManager::Existing()->MessageBox()->Message(), "정말 끝낼까요?");
+    RunSeconds(0.3f);
+    Snapshot("quit-question");
     TapButton("OnClick_No");
     backend.Step();
     EXPECT_FALSE(engine.QuitRequested());
