@@ -422,6 +422,7 @@ void OnUserInfoReply(const std::string& body) {
     if (code != 1) return;
 
     NetworkManager::isLogin = true;
+    ProgressOutbox::NewLogin();
     const Json& data = ReadData(reply);
     NetworkManager::userNo = ReadText(data, "userNo");
     NetworkManager::uuid = ReadText(data, "uuid");

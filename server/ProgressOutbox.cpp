@@ -17,6 +17,9 @@ constexpr std::string_view kKeyPrefix = "ProgSave.";
 constexpr char kSeparator = '|';
 
 std::set<std::string> s_sending;
+// Refused once: held back until the next login. Then allowed once more: refused again, dropped.
+std::set<std::string> s_held;
+std::set<std::string> s_retryAfterLogin;
 std::string s_lastKey;
 ProgressOutbox::eLastSave s_lastSave = ProgressOutbox::eLastSave::None;
 
@@ -67,6 +70,8 @@ std::string Format(const ProgressOutbox::Record& r) {
 
 void Forget(const std::string& key) {
     s_sending.erase(key);
+    s_held.erase(key);
+    s_retryAfterLogin.erase(key);
     SvDeviceStore::Data().Remove(key);
     SvDeviceStore::Save();
     if (key == s_lastKey) s_lastSave = ProgressOutbox::eLastSave::Sent;
@@ -108,9 +113,22 @@ void ProgressOutbox::Confirmed(const std::string& key) {
 }
 
 void ProgressOutbox::Refused(const std::string& key, int code) {
-    Kavro::Log::Error("ProgressOutbox: the server refused a stage record (code " + std::to_string(code) +
-                      "); it is not sent again.");
+    if (s_retryAfterLogin.count(key) == 0) {
+        Kavro::Log::Warning("ProgressOutbox: the server refused a stage record (code " +
+                            std::to_string(code) + "); it waits for the next login.");
+        s_sending.erase(key);
+        s_held.insert(key);
+        if (key == s_lastKey) s_lastSave = eLastSave::Waiting;
+        return;
+    }
+    Kavro::Log::Error("ProgressOutbox: the server refused a stage record again after a new login (code " +
+                      std::to_string(code) + "); it is not sent again.");
     Forget(key);
+}
+
+void ProgressOutbox::NewLogin() {
+    s_retryAfterLogin.insert(s_held.begin(), s_held.end());
+    s_held.clear();
 }
 
 void ProgressOutbox::Unsent(const std::string& key) {
@@ -121,7 +139,7 @@ void ProgressOutbox::Unsent(const std::string& key) {
 std::optional<ProgressOutbox::Entry> ProgressOutbox::TakeOldestFor(const std::string& userNo,
                                                                    const std::string& loginId) {
     for (Entry& entry : Entries()) {
-        if (entry.sending) continue;
+        if (entry.sending || s_held.count(entry.key) > 0) continue;
         const Record& r = entry.record;
         bool mine = r.userNo.empty() ? (!loginId.empty() && r.loginId == loginId) : r.userNo == userNo;
         if (!mine) continue;
@@ -165,6 +183,8 @@ ProgressOutbox::eLastSave ProgressOutbox::LastSave() {
 
 void ProgressOutbox::ResetRun() {
     s_sending.clear();
+    s_held.clear();
+    s_retryAfterLogin.clear();
     s_lastKey.clear();
     s_lastSave = eLastSave::None;
 }

@@ -27,7 +27,8 @@ public:
         Record record;
         bool sending = false;
     };
-    // What became of the record of the last stage cleared in this run.
+    // What became of the record of the last stage cleared in this run (a record held back by a
+    // refusal counts as waiting).
     enum class eLastSave { None, Sending, Sent, Waiting };
 
     // Keeps `record` as the last stage cleared, marked as being sent; returns its key, or none
@@ -35,9 +36,13 @@ public:
     static std::optional<std::string> Keep(const Record& record);
     // The server took the record: it is forgotten.
     static void Confirmed(const std::string& key);
-    // The server answered and refused it: sending it again would be refused again, so it is
-    // forgotten, with an error line.
+    // The server answered and refused it. A login that has run out (or a server that restarted
+    // without it) is refused too, so a record refused for the first time waits for the pupil's
+    // next login; refused again after one, it is forgotten with an error line.
     static void Refused(const std::string& key, int code);
+    // The pupil logged in again (a new user information reply): records held back by a refusal
+    // may go once more.
+    static void NewLogin();
     // It did not reach the server (or the answer could not be read): it waits for the next
     // chance.
     static void Unsent(const std::string& key);

@@ -160,18 +160,20 @@ TEST_F(NetworkManagerUnanswered, ARecordClearedBeforeTheUserNumberArrivedGoesWit
     DropClient();
 }
 
-TEST_F(NetworkManagerUnanswered, AnAnswerDecidesWhetherARecordWaits) {
+TEST_F(NetworkManagerUnanswered, AnAnswerDecidesWhetherARecordWaitsAndForWhat) {
     struct Case {
         const char* name;
         std::string reply;
         bool waits;
+        int resentOnRequest; // sent again when another request is answered
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"taken", kTaken, false, nullptr},
-        {"refused", R"({"code": -1, "error": "no such stage"})", false, "the server refused a stage record"},
+        {"taken", kTaken, false, 0, nullptr},
+        // An expired login is refused too: the record waits for the next login, not the next request.
+        {"refused", R"({"code": -1, "error": "expired"})", true, 0, "it waits for the next login"},
         // A proxy's page or a broken reply is no answer of the server's.
-        {"unreadable", "<html>log in to the school network</html>", true, "the reply could not be read"},
+        {"unreadable", "<html>log in to the school network</html>", true, 1, "the reply could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,11 +188,34 @@ TEST_F(NetworkManagerUnanswered, AnAnswerDecidesWhetherARecordWaits) {
         EXPECT_EQ(ProgressOutbox::LastSave(),
                   c.waits ? ProgressOutbox::eLastSave::Waiting : ProgressOutbox::eLastSave::Sent);
         if (c.logged) EXPECT_TRUE(log.Contains(c.logged));
-        // Another answered request sends a waiting record again; nothing else is sent.
         int before = static_cast<int>(Saves().size());
         NetworkManager::QuitGame(false);
         Settle();
-        EXPECT_EQ(static_cast<int>(Saves().size()) - before, c.waits ? 1 : 0);
+        EXPECT_EQ(static_cast<int>(Saves().size()) - before, c.resentOnRequest);
+    }
+}
+
+TEST_F(NetworkManagerUnanswered, ARefusedRecordGoesOnceMoreAfterTheNextLoginThenIsDropped) {
+    for (bool takenAfterLogin : {true, false}) {
+        SCOPED_TRACE(takenAfterLogin ? "taken after the login" : "refused again");
+        SorvaneTests::DeviceStoreFolder fresh;
+        NetworkManager::ResetState();
+        LoggedIn("9", "u-old");
+        canned.Answer("game/prog/save", 200, R"({"code": -1, "error": "expired"})");
+        NetworkManager::StageClear(4, 3, 2);
+        Settle();
+        ASSERT_EQ(Waiting().size(), 1u);
+
+        if (takenAfterLogin) canned.Answer("game/prog/save", 200, kTaken);
+        canned.Answer("game/userInfo", 200, R"({"code": 1, "data": {"userNo": "9", "uuid": "u-new"}})");
+        Kavro::LogCapture log;
+        NetworkManager::Login();
+        Settle();
+        ASSERT_FALSE(Saves().empty());
+        EXPECT_EQ(Saves().back(), Save("9", 4, 3, 2, "u-new"));
+        EXPECT_TRUE(Waiting().empty());
+        EXPECT_EQ(log.Contains("refused a stage record again"), !takenAfterLogin);
+        DropClient();
     }
 }
 
