@@ -245,7 +245,21 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     ASSERT_TRUE(RunUntil([&] { return login->errorObject->ActiveInHierarchy(); }));
     EXPECT_EQ(login->errorText->text, "아이디 또는 비밀번호가 올바르지 않습니다.");
     login->passwordInput->SetText("");
-    Type(*login->passwordInput.Get(), kPupilPassword);
+    // Half the password, a look at it through the eye button, the rest typed straight on: the
+    // field keeps the keyboard while the eye is pressed.
+    const std::string password = kPupilPassword;
+    Type(*login->passwordInput.Get(), password.substr(0, 6));
+    TapNode(login->viewPassword->GetNode());
+    EXPECT_EQ(login->passwordInput->contentType, InputField::ContentType::Standard);
+    EXPECT_TRUE(login->passwordInput->IsFocused());
+    InputEvent rest{InputEvent::Type::TextInput};
+    rest.text = password.substr(6);
+    Input::Of(engine)->Push(rest);
+    backend.Step();
+    EXPECT_EQ(login->passwordInput->GetText(), password) << "no letter typed after the eye is lost";
+    Snapshot("login-password-shown");
+    TapNode(login->viewPassword->GetNode());
+    EXPECT_EQ(login->passwordInput->contentType, InputField::ContentType::Password);
     TapNode(login->loginButton->GetNode());
     ASSERT_TRUE(RunUntil([&] { return !login->GetNode().ActiveInHierarchy(); }));
     EXPECT_FALSE(NetworkManager::uuid.empty());
