@@ -460,7 +460,7 @@ TEST_F(PupilVisitScenarioTest, TheServerStoppedAndStartedAgainLosesNothingAndTel
     RunSeconds(1.2f);
     LogInPanel* login = engine.FindObjectsOfType<LogInPanel>().at(0);
 
-    // Fault 1: no server. The last attempt fails, the screen says so, the buttons work again.
+    // No server: the last attempt fails, the screen says so, the buttons work again.
     server->Stop();
     Type(*login->idInput.Get(), kPupilId);
     Type(*login->passwordInput.Get(), kPupilPassword);
@@ -485,7 +485,7 @@ TEST_F(PupilVisitScenarioTest, TheServerStoppedAndStartedAgainLosesNothingAndTel
     TapButton("OnClick_OK");
     ASSERT_TRUE(Match()->IsGameStart());
 
-    // Fault 2: the server stops during the match; the record of the stage waits on the tablet.
+    // The server stops during the match: the record of the stage waits on the tablet.
     server->Stop();
     backend.SetFrameSeconds(0.25f);
     SvPopup_Result* result = Match()->Setting.Popup_Result.Get();
