@@ -588,14 +588,14 @@ void NetworkManager::StageClear(int grade, int stage, int level) {
         if (!userNo.empty()) SendProgress({}, grade, stage, level, false);
         return;
     }
-    if (userNo.empty()) {
-        // The user information never arrived: the record waits until it does.
+    // One record at a time, oldest first: the server takes the last one sent as the stage
+    // played last. This one goes now, or after those still waiting before it.
+    SendWaitingProgress();
+    if (!s_sendingWaiting) {
+        // Not logged in as far as the server knows (no user information yet).
         ProgressOutbox::Unsent(*key);
-        Kavro::Log::Warning(
-            "NetworkManager.StageClear: no user number yet; the stage record waits on the device.");
-        return;
+        Kavro::Log::Warning("NetworkManager.StageClear: no login yet; the stage record waits on the device.");
     }
-    SendProgress(*key, grade, stage, level, false);
 }
 
 void NetworkManager::SendWaitingProgress() {

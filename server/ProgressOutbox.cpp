@@ -102,7 +102,6 @@ std::optional<std::string> ProgressOutbox::Keep(const Record& record) {
     std::string key = std::string(kKeyPrefix) + std::to_string(next);
     data.Set(key, Format(record));
     SvDeviceStore::Save();
-    s_sending.insert(key);
     s_lastKey = key;
     s_lastSave = eLastSave::Sending;
     return key;
@@ -133,7 +132,9 @@ void ProgressOutbox::NewLogin() {
 
 void ProgressOutbox::Unsent(const std::string& key) {
     s_sending.erase(key);
-    if (key == s_lastKey) s_lastSave = eLastSave::Waiting;
+    // Records go one after the other: when one does not get through, the ones queued behind it
+    // (the last stage's among them) wait too.
+    if (s_lastSave == eLastSave::Sending && s_sending.count(s_lastKey) == 0) s_lastSave = eLastSave::Waiting;
 }
 
 std::optional<ProgressOutbox::Entry> ProgressOutbox::TakeOldestFor(const std::string& userNo,

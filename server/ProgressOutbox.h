@@ -31,8 +31,9 @@ public:
     // refusal counts as waiting).
     enum class eLastSave { None, Sending, Sent, Waiting };
 
-    // Keeps `record` as the last stage cleared, marked as being sent; returns its key, or none
-    // (with a log line) when it names nobody or holds text the store cannot keep.
+    // Keeps `record` as the last stage cleared, queued to be sent after the records before it;
+    // returns its key, or none (with a log line) when it names nobody or holds text the store
+    // cannot keep.
     static std::optional<std::string> Keep(const Record& record);
     // The server took the record: it is forgotten.
     static void Confirmed(const std::string& key);

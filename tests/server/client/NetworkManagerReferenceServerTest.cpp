@@ -126,10 +126,12 @@ TEST_F(NetworkManagerReferenceServer, AServerThatFailsEveryRequestReceivesSixtyO
     Settle();
     NetworkManager::Login();
     Settle();
-    // A stage record goes out only for a known user number.
+    // A stage record goes out only for a login the server knows.
     NetworkManager::userNo = "1";
+    NetworkManager::isLogin = true;
     NetworkManager::StageClear(1, 1, 1);
     Settle();
+    NetworkManager::isLogin = false;
     NetworkManager::QuitGame(false);
     Settle();
     backend.StepFrames(30);

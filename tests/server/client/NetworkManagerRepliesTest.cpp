@@ -298,6 +298,7 @@ TEST_F(NetworkManagerReplies, QuitGameBeforeAnyUserInformationSendsNothing) {
 
 TEST_F(NetworkManagerReplies, StageClearSendsTheStageAndLogsTheReplyWithoutItsUuid) {
     NetworkManager::userNo = "9";
+    NetworkManager::isLogin = true;
     canned.Answer("game/prog/save", 200, R"({"code": 1, "data": {"uuid": "secret-uuid"}, "note": "저장됨"})");
     Kavro::LogCapture log;
     NetworkManager::StageClear(3, 2, 5);

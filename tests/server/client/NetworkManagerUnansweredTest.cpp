@@ -103,13 +103,16 @@ TEST_F(NetworkManagerUnanswered, StageRecordsWaitOnTheDeviceAndGoOldestFirstWith
         EXPECT_EQ(stored.Count(), 2);
     }
 
-    // The server answers the heartbeat again, now for a login with another uuid: both go, in order.
+    // The server is back, for a login with another uuid. The heartbeat gets through and both go,
+    // in order; a stage cleared while they are on their way goes after them.
     NetworkManager::SetServerUrl(canned.Url());
     canned.Answer("game/prog/save", 200, kTaken);
     NetworkManager::uuid = "u-2";
     NetworkManager::QuitGame(false);
+    NetworkManager::StageClear(5, 5, 5);
     Settle();
-    EXPECT_EQ(Saves(), (std::vector<Fields>{Save("9", 3, 2, 5, "u-2"), Save("9", 4, 1, 1, "u-2")}));
+    EXPECT_EQ(Saves(), (std::vector<Fields>{Save("9", 3, 2, 5, "u-2"), Save("9", 4, 1, 1, "u-2"),
+                                            Save("9", 5, 5, 5, "u-2")}));
     EXPECT_TRUE(Waiting().empty());
     EXPECT_EQ(ProgressOutbox::LastSave(), ProgressOutbox::eLastSave::Sent);
     Kavro::SimpleDictionary stored;
