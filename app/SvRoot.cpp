@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "app/SvBase.h"
+#include "app/SvQuitConfirm.h"
+#include "app/SvSoundSettings.h"
 #include "data/SvDataInfoManager.h"
 #include "data/SvNetDataCenter.h"
 #include "framework/core/KEventHandler.h"
@@ -10,6 +12,7 @@
 #include "framework/presentation/KSceneManager.h"
 #include "framework/presentation/KSoundManager.h"
 #include "framework/util/KLogger.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
@@ -70,9 +73,13 @@ void SvRoot::OnCreate() {
     // A missing or broken data file is logged by the load; the game goes on without quizzes.
     SvDataInfoManager::LoadAll(Setting.DataInfoJson.get());
     SvNetDataCenter::InitDatas();
+    // The sound as this device's players left it, before the first music starts.
+    SvSoundSettings::Load(Manager.SoundManager.Get());
 }
 
 void SvRoot::OnEnable() {
+    // The window's close button asks first during a match.
+    SvQuitConfirm::HandleWindowClose(GetEngine());
     Setting.Init();
     SetUIBlur(false, nullptr, 0, kBlurRadius);
     KEventHandler::RegisterEvent(SvBase::OnClickButton, KAnyHandler(this, &SvRoot::OnClick_Button));
@@ -87,6 +94,7 @@ void SvRoot::OnEnable() {
 }
 
 void SvRoot::OnDisable() {
+    GetEngine().SetCloseHandler(nullptr);
     KEventHandler::UnregisterEvent(SvBase::OnClickButton, KAnyHandler(this, &SvRoot::OnClick_Button));
 }
 

@@ -7,9 +7,11 @@
 
 #include <utf8.h>
 
+#include "app/SvQuitConfirm.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/UnicodeCharacters.h"
+#include "platform/input/Input.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -32,6 +34,8 @@ void LogInPanel::Reflect(Kavro::TypeBuilder<LogInPanel>& type) {
         .Field("viewPasswordIcon", &LogInPanel::viewPasswordIcon)
         .Field("passwordShownSprite", &LogInPanel::passwordShownSprite)
         .Field("passwordHiddenSprite", &LogInPanel::passwordHiddenSprite)
+        .Field("passwordShownButtonSprite", &LogInPanel::passwordShownButtonSprite)
+        .Field("passwordHiddenButtonSprite", &LogInPanel::passwordHiddenButtonSprite)
         .Method("GameExit", &LogInPanel::GameExit)
         .Method("ErrorPopup", &LogInPanel::ErrorPopup)
         .Method("HideError", &LogInPanel::HideError)
@@ -71,12 +75,31 @@ void LogInPanel::OnCreate() {
             if (LogInPanel* panel = self.Get()) panel->ViewPassWord(panel->isViewPW);
         });
     }
-    // The server's error stays up until the pupil types again.
+    // The server's error stays up until the pupil types again; Enter in either field logs in.
     for (Kavro::InputField* field : {idInput.Get(), passwordInput.Get()})
-        if (field)
+        if (field) {
             field->onValueChanged.AddListener([self](const std::string&) {
                 if (LogInPanel* panel = self.Get()) panel->HideError();
             });
+            field->onSubmit.AddListener([self](const std::string&) {
+                if (LogInPanel* panel = self.Get(); panel && panel->IsActiveAndEnabled())
+                    NetworkManager::AndroidLogin(false);
+            });
+        }
+}
+
+void LogInPanel::OnUpdate() {
+    Kavro::InputField* id = idInput.Get();
+    Kavro::InputField* password = passwordInput.Get();
+    Kavro::InputField* focused = Kavro::InputField::Focused();
+    if (!id || !password || (focused != id && focused != password)) return;
+    const Kavro::Input* input = Kavro::Input::Of(GetEngine());
+    if (!input) return;
+    for (const Kavro::InputEvent& e : input->TextEvents())
+        if (e.type == Kavro::InputEvent::Type::Key && e.key == Kavro::KeyTab) {
+            (focused == id ? password : id)->ActivateInputField();
+            return;
+        }
 }
 
 void LogInPanel::HideError() {
@@ -90,7 +113,9 @@ void LogInPanel::OnEnable() {
 }
 
 void LogInPanel::GameExit() {
-    GetEngine().Quit();
+    Kavro::Sorvane::SvQuitConfirm::Ask([] {
+        if (Kavro::Engine* engine = Kavro::Engine::Current()) engine->Quit();
+    });
 }
 
 void LogInPanel::ErrorPopup(const std::string& error) {
@@ -115,10 +140,10 @@ void LogInPanel::RefreshViewPasswordIcon() {
     const bool plain = field->contentType != Kavro::InputField::ContentType::Password;
     const auto& sprite = plain ? passwordShownSprite : passwordHiddenSprite;
     if (sprite) icon->sprite = sprite;
-    // The button itself lights up while the password can be read over the pupil's shoulder.
     if (Kavro::Button* button = viewPassword.Get())
         if (auto* back = button->GetNode().GetComponent<Kavro::Image>())
-            back->color = plain ? Kavro::Color{1.0f, 0.78f, 0.3f, 1.0f} : Kavro::Color{1, 1, 1, 1};
+            if (const auto& picture = plain ? passwordShownButtonSprite : passwordHiddenButtonSprite)
+                back->sprite = picture;
 }
 
 bool LogInPanel::CheckString(bool number, bool space, bool specialCharacters, bool koreaLanguage,

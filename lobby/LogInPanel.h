@@ -34,6 +34,10 @@ public:
     Kavro::Handle<Kavro::Image> viewPasswordIcon;
     std::shared_ptr<const Kavro::Sprite> passwordShownSprite;
     std::shared_ptr<const Kavro::Sprite> passwordHiddenSprite;
+    // The button's own picture in the two states: it lights up (in the game's orange) while the
+    // password can be read over the pupil's shoulder.
+    std::shared_ptr<const Kavro::Sprite> passwordShownButtonSprite;
+    std::shared_ptr<const Kavro::Sprite> passwordHiddenButtonSprite;
 
     void GameExit();
     // Shows `error` on the screen; typing in either field hides it again.
@@ -53,4 +57,6 @@ public:
 protected:
     void OnCreate() override;
     void OnEnable() override;
+    // Tab moves between the two fields.
+    void OnUpdate() override;
 };

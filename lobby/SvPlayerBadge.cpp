@@ -17,9 +17,10 @@ std::string SvPlayerBadge::Caption() {
     std::string who = NetworkManager::isGuestLogin || NetworkManager::loginId.empty()
                           ? std::string("손님")
                           : NetworkManager::loginId;
-    const int grade = static_cast<int>(SvNetDataCenter::Grade);
-    if (grade >= 0 && grade < SvNetDataCenter::GradeCount)
-        who += " · " + std::to_string(grade + 1) + "학년";
+    // Only a grade the pupil chose or the server reported: the selection starts at grade 1
+    // for everyone.
+    const int grade = NetworkManager::knownGrade;
+    if (grade >= 1 && grade <= SvNetDataCenter::GradeCount) who += " · " + std::to_string(grade) + "학년";
     return who;
 }
 

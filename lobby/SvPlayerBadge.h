@@ -1,6 +1,6 @@
-// The lobby's corner badge: who is playing ("손님" for a guest, else the login id) and the
-// grade chosen, so a teacher passing by sees whose tablet it is. Hidden until a login has gone
-// through.
+// The lobby's corner badge: who is playing ("손님" for a guest, else the login id) and, once it
+// is known, the grade (chosen in the lobby or reported by the server), so a teacher passing by
+// sees whose tablet it is. Hidden until a login has gone through.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/SvBase.h"
+#include "app/SvQuitConfirm.h"
 #include "app/SvRoot.h"
 #include "data/SvNetDataCenter.h"
 #include "framework/core/KEventHandler.h"
@@ -219,8 +220,11 @@ void SvScene_Lobby::OnClick_GameStart() {
 
 void SvScene_Lobby::OnClick_GameFinish() {
     RaiseClick("GameFinish");
-    NetworkManager::QuitGame(true);
-    GetEngine().Quit();
+    // A pupil reaches this button by mistake more often than on purpose: ask first.
+    SvQuitConfirm::Ask([] {
+        NetworkManager::QuitGame(true);
+        if (Engine* engine = Engine::Current()) engine->Quit();
+    });
 }
 
 void SvScene_Lobby::OnClick_Login() {
@@ -268,6 +272,7 @@ void SvScene_Lobby::OnClick_GradeSelect(int grade) {
     if (Setting.IsShown(ePopupType::MainStageSelect)) return;
     if (!InRange(grade, 1, SvNetDataCenter::GradeCount)) return;
     SvNetDataCenter::Grade = static_cast<eGrade>(grade - 1);
+    NetworkManager::knownGrade = grade;
     if (InRange(static_cast<int>(SvNetDataCenter::MainStage), 0, SvNetDataCenter::MainStageCount - 1)) {
         RefreshSubStageInfos();
         Setting.ActivePopup(ePopupType::SubStageSelect);

@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "server/NetworkManager.h"
+#include "server/ProgressOutbox.h"
 
 namespace Kavro::Sorvane {
 
@@ -43,6 +44,7 @@ void SvPopup_Result::Reflect(TypeBuilder<SvPopup_Result>& type) {
         .Field("ScoreTexts", &SvPopup_Result::ScoreTexts)
         .Field("CorrectAnswerTexts", &SvPopup_Result::CorrectAnswerTexts)
         .Field("WrongTexts", &SvPopup_Result::WrongTexts)
+        .Field("PendingSaveNote", &SvPopup_Result::PendingSaveNote)
         .Field("_resultIdx", &SvPopup_Result::_resultIdx)
         .Method("OnClick_Exit", &SvPopup_Result::OnClick_Exit)
         .Method("OnClick_RankInfo", &SvPopup_Result::OnClick_RankInfo)
@@ -67,10 +69,20 @@ void SvPopup_Result::OnEnable() {
     }
 
     // Every match that runs out of time clears its stage; the server keeps no score.
-    if (!NetworkManager::isGuestLogin)
+    if (Node* note = PendingSaveNote.Get()) note->SetActive(false);
+    _reported = !NetworkManager::isGuestLogin;
+    if (_reported)
         NetworkManager::StageClear(static_cast<int>(SvNetDataCenter::Grade) + 1,
                                    static_cast<int>(SvNetDataCenter::MainStage) + 1,
                                    static_cast<int>(SvNetDataCenter::SubStage) + 1);
+    OnUpdate();
+}
+
+void SvPopup_Result::OnUpdate() {
+    Node* note = PendingSaveNote.Get();
+    if (!note) return;
+    const bool waiting = _reported && ProgressOutbox::LastSave() == ProgressOutbox::eLastSave::Waiting;
+    if (note->ActiveSelf() != waiting) note->SetActive(waiting);
 }
 
 void SvPopup_Result::OnClick_Exit() {

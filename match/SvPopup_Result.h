@@ -32,6 +32,8 @@ public:
     std::array<Handle<Text>, LayoutCount> ScoreTexts{};
     std::array<Handle<Text>, LayoutCount> CorrectAnswerTexts{};
     std::array<Handle<Text>, LayoutCount> WrongTexts{};
+    // A short line shown while the stage record waits on the device for the server.
+    Handle<Node> PendingSaveNote;
 
     static Color s_StarDefaultColor;
 
@@ -47,9 +49,12 @@ public:
 protected:
     // Shows the result and reports the stage as cleared.
     void OnEnable() override;
+    // Shows the line about the record while it waits (the answer comes after some frames).
+    void OnUpdate() override;
 
 private:
     int _resultIdx = 0;
+    bool _reported = false;
 };
 
 } // namespace Kavro::Sorvane

@@ -20,6 +20,7 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/InputField.h"
 #include "server/JsonNesting.h"
+#include "server/ProgressOutbox.h"
 
 #ifndef SORVANE_SERVER_URL
 #define SORVANE_SERVER_URL "http://127.0.0.1:18642"
@@ -36,6 +37,9 @@ namespace {
 
 constexpr int LastCountedAttempt = 61;
 constexpr const char* ShutDownMessage = "종료시간이 되어 게임이 종료됩니다.";
+constexpr const char* ProgressPath = "game/prog/save";
+// One stage record is sent from the store at a time, so they reach the server in order.
+bool s_sendingWaiting = false;
 // The id of the login under way; it becomes loginId when the server accepts it.
 std::string s_pendingLoginId;
 
@@ -285,22 +289,83 @@ bool IsFailedAttempt(const std::string& path, const Kavro::HttpResponse& respons
     return true;
 }
 
+// The server answered `path`: stage records kept for the pupil may go now. A stage record's
+// own answer goes on with the next record itself.
+void ServerAnswered(const std::string& path) {
+    if (path != ProgressPath) NetworkManager::SendWaitingProgress();
+}
+
+Kavro::Task<void> CountedAttempt(std::string path, HttpForm data, NetworkManager::ReplyAction action,
+                                 NetworkManager::ReplyAction errorAction, NetworkManager::GiveUpAction giveUp,
+                                 int errorCount);
+
 // The first attempt of a request to `baseUrl`; its retries go to gameUrl.
 Kavro::Task<void> FirstAttempt(const char* caller, const std::string& baseUrl, std::string path,
                                std::optional<HttpForm> data, NetworkManager::ReplyAction action,
-                               NetworkManager::ReplyAction errorAction) {
+                               NetworkManager::ReplyAction errorAction, NetworkManager::GiveUpAction giveUp) {
     Kavro::TaskSource<void> finished;
     Kavro::Task<void> task = finished.GetTask();
     HttpForm form = data ? std::move(*data) : HttpForm{};
     std::string url = baseUrl + path;
-    auto done = [path, form, action, errorAction](Kavro::HttpResponse& response) {
+    auto done = [path, form, action, errorAction, giveUp](Kavro::HttpResponse& response) {
         if (IsFailedAttempt(path, response)) {
-            NetworkManager::StartGameConnect(path, form, action, errorAction, 1);
+            CountedAttempt(path, form, action, errorAction, giveUp, 1);
             return;
         }
         if (action) action(response.Text());
+        ServerAnswered(path);
     };
-    if (!Post(caller, url, path, form, std::move(done), finished)) finished.SetResult();
+    if (!Post(caller, url, path, form, std::move(done), finished)) {
+        finished.SetResult();
+        if (giveUp) giveUp();
+    }
+    return task;
+}
+
+Kavro::Task<void> CountedAttempt(std::string path, HttpForm data, NetworkManager::ReplyAction action,
+                                 NetworkManager::ReplyAction errorAction, NetworkManager::GiveUpAction giveUp,
+                                 int errorCount) {
+    Kavro::TaskSource<void> finished;
+    Kavro::Task<void> task = finished.GetTask();
+    std::string url = NetworkManager::gameUrl + path;
+    auto done = [path, data, action, errorAction, giveUp, errorCount](Kavro::HttpResponse& response) {
+        if (!IsFailedAttempt(path, response)) {
+            if (action) action(response.Text());
+            ServerAnswered(path);
+            return;
+        }
+        int count = errorCount + 1;
+        if (count < LastCountedAttempt) {
+            CountedAttempt(path, data, action, errorAction, giveUp, count);
+            return;
+        }
+        // The request is over: whoever waits for it is told before the error record is read.
+        if (giveUp) giveUp();
+        if (!errorAction) return;
+        // The server's error record: {"timestamp", "status", "error", "path"}.
+        if (JsonNestsDeeperThan(response.Text(), MaxReplyNesting)) {
+            Error("NetworkManager.GameConnect: " + path + " error reply: " + TooDeepMessage(response.Text()));
+            return;
+        }
+        Json record = Json::parse(response.Text(), nullptr, false);
+        if (record.is_discarded() || !record.is_object()) {
+            Error("NetworkManager.GameConnect: " + path + " failed " + std::to_string(LastCountedAttempt) +
+                  " times and its error reply is not a JSON object.");
+            return;
+        }
+        std::string status;
+        try {
+            status = ReadText(record, "status");
+        } catch (const std::exception& e) {
+            Error("NetworkManager.GameConnect: " + path + " error reply: " + e.what());
+            return;
+        }
+        errorAction(status);
+    };
+    if (!Post("GameConnect", url, path, data, std::move(done), finished)) {
+        finished.SetResult();
+        if (giveUp) giveUp();
+    }
     return task;
 }
 
@@ -315,8 +380,18 @@ NetworkManager::ReplyAction Handler(const char* what, std::function<void(const s
     };
 }
 
-void OnLoginReply(const std::string& body) {
-    Json reply = ParseReply(body);
+// The login screen again after a login that got no usable answer: the buttons work again and
+// the pupil reads why nothing happened.
+void LoginUnanswered() {
+    NetworkManager::isLoginning = false;
+    if (LogInPanel* panel = FindLogInPanel())
+        panel->ErrorPopup(NetworkManager::LoginUnreachableMessage);
+    else
+        Error("NetworkManager.AndroidLogin: the server could not be reached, and no login screen is loaded "
+              "to say so.");
+}
+
+void OnLoginReply(const Json& reply) {
     int code = ReadInt(reply, "code");
     if (code == -2) {
         OpenQuitPopup(ReadText(reply, "error"));
@@ -347,6 +422,7 @@ void OnUserInfoReply(const std::string& body) {
     if (code != 1) return;
 
     NetworkManager::isLogin = true;
+    ProgressOutbox::NewLogin();
     const Json& data = ReadData(reply);
     NetworkManager::userNo = ReadText(data, "userNo");
     NetworkManager::uuid = ReadText(data, "uuid");
@@ -364,6 +440,7 @@ void OnUserInfoReply(const std::string& body) {
 
     int lastGrade = ReadInt(reply, "lastGrade");
     int lastStage = ReadInt(reply, "lastStage");
+    if (lastGrade >= 1 && lastGrade <= SvNetDataCenter::GradeCount) NetworkManager::knownGrade = lastGrade;
     if (lastGrade == 0 || lastStage == 0) return;
     if (lastGrade < 1 || lastGrade > SvNetDataCenter::GradeCount || lastStage < 1 ||
         lastStage > SvNetDataCenter::MainStageCount)
@@ -381,10 +458,51 @@ void OnGameOverReply(const std::string& body) {
     (void)ReadInt(reply, "code");
 }
 
-void OnStageClearReply(const std::string& body) {
-    Json reply = ParseReply(body);
+// The answer to a stage record: taken (code 1) or refused, it leaves the store and the next
+// record may go; an answer that cannot be read leaves it waiting.
+void OnStageClearReply(const std::string& key, const std::string& body) {
+    Json reply;
+    int code = 0;
+    try {
+        reply = ParseReply(body);
+        code = ReadInt(reply, "code");
+    } catch (...) {
+        ProgressOutbox::Unsent(key);
+        throw;
+    }
     Info("NetworkManager.StageClear: " +
          MaskSecrets(std::move(reply)).dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (code == 1)
+        ProgressOutbox::Confirmed(key);
+    else
+        ProgressOutbox::Refused(key, code);
+    NetworkManager::SendWaitingProgress();
+}
+
+// One "game/prog/save" of a kept record, as the login now in use (its user number and uuid).
+void SendProgress(const std::string& key, int grade, int stage, int level, bool fromStore) {
+    HttpForm form;
+    form.Add("userNo", NetworkManager::userNo)
+        .Add("gameNo", NetworkManager::gameId)
+        .Add("grade", grade)
+        .Add("stageNum", stage)
+        .Add("level", level)
+        .Add("uuid", NetworkManager::uuid);
+    auto finish = [fromStore] {
+        if (fromStore) s_sendingWaiting = false;
+    };
+    NetworkManager::ReplyAction reply = Handler("StageClear", [key, finish](const std::string& body) {
+        finish();
+        OnStageClearReply(key, body);
+    });
+    NetworkManager::GiveUpAction giveUp = [key, finish] {
+        finish();
+        ProgressOutbox::Unsent(key);
+        Kavro::Log::Warning("NetworkManager.StageClear: the server did not answer; the stage record waits on "
+                            "the device.");
+    };
+    FirstAttempt("GameConnect", NetworkManager::gameUrl, ProgressPath, std::move(form), std::move(reply),
+                 nullptr, std::move(giveUp));
 }
 
 } // namespace
@@ -402,6 +520,7 @@ NetworkManager::LocalDateTime NetworkManager::shutDownEndDateTime{};
 bool NetworkManager::isLoginning = false;
 bool NetworkManager::isGuestLogin = false;
 std::string NetworkManager::loginId;
+int NetworkManager::knownGrade = 0;
 int NetworkManager::grade = 0;
 int NetworkManager::stageNum = 0;
 int NetworkManager::level = 0;
@@ -431,7 +550,29 @@ void NetworkManager::AndroidLogin(bool isGuest) {
         form.Add("loginPw", panel->passwordInput ? panel->passwordInput->GetText() : std::string{});
     }
     isLoginning = true;
-    GameConnect("game/login", std::move(form), Handler("AndroidLogin", OnLoginReply), nullptr);
+    ReplyAction reply = [](const std::string& body) {
+        const char* failure = "NetworkManager.AndroidLogin: the reply could not be read: ";
+        Json parsed;
+        try {
+            parsed = ParseReply(body);
+            (void)ReadInt(parsed, "code");
+        } catch (const std::exception& e) {
+            // No answer of the server's after all (a proxy's page, a broken reply): the pupil
+            // may try again.
+            Error(failure + std::string(e.what()));
+            LoginUnanswered();
+            return;
+        }
+        try {
+            OnLoginReply(parsed);
+        } catch (const std::exception& e) {
+            Error(failure + std::string(e.what()));
+            // The login did not go through (a code 1 without its uuid): the buttons work again.
+            if (isLoginning && uuid.empty()) LoginUnanswered();
+        }
+    };
+    FirstAttempt("GameConnect", gameUrl, "game/login", std::move(form), std::move(reply), nullptr,
+                 LoginUnanswered);
 }
 
 void NetworkManager::Login() {
@@ -441,13 +582,28 @@ void NetworkManager::Login() {
 }
 
 void NetworkManager::StageClear(int grade, int stage, int level) {
-    HttpForm form;
-    form.Add("userNo", userNo)
-        .Add("gameNo", gameId)
-        .Add("grade", grade)
-        .Add("stageNum", stage)
-        .Add("level", level);
-    GameConnect("game/prog/save", std::move(form), Handler("StageClear", OnStageClearReply), nullptr);
+    std::optional<std::string> key = ProgressOutbox::Keep({userNo, loginId, grade, stage, level});
+    if (!key) {
+        // Nothing the store could keep: the one chance is now.
+        if (!userNo.empty()) SendProgress({}, grade, stage, level, false);
+        return;
+    }
+    // One record at a time, oldest first: the server takes the last one sent as the stage
+    // played last. This one goes now, or after those still waiting before it.
+    SendWaitingProgress();
+    if (!s_sendingWaiting) {
+        // Not logged in as far as the server knows (no user information yet).
+        ProgressOutbox::Unsent(*key);
+        Kavro::Log::Warning("NetworkManager.StageClear: no login yet; the stage record waits on the device.");
+    }
+}
+
+void NetworkManager::SendWaitingProgress() {
+    if (s_sendingWaiting || !isLogin || userNo.empty()) return;
+    std::optional<ProgressOutbox::Entry> next = ProgressOutbox::TakeOldestFor(userNo, loginId);
+    if (!next) return;
+    s_sendingWaiting = true;
+    SendProgress(next->key, next->record.grade, next->record.stage, next->record.level, true);
 }
 
 void NetworkManager::QuitGame(bool /*isQuit*/) {
@@ -466,7 +622,7 @@ void NetworkManager::LogTime() {
 Kavro::Task<void> NetworkManager::GameConnect(std::string path, std::optional<HttpForm> data,
                                               ReplyAction action, ReplyAction errorAction) {
     return FirstAttempt("GameConnect", gameUrl, std::move(path), std::move(data), std::move(action),
-                        std::move(errorAction));
+                        std::move(errorAction), nullptr);
 }
 
 void NetworkManager::StartGameConnect(std::string path, HttpForm data, ReplyAction action,
@@ -476,48 +632,14 @@ void NetworkManager::StartGameConnect(std::string path, HttpForm data, ReplyActi
 
 Kavro::Task<void> NetworkManager::GameConnect(std::string path, HttpForm data, ReplyAction action,
                                               ReplyAction errorAction, int errorCount) {
-    Kavro::TaskSource<void> finished;
-    Kavro::Task<void> task = finished.GetTask();
-    std::string url = gameUrl + path;
-    auto done = [path, data, action, errorAction, errorCount](Kavro::HttpResponse& response) {
-        if (!IsFailedAttempt(path, response)) {
-            if (action) action(response.Text());
-            return;
-        }
-        int count = errorCount + 1;
-        if (count < LastCountedAttempt) {
-            StartGameConnect(path, data, action, errorAction, count);
-            return;
-        }
-        if (!errorAction) return;
-        // The server's error record: {"timestamp", "status", "error", "path"}.
-        if (JsonNestsDeeperThan(response.Text(), MaxReplyNesting)) {
-            Error("NetworkManager.GameConnect: " + path + " error reply: " + TooDeepMessage(response.Text()));
-            return;
-        }
-        Json record = Json::parse(response.Text(), nullptr, false);
-        if (record.is_discarded() || !record.is_object()) {
-            Error("NetworkManager.GameConnect: " + path + " failed " + std::to_string(LastCountedAttempt) +
-                  " times and its error reply is not a JSON object.");
-            return;
-        }
-        std::string status;
-        try {
-            status = ReadText(record, "status");
-        } catch (const std::exception& e) {
-            Error("NetworkManager.GameConnect: " + path + " error reply: " + e.what());
-            return;
-        }
-        errorAction(status);
-    };
-    if (!Post("GameConnect", url, path, data, std::move(done), finished)) finished.SetResult();
-    return task;
+    return CountedAttempt(std::move(path), std::move(data), std::move(action), std::move(errorAction),
+                          nullptr, errorCount);
 }
 
 Kavro::Task<void> NetworkManager::TempGameConnect(std::string path, std::optional<HttpForm> data,
                                                   ReplyAction action, ReplyAction errorAction) {
     return FirstAttempt("TempGameConnect", testGameUrl, std::move(path), std::move(data), std::move(action),
-                        std::move(errorAction));
+                        std::move(errorAction), nullptr);
 }
 
 bool NetworkManager::IsShutDownTime(LocalDateTime start, LocalDateTime end, LocalDateTime now) {
@@ -542,7 +664,10 @@ void NetworkManager::ResetState() {
     isLoginning = false;
     isGuestLogin = false;
     loginId.clear();
+    knownGrade = 0;
     s_pendingLoginId.clear();
+    s_sendingWaiting = false;
+    ProgressOutbox::ResetRun();
     grade = 0;
     stageNum = 0;
     level = 0;

@@ -26,6 +26,12 @@ class NetworkManager : public SingletonDonDestoryNode<NetworkManager> {
 public:
     using LocalDateTime = std::chrono::local_seconds;
     using ReplyAction = std::function<void(const std::string&)>;
+    // Called once when a request has failed its last attempt, whatever its error reply says.
+    using GiveUpAction = std::function<void()>;
+
+    // On the login screen when the login got no usable answer.
+    static constexpr const char* LoginUnreachableMessage =
+        "서버에 연결할 수 없어요. 잠시 뒤에 다시 해 보세요.";
 
     // Settings. A local build points serverUrl at the reference server on this machine; a
     // release build at the production address given when it is configured.
@@ -45,6 +51,9 @@ public:
     static bool isGuestLogin;
     // The id of the login that went through (empty for the guest button); the lobby shows it.
     static std::string loginId;
+    // The pupil's grade once the game knows it (1-based; 0 until it is chosen in the lobby or
+    // the server reports the last grade played); the lobby's badge shows it.
+    static int knownGrade;
     static int grade;
     static int stageNum;
     static int level;
@@ -59,7 +68,13 @@ public:
 
     static void AndroidLogin(bool isGuest);
     static void Login();
+    // Keeps the record on the device, then sends it with the login's uuid; a record the server
+    // does not answer waits there (ProgressOutbox) and goes again, oldest first, once the server
+    // answers another request of the same pupil or the pupil's next user information arrives.
     static void StageClear(int grade, int stage, int level);
+    // Sends the oldest record waiting for the logged-in pupil (one at a time; each answer lets
+    // the next go).
+    static void SendWaitingProgress();
     static void QuitGame(bool isQuit);
     static void LogTime();
     static Kavro::Task<void> GameConnect(std::string path, std::optional<Kavro::HttpForm> data,

@@ -120,6 +120,9 @@ void KSoundManager::PlayBGM(const std::string& name, bool loop, bool fadeInOut) 
     }
     if (name == _prevBgmName) return;
     _prevBgmName = name;
+    _bgmLoop = loop;
+    // With music switched off the track is only remembered, to start when it is switched on.
+    if (!_musicOn) return;
 
     AudioSource* music = _bgmAudio.Get();
     if (!music) return;
@@ -150,6 +153,27 @@ void KSoundManager::StopBGM() {
     _prevBgmName.clear();
 }
 
+void KSoundManager::SetMusicOn(bool on) {
+    if (on == _musicOn) return;
+    _musicOn = on;
+    if (!on) {
+        for (const Handle<AudioSource>* channel :
+             {&_bgmAudio, &_bgmAudio2, &_envAudio, &_envAudio2, &_envAudio3})
+            if (AudioSource* source = channel->Get()) source->Stop();
+        _fadeInOutBGM = false;
+        _envSoundName.reset();
+        return;
+    }
+    // The track asked for last starts again from its beginning.
+    std::string name = std::exchange(_prevBgmName, {});
+    if (!name.empty()) PlayBGM(name, _bgmLoop, false);
+}
+
+void KSoundManager::SetEffectsOn(bool on) {
+    _effectsOn = on;
+    if (!on) StopEffect();
+}
+
 void KSoundManager::SetBGMPitch(float pitch) {
     if (AudioSource* music = _bgmAudio.Get()) music->pitch = pitch;
 }
@@ -167,7 +191,7 @@ KSoundManager::ClipPtr KSoundManager::getEnvSound(const std::string& name) {
 
 KSoundManager::ClipPtr KSoundManager::PlayEnvOn(AudioSource* channel, const std::string& name, bool loop,
                                                 float volumeScale) {
-    if (!KEngineBase::Sound) return nullptr;
+    if (!KEngineBase::Sound || !_musicOn) return nullptr;
     ClipPtr clip = getEnvSound(name);
     if (!clip || !channel) return nullptr;
     channel->Stop();
@@ -223,7 +247,7 @@ void KSoundManager::PlayOnEffectChannel(const ClipPtr& clip, float volumeScale, 
 
 KSoundManager::ClipPtr KSoundManager::PlayEffectSync(const std::string& name, float volumeScale,
                                                      int iLoopNum) {
-    if (!KEngineBase::Sound) return nullptr;
+    if (!KEngineBase::Sound || !_effectsOn) return nullptr;
     ClipPtr clip = getEffectSound(name);
     if (!clip) return nullptr;
     PlayOnEffectChannel(clip, volumeScale, iLoopNum);
@@ -253,6 +277,7 @@ Task<KSoundManager::ClipPtr> KSoundManager::PlayEffectLater(Handle<KSoundManager
                                                             float min_distance, float max_distance,
                                                             float volumeScale, int iLoopNum) {
     if (!KEngineBase::Sound) co_return nullptr;
+    if (KSoundManager* manager = self.Get(); !manager || !manager->_effectsOn) co_return nullptr;
     ClipPtr clip = co_await LoadEffectLater(self, name);
     KSoundManager* manager = self.Get();
     if (!clip || !manager) co_return nullptr;

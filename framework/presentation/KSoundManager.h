@@ -76,6 +76,14 @@ public:
     void StopEffect();
     void StopAll();
 
+    // The player's own switches beside the master switch: music (with the ambient sounds) and
+    // effects, each on or off. Music switched off stops; the track asked for meanwhile is kept
+    // and starts when music is switched on again.
+    void SetMusicOn(bool on);
+    bool MusicOn() const { return _musicOn; }
+    void SetEffectsOn(bool on);
+    bool EffectsOn() const { return _effectsOn; }
+
     // The master volume. Setting it applies it to the music, ambient and effect channels (the
     // outgoing music of a cross-fade keeps its own).
     float _volume() const { return _volume_; }
@@ -124,6 +132,9 @@ private:
     std::optional<std::string> _envSoundName;
     float _volume_ = 1;
     std::string _prevBgmName;
+    bool _bgmLoop = true;
+    bool _musicOn = true;
+    bool _effectsOn = true;
 
     static Handle<KSoundManager> s_instance;
 };

@@ -77,6 +77,21 @@ void Engine::UnloadSceneNodes() {
         if (!root->keepAcrossScenes_) Destroy(root.get());
 }
 
+void Engine::RequestClose() {
+    if (quitRequested_) return;
+    bool quitNow = true;
+    if (closeHandler_) {
+        // A handler that fails must not keep a window open that its owner wants closed.
+        try {
+            quitNow = closeHandler_();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Engine.RequestClose: the close handler failed (") + e.what() +
+                       "); quitting.");
+        }
+    }
+    if (quitNow) Quit();
+}
+
 void Engine::Quit() {
     if (quitRequested_) return;
     quitRequested_ = true;

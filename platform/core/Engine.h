@@ -105,6 +105,11 @@ public:
     void Quit();
     bool QuitRequested() const { return quitRequested_; }
     void AddQuitListener(std::function<void()> listener) { quitListeners_.push_back(std::move(listener)); }
+    // The person asked to close the application's window (its close button). Backends call this
+    // rather than Quit(): without a close handler it is Quit(); the handler returns true to quit
+    // now, or false when it asks first (and calls Quit() itself on a yes).
+    void RequestClose();
+    void SetCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
 private:
     friend class Node;
@@ -137,6 +142,7 @@ private:
     bool quitRequested_ = false;
     double requestedFrameRate_ = 0, requesting_ = 0;
     std::vector<std::function<void()>> quitListeners_;
+    std::function<bool()> closeHandler_;
     bool tearingDown_ = false;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
 };

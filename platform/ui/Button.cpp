@@ -10,6 +10,7 @@ namespace Kavro {
 KAVRO_REGISTER_TYPE(Button, "Kavro.Button")
     .Base<Component>()
     .Field("interactable", &Button::interactable)
+    .Field("keepsInputFocus", &Button::keepsInputFocus)
     .Field("targetGraphic", &Button::targetGraphic)
     .Field("normalColor", &Button::normalColor)
     .Field("pressedColor", &Button::pressedColor)

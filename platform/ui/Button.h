@@ -18,6 +18,9 @@ class Graphic;
 class Button : public Component {
 public:
     bool interactable = true;
+    // Pressing the button leaves the keyboard with the text field that has it (a show-password
+    // button beside its field), instead of ending the edit as a press elsewhere does.
+    bool keepsInputFocus = false;
     // The graphic that shows the button's state; unset means the graphic on the button's node.
     Handle<Graphic> targetGraphic;
     Color normalColor = Color::White();

@@ -138,6 +138,7 @@ void InputField::ProcessEvent(const InputEvent& e) {
         if (e.key == KeyEnter) {
             if (!composition_.empty()) break; // the IME commits first
             DeactivateInputField();
+            onSubmit.Invoke(text_);
             break;
         }
         // While the IME composes, it owns the editing keys: a Backspace shortens the syllable

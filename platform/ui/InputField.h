@@ -37,6 +37,8 @@ public:
     // With every change of the text, and once when editing ends (Enter or losing focus).
     UIEvent<const std::string&> onValueChanged;
     UIEvent<const std::string&> onEndEdit;
+    // When Enter ends the edit, after onEndEdit.
+    UIEvent<const std::string&> onSubmit;
 
     std::string GetText() const { return text_; }
     // Cut to the limit; the caret goes to the end. Tells onValueChanged when the text changed.

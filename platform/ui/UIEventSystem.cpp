@@ -72,7 +72,8 @@ void UIEventSystem::Press(Engine& engine, Input& input) {
     Control c = ControlAt(engine, p);
     if (c.field && c.field->IsInteractable()) {
         Guarded("InputField \"" + c.field->GetNode().Name() + "\"", [&] { c.field->ActivateInputField(); });
-    } else if (InputField* focused = InputField::Focused(); focused && focused != c.field) {
+    } else if (InputField* focused = InputField::Focused();
+               focused && focused != c.field && !(c.button && c.button->keepsInputFocus)) {
         Guarded("InputField \"" + focused->GetNode().Name() + "\"", [&] { focused->DeactivateInputField(); });
     }
     // The focus change may have destroyed what was hit.

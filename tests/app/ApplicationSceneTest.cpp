@@ -13,20 +13,25 @@
 
 #include <gtest/gtest.h>
 
+#include "app/SvBase.h"
+#include "app/SvQuitConfirm.h"
 #include "app/SvRoot.h"
+#include "app/SvSoundPanel.h"
 #include "data/SvNetDataCenter.h"
+#include "framework/core/KEventHandler.h"
 #include "framework/data/KDataInfoManager.h"
 #include "framework/presentation/KScene.h"
 #include "framework/presentation/KSceneManager.h"
 #include "framework/presentation/KSoundManager.h"
 #include "framework/presentation/KWindowManager.h"
+#include "framework/presentation/KWindow_MessageBox.h"
 #include "lobby/LogInPanel.h"
-#include "match/SvScene_MainGame.h"
 #include "lobby/PopupManager.h"
 #include "lobby/SvMainStageInfo.h"
 #include "lobby/SvPlayerBadge.h"
 #include "lobby/SvScene_Lobby.h"
 #include "lobby/SvSubStageInfo.h"
+#include "match/SvScene_MainGame.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -95,6 +100,17 @@ protected:
         Resources::SetRoots({});
     }
 
+    // Steps until the framework's message box shows the question to finish; none if it never does.
+    KWindow_MessageBox* AskedBox() {
+        for (int i = 0; i < 60; ++i) {
+            KWindowManager* windows = KWindowManager::Existing();
+            KWindow_MessageBox* box = windows ? windows->MessageBox() : nullptr;
+            if (box && box->GetNode().ActiveInHierarchy() && box->Message() == SvQuitConfirm::Question)
+                return box;
+            backend.Step();
+        }
+        return nullptr;
+    }
     SvScene_Lobby* Lobby() {
         Node* node = FindPath(engine, kLobby);
         return node ? node->GetComponent<SvScene_Lobby>() : nullptr;
@@ -228,6 +244,11 @@ TEST_F(ApplicationSceneTest, EveryLobbyButtonCallsAnExistingHandlerWithItsNumber
         {P + "Popup_RankInfo/Panel/Close", {"OnClick_RankInfoClose", {}}},
         {P + "Popup_RankInfo/Panel/Confirm", {"OnClick_RankInfoClose", {}}},
         {"Canvas/LogInPanel/GameExit", {"GameExit", {}, "LogInPanel"}},
+        {"Canvas/PostLobby/SoundButton", {"OnClick_Open", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Music", {"OnClick_Music", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Effects", {"OnClick_Effects", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Volume", {"OnClick_Volume", {}, "Kavro.Sorvane.SvSoundPanel"}},
+        {"Canvas/SoundPanel/Overlay/Panel/Close", {"OnClick_Close", {}, "Kavro.Sorvane.SvSoundPanel"}},
     };
     // Only grades 3 to 6 have levels and quizzes, so only they get a button.
     for (int grade = 3; grade <= 6; ++grade)
@@ -307,6 +328,68 @@ TEST_F(ApplicationSceneTest, LoginScreenStandsInTheLobbyAboveEverythingElse) {
     Node* canvas = panel->GetNode().Parent();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(panel->GetNode().SiblingIndex(), static_cast<int>(canvas->ChildCount()) - 1);
+}
+
+// "정말 끝낼까요?" in the framework's message box, with 예 and 아니요: only 예 ends the game.
+TEST_F(ApplicationSceneTest, FinishingTheGameAsksFirstAndOnlyYesEndsIt) {
+    SvScene_Lobby* lobby = Lobby();
+    ASSERT_NE(lobby, nullptr);
+    int answers = 0;
+    KAnyHandler counter(KHandler<std::string>(
+        [&](std::string label) { answers += label == "QuitYes" || label == "QuitNo"; }));
+    KEventHandler::RegisterEvent(SvBase::OnClickButton, counter);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        answers = 0;
+        lobby->OnClick_GameFinish();
+        KWindow_MessageBox* box = AskedBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->ButtonYes()->ActiveSelf());
+        EXPECT_TRUE(box->ButtonNo()->ActiveSelf());
+        EXPECT_FALSE(box->ButtonOk()->ActiveSelf());
+        lobby->OnClick_GameFinish(); // pressed again while asked: still one question
+        backend.Step();
+        (yes ? box->ButtonYes() : box->ButtonNo())->GetComponent<Button>()->Click();
+        backend.Step();
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(engine.QuitRequested(), yes);
+        EXPECT_FALSE(box->GetNode().ActiveSelf());
+    }
+    KEventHandler::UnregisterEvent(SvBase::OnClickButton, counter);
+}
+
+TEST_F(ApplicationSceneTest, TheWindowsCloseButtonAsksDuringAMatchAndStopsItsTime) {
+    SvRoot* root = SvRoot::Instance();
+    ASSERT_NE(root, nullptr);
+    root->Manager.SceneManager->ChangeScene("SvScene_MainGame", nullptr, nullptr, false);
+    auto* match = dynamic_cast<SvScene_MainGame*>(root->Manager.MainGame.Get());
+    ASSERT_NE(match, nullptr);
+    for (int i = 0; i < 200 && KScene::Current() != match; ++i)
+        backend.Step();
+    ASSERT_EQ(KScene::Current(), match);
+    match->OnClick_OK();
+    ASSERT_FLOAT_EQ(SvScene_MainGame::TimeScale, 1);
+
+    backend.PressWindowClose();
+    EXPECT_FALSE(engine.QuitRequested());
+    KWindow_MessageBox* box = AskedBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 0) << "the match stands still while asked";
+    box->OnClick_No();
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 1);
+    EXPECT_FALSE(engine.QuitRequested());
+
+    // Pressed again while asked: the window closes.
+    backend.PressWindowClose();
+    ASSERT_NE(AskedBox(), nullptr);
+    EXPECT_FALSE(engine.QuitRequested());
+    backend.PressWindowClose();
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(ApplicationSceneTest, TheWindowsCloseButtonQuitsAtOnceOutsideAMatch) {
+    backend.PressWindowClose();
+    EXPECT_TRUE(engine.QuitRequested()) << "in the lobby nothing is lost";
 }
 
 TEST_F(ApplicationSceneTest, MessageBoxButtonsRunTheirCallbackThenClose) {
@@ -452,6 +535,12 @@ TEST_F(ApplicationSceneTest, EveryControlOfEveryScreenTakesATapOnItsMiddle) {
         lobby->Setting.ActivePopup(type);
         expectTappable(*lobby->Setting.Popups[i].Get(), "popup " + std::to_string(i));
     }
+    lobby->Setting.ActivePopup(SvScene_Lobby::ePopupType::None);
+    auto* sound = FindPath(engine, std::string(kLobby) + "/Canvas/SoundPanel")->GetComponent<SvSoundPanel>();
+    ASSERT_NE(sound, nullptr);
+    sound->OnClick_Open();
+    expectTappable(*sound->Overlay.Get(), "sound panel");
+    sound->OnClick_Close();
     box->PopupOpen(true, "확인해 주세요.");
     expectTappable(*box->popupBox.Get(), "message box");
 }
@@ -493,7 +582,7 @@ TEST_F(ApplicationSceneTest, NoPopupCloseButtonSitsOverAButtonBeneathIt) {
     }
 }
 
-TEST_F(ApplicationSceneTest, PlayerBadgeNamesTheLoginAndTheGrade) {
+TEST_F(ApplicationSceneTest, PlayerBadgeNamesTheLoginAndTheGradeOnceItIsKnown) {
     auto badges = engine.FindObjectsOfType<SvPlayerBadge>();
     ASSERT_EQ(badges.size(), 1u);
     SvPlayerBadge* badge = badges.front();
@@ -501,29 +590,37 @@ TEST_F(ApplicationSceneTest, PlayerBadgeNamesTheLoginAndTheGrade) {
     ASSERT_NE(badge->Frame.Get(), nullptr);
     EXPECT_FALSE(badge->Frame->ActiveSelf()) << "nobody is logged in yet";
 
+    // The selection reads grade 1 for everyone until a grade is chosen: the badge never shows it.
+    SvNetDataCenter::Grade = eGrade::Es1;
     struct Case {
         std::string uuid, loginId;
         bool guest;
-        int grade;
+        int knownGrade;
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"", "pupil01", false, 2, ""},
-        {"u-1", "pupil01", false, -1, "pupil01"},
-        {"u-1", "pupil01", false, 3, "pupil01 · 4학년"},
-        {"u-1", "", false, 2, "손님 · 3학년"},
-        {"u-1", "pupil01", true, 5, "손님 · 6학년"},
+        {"", "pupil01", false, 3, ""},
+        {"u-1", "pupil01", false, 0, "pupil01"},
+        {"u-1", "pupil01", false, 4, "pupil01 · 4학년"},
+        {"u-1", "", false, 3, "손님 · 3학년"},
+        {"u-1", "pupil01", true, 6, "손님 · 6학년"},
         {"u-1", "pupil01", false, 9, "pupil01"},
     };
     for (const Case& c : cases) {
         NetworkManager::uuid = c.uuid;
         NetworkManager::loginId = c.loginId;
         NetworkManager::isGuestLogin = c.guest;
-        SvNetDataCenter::Grade = static_cast<eGrade>(c.grade);
+        NetworkManager::knownGrade = c.knownGrade;
         backend.Step();
         EXPECT_EQ(badge->Frame->ActiveSelf(), !c.shown.empty()) << c.shown;
         if (!c.shown.empty()) EXPECT_EQ(badge->Label->text, c.shown);
     }
+
+    // Choosing a grade in the lobby makes it known.
+    NetworkManager::knownGrade = 0;
+    Lobby()->OnClick_GradeSelect(5);
+    backend.Step();
+    EXPECT_EQ(badge->Label->text, "pupil01 · 5학년");
     NetworkManager::ResetState();
     SvNetDataCenter::Grade = static_cast<eGrade>(-1);
 }

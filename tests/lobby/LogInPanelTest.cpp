@@ -10,12 +10,14 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/Sprite.h"
 #include "platform/scene/MethodBinding.h"
 #include "platform/ui/Button.h"
-#include "platform/render/Sprite.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "server/NetworkManager.h"
 
 using namespace Kavro;
 
@@ -125,10 +127,13 @@ protected:
         panel->errorText = Handle<Text>(errorLabel);
         panel->errorObject = Handle<Node>(errorNode);
         panel->viewPassword = Handle<Button>(view);
+        back = view->GetNode().AddComponent<Image>();
         icon = engine.CreateNode("Icon", &view->GetNode())->AddComponent<Image>();
         panel->viewPasswordIcon = Handle<Image>(icon);
         panel->passwordShownSprite = shown;
         panel->passwordHiddenSprite = hidden;
+        panel->passwordShownButtonSprite = shownButton;
+        panel->passwordHiddenButtonSprite = hiddenButton;
         id->SetText("typed before");
         password->SetText("typed before");
         node->SetActive(true);
@@ -142,8 +147,11 @@ protected:
     Text* errorLabel = nullptr;
     Button* view = nullptr;
     Image* icon = nullptr;
+    Image* back = nullptr;
     std::shared_ptr<const Sprite> shown = std::make_shared<Sprite>();
     std::shared_ptr<const Sprite> hidden = std::make_shared<Sprite>();
+    std::shared_ptr<const Sprite> shownButton = std::make_shared<Sprite>();
+    std::shared_ptr<const Sprite> hiddenButton = std::make_shared<Sprite>();
 };
 
 TEST_F(LogInPanelTest, EnablingEmptiesBothFields) {
@@ -176,8 +184,11 @@ TEST_F(LogInPanelTest, TheShowPasswordButtonFlipsBetweenPlainAndMaskedStartingWi
         EXPECT_EQ(password->contentType, steps[i].mode);
         EXPECT_EQ(panel->isViewPW, steps[i].isViewPW);
         EXPECT_EQ(password->DisplayText(), steps[i].shown);
-        // The button's picture tells which state the password is in now.
+        // The button's picture tells which state the password is in now, in the game's colours
+        // (its own picture, not a tint over the blue one).
         EXPECT_EQ(icon->sprite, steps[i].isViewPW ? shown : hidden);
+        EXPECT_EQ(back->sprite, steps[i].isViewPW ? shownButton : hiddenButton);
+        EXPECT_EQ(back->color, Color::White());
     }
 }
 
@@ -213,8 +224,41 @@ TEST_F(LogInPanelTest, ScenesCanBindTheExitAndShowPasswordButtons) {
     EXPECT_TRUE((MethodBinding{Handle<Component>(panel), "ErrorPopup", {"bound"}}.Invoke()));
     EXPECT_EQ(errorLabel->GetText(), "bound");
     EXPECT_FALSE(engine.QuitRequested());
+    // Without a window manager to ask in, the exit does not wait for an answer.
     EXPECT_TRUE((MethodBinding{Handle<Component>(panel), "GameExit", {}}.Invoke()));
     EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(LogInPanelTest, TabMovesBetweenTheFieldsAndEnterInEitherLogsIn) {
+    Input* input = Input::Of(engine);
+    ASSERT_NE(input, nullptr);
+    auto press = [&](int key) {
+        InputEvent e{InputEvent::Type::Key};
+        e.key = key;
+        input->Push(e);
+        engine.Step(1.0f / 60);
+    };
+    id->ActivateInputField();
+    press(KeyTab);
+    EXPECT_TRUE(password->IsFocused());
+    press(KeyTab);
+    EXPECT_TRUE(id->IsFocused());
+
+    // Enter sends the login the login button would (to a port nothing listens on).
+    const std::string savedUrl = NetworkManager::serverUrl;
+    std::vector<std::string> sent;
+    NetworkManager::ResetState();
+    NetworkManager::SetServerUrl("http://127.0.0.1:1");
+    NetworkManager::OnRequestSent = [&](const std::string& path) { sent.push_back(path); };
+    for (InputField* field : {id, password}) {
+        NetworkManager::isLoginning = false;
+        field->ActivateInputField();
+        press(KeyEnter);
+        EXPECT_FALSE(field->IsFocused());
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"game/login", "game/login"}));
+    NetworkManager::ResetState();
+    NetworkManager::SetServerUrl(savedUrl);
 }
 
 TEST_F(LogInPanelTest, AShowPasswordButtonThatOutlivesTheScreenDoesNothing) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -20,7 +21,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Sprite.h"
+#include "server/ProgressOutbox.h"
 #include "tests/match/MatchTestShell.h"
+#include "tests/support/DeviceStoreFolder.h"
 
 namespace Kavro::Sorvane::Tests {
 namespace {
@@ -152,6 +155,7 @@ protected:
         return false;
     }
 
+    SorvaneTests::DeviceStoreFolder device;
     std::string savedServerUrl;
     std::vector<std::string> sent;
     std::vector<std::string> clicks;
@@ -191,6 +195,9 @@ TEST_F(SvPopup_ResultTest, ALoggedInPlayersMatchReportsTheStageAsClearedWithOneB
     NetworkManager::isGuestLogin = false;
     NetworkManager::isLogin = true;
     NetworkManager::userNo = "77";
+    NetworkManager::uuid = "u-77";
+    Node* note = engine.CreateNode("PendingSave", &result->GetNode());
+    result->PendingSaveNote = Handle<Node>(note);
 
     PlayToTheEnd(0, 0, 5); // whatever the score
     ASSERT_TRUE(
@@ -200,9 +207,29 @@ TEST_F(SvPopup_ResultTest, ALoggedInPlayersMatchReportsTheStageAsClearedWithOneB
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/api/game/prog/save");
     const std::map<std::string, std::string> expected = {
-        {"userNo", "77"}, {"gameNo", "2"}, {"grade", "4"}, {"stageNum", "2"}, {"level", "3"},
+        {"userNo", "77"},  {"gameNo", "2"}, {"grade", "4"},
+        {"stageNum", "2"}, {"level", "3"},  {"uuid", "u-77"},
     };
     EXPECT_EQ(requests[0].fields, expected) << "no score and no answer counts";
+    backend.Step();
+    EXPECT_FALSE(note->ActiveSelf()) << "the record went: nothing to say";
+}
+
+TEST_F(SvPopup_ResultTest, ARecordTheServerDoesNotTakeIsSaidToBeSentLater) {
+    // Nothing listens on port 1: every attempt is refused at once.
+    NetworkManager::SetServerUrl("http://127.0.0.1:1");
+    NetworkManager::isGuestLogin = false;
+    NetworkManager::isLogin = true;
+    NetworkManager::userNo = "77";
+    Node* note = engine.CreateNode("PendingSave", &result->GetNode());
+    result->PendingSaveNote = Handle<Node>(note);
+
+    PlayToTheEnd(0, 0, 0);
+    EXPECT_FALSE(note->ActiveSelf()) << "not while it is still being tried";
+    ASSERT_TRUE(WaitFor([&] { return note->ActiveSelf(); })) << "after the last attempt";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "game/prog/save"), 61);
+    ASSERT_EQ(ProgressOutbox::Entries().size(), 1u);
+    EXPECT_EQ(ProgressOutbox::Entries()[0].record, (ProgressOutbox::Record{"77", "", 4, 2, 3}));
 }
 
 TEST_F(SvPopup_ResultTest, ExitRefreshesTheLobbysSubStageButtonsAndGoesBackToTheLobby) {
@@ -268,7 +295,8 @@ TEST_F(SvPopup_ResultTest, RankInfoAndSubStageOnlyPlayTheClick) {
     for (const FieldInfo& f : type->OwnFields())
         names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"ResultRoot", "OutGlowImage", "Sprites", "ScoreTexts",
-                                               "CorrectAnswerTexts", "WrongTexts", "_resultIdx"}));
+                                               "CorrectAnswerTexts", "WrongTexts", "PendingSaveNote",
+                                               "_resultIdx"}));
     for (const char* method : {"OnClick_Exit", "OnClick_RankInfo", "OnClick_SubStage"})
         EXPECT_FALSE(type->FindMethods(method).empty()) << method;
 }

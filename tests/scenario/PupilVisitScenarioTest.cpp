@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "app/SvBase.h"
+#include "app/SvQuitConfirm.h"
 #include "app/SvRoot.h"
+#include "app/SvSoundSettings.h"
 #include "data/SvDataInfoManager.h"
+#include "data/SvDataInfo_Quiz.h"
 #include "data/SvNetDataCenter.h"
 #include "framework/data/KDataInfoManager.h"
 #include "framework/presentation/KScene.h"
+#include "framework/presentation/KSoundManager.h"
 #include "framework/presentation/KWindowManager.h"
 #include "lobby/LogInPanel.h"
 #include "lobby/SvScene_Lobby.h"
@@ -27,7 +31,6 @@
 #include "match/quiz/SvQuiz.h"
 #include "match/talk/SvAbnormalManager.h"
 #include "match/talk/SvTalkManager.h"
-#include "data/SvDataInfo_Quiz.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/RecordingAudioDevice.h"
@@ -45,6 +48,8 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "server/NetworkManager.h"
+#include "server/ProgressOutbox.h"
+#include "tests/support/DeviceStoreFolder.h"
 #include "tests/support/GameAssets.h"
 #include "tests/support/ServeProcess.h"
 #include "tools/sorvane-game-server/GameServer.h"
@@ -192,6 +197,11 @@ protected:
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(backend.Rasterize((dir / (name + ".png")).string(), 960, 540)) << name;
     }
+    // The framework's message box is on screen.
+    static bool BoxShown() {
+        KWindowManager* windows = KWindowManager::Existing();
+        return windows && windows->MessageBox() && windows->MessageBox()->GetNode().ActiveInHierarchy();
+    }
     int Sent(const std::string& path) const {
         return static_cast<int>(std::count(sent.begin(), sent.end(), path));
     }
@@ -203,6 +213,7 @@ protected:
     }
 
     SorvaneTests::TempFolder folder{"sorvane-visit"};
+    SorvaneTests::DeviceStoreFolder device;
     const std::string db = folder.File("game.db");
     const std::string serverLog = folder.File("server.log");
     std::int64_t userNo = 0;
@@ -234,10 +245,36 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     ASSERT_TRUE(RunUntil([&] { return login->errorObject->ActiveInHierarchy(); }));
     EXPECT_EQ(login->errorText->text, "아이디 또는 비밀번호가 올바르지 않습니다.");
     login->passwordInput->SetText("");
-    Type(*login->passwordInput.Get(), kPupilPassword);
+    // Half the password, a look at it through the eye button, the rest typed straight on: the
+    // field keeps the keyboard while the eye is pressed.
+    const std::string password = kPupilPassword;
+    Type(*login->passwordInput.Get(), password.substr(0, 6));
+    TapNode(login->viewPassword->GetNode());
+    EXPECT_EQ(login->passwordInput->contentType, InputField::ContentType::Standard);
+    EXPECT_TRUE(login->passwordInput->IsFocused());
+    InputEvent rest{InputEvent::Type::TextInput};
+    rest.text = password.substr(6);
+    Input::Of(engine)->Push(rest);
+    backend.Step();
+    EXPECT_EQ(login->passwordInput->GetText(), password) << "no letter typed after the eye is lost";
+    Snapshot("login-password-shown");
+    TapNode(login->viewPassword->GetNode());
+    EXPECT_EQ(login->passwordInput->contentType, InputField::ContentType::Password);
     TapNode(login->loginButton->GetNode());
     ASSERT_TRUE(RunUntil([&] { return !login->GetNode().ActiveInHierarchy(); }));
     EXPECT_FALSE(NetworkManager::uuid.empty());
+
+    // The sound button opens the sound panel; a volume step goes round and back.
+    TapButton("OnClick_Open");
+    Snapshot("sound-panel");
+    KSoundManager* sound = KSoundManager::Instance();
+    ASSERT_NE(sound, nullptr);
+    TapButton("OnClick_Volume");
+    EXPECT_FLOAT_EQ(sound->_volume(), SvSoundSettings::StepVolumes[0]);
+    TapButton("OnClick_Volume");
+    TapButton("OnClick_Volume");
+    EXPECT_FLOAT_EQ(sound->_volume(), 1.0f);
+    TapButton("OnClick_Close");
 
     // Game start: the user information arrives, the grade popup is open meanwhile.
     TapButton("OnClick_GameStart");
@@ -273,6 +310,18 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     ASSERT_FALSE(QuizBoard()->TempQuizDatas().empty()) << "the quiz table's grade 3, stage 1 questions";
     TapButton("OnClick_OK");
     ASSERT_TRUE(match->IsGameStart());
+
+    // The pause popup has the sound button too; continuing gives the time back.
+    RunSeconds(0.5f);
+    TapButton("OnClick_Pause");
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 0);
+    RunSeconds(0.3f);
+    Snapshot("pause");
+    TapButton("OnClick_Open");
+    Snapshot("pause-sound-panel");
+    TapButton("OnClick_Close");
+    TapButton("OnClick_Continue", 2);
+    EXPECT_FLOAT_EQ(SvScene_MainGame::TimeScale, 1);
 
     // Two pops, then a refused tap: the combo starts over, its best stays.
     PopUntilCombo(2);
@@ -368,6 +417,19 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     EXPECT_TRUE(lobby->Setting.PostLobby->ActiveInHierarchy());
     int overs = Sent("game/over");
     TapButton("OnClick_GameFinish");
+    // The game asks first; 아니요 keeps it, 예 ends it.
+    ASSERT_TRUE(RunUntil([] { return SvQuitConfirm::IsAsking() && BoxShown(); }, 60));
+    EXPECT_EQ(KWindowManager::Existing()->MessageBox()->Message(), "정말 끝낼까요?");
+    RunSeconds(0.3f);
+    Snapshot("quit-question");
+    TapButton("OnClick_No");
+    backend.Step();
+    EXPECT_FALSE(engine.QuitRequested());
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(Sent("game/over"), overs);
+    TapButton("OnClick_GameFinish");
+    ASSERT_TRUE(RunUntil([] { return BoxShown(); }, 60));
+    TapButton("OnClick_Yes");
     EXPECT_TRUE(engine.QuitRequested());
     EXPECT_GT(Sent("game/over"), overs);
     NetworkManager::WaitForIdle(std::chrono::milliseconds(2000));
@@ -377,6 +439,87 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
         EXPECT_EQ(entry.text.find(kPupilPassword), std::string::npos) << entry.text;
         EXPECT_EQ(entry.text.find(NetworkManager::uuid), std::string::npos) << entry.text;
         EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+    }
+}
+
+// The server stops and starts again during a visit: the login tells the pupil and works once
+// the server is back; the stage cleared while it is down waits on the tablet, the result says so,
+// and the record reaches the server once with the next request that gets through.
+TEST_F(PupilVisitScenarioTest, TheServerStoppedAndStartedAgainLosesNothingAndTellsThePupil) {
+    const int port = server->Port();
+    auto restartServer = [&] {
+        server = std::make_unique<SorvaneTests::ServeProcess>(
+            SORVANE_GAME_SERVER_EXE, std::vector<std::string>{"--port", std::to_string(port), "--db", db},
+            serverLog);
+        ASSERT_TRUE(server->Running()) << server->FirstLine() << SorvaneTests::ReadFile(serverLog);
+    };
+    ASSERT_FALSE(SceneFile::Load(engine, "Scenes/Application").empty());
+    ASSERT_TRUE(
+        RunUntil([] { return SvScene_Lobby::Instance() && KScene::Current() == SvScene_Lobby::Instance(); }));
+    SvScene_Lobby* lobby = SvScene_Lobby::Instance();
+    RunSeconds(1.2f);
+    LogInPanel* login = engine.FindObjectsOfType<LogInPanel>().at(0);
+
+    // No server: the last attempt fails, the screen says so, the buttons work again.
+    server->Stop();
+    Type(*login->idInput.Get(), kPupilId);
+    Type(*login->passwordInput.Get(), kPupilPassword);
+    TapNode(login->loginButton->GetNode());
+    ASSERT_TRUE(RunUntil([&] { return login->errorObject->ActiveInHierarchy(); }));
+    EXPECT_EQ(login->errorText->text, NetworkManager::LoginUnreachableMessage);
+    EXPECT_EQ(Sent("game/login"), 61);
+    Snapshot("login-server-unreachable");
+    restartServer();
+    TapNode(login->loginButton->GetNode());
+    ASSERT_TRUE(RunUntil([&] { return !login->GetNode().ActiveInHierarchy(); }));
+    EXPECT_EQ(Sent("game/login"), 62);
+
+    TapButton("OnClick_GameStart");
+    ASSERT_TRUE(RunUntil([] { return NetworkManager::isLogin; }));
+    TapButton("OnClick_GradeSelect", 3);
+    TapButton("OnClick_LobbyButton", 1);
+    TapButton("OnClick_MainStage", 2);
+    TapButton("OnClick_SubStage", 4);
+    ASSERT_TRUE(RunUntil([&] { return Match() && KScene::Current() == Match(); }, 200));
+    RunSeconds(1.2f);
+    TapButton("OnClick_OK");
+    ASSERT_TRUE(Match()->IsGameStart());
+
+    // The server stops during the match: the record of the stage waits on the tablet.
+    server->Stop();
+    backend.SetFrameSeconds(0.25f);
+    SvPopup_Result* result = Match()->Setting.Popup_Result.Get();
+    ASSERT_TRUE(RunUntil([&] { return result->GetNode().ActiveInHierarchy(); }, 1000));
+    backend.SetFrameSeconds(1.0f / 60);
+    ASSERT_NE(result->PendingSaveNote.Get(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return result->PendingSaveNote->ActiveInHierarchy(); }, 600))
+        << "the result says the record goes later";
+    RunSeconds(0.5f);
+    Snapshot("result-record-waits");
+    ASSERT_EQ(ProgressOutbox::Entries().size(), 1u);
+    EXPECT_EQ(ProgressOutbox::Entries()[0].record,
+              (ProgressOutbox::Record{std::to_string(userNo), kPupilId, 3, 2, 4}));
+    EXPECT_TRUE(SorvaneServer::GameServer(db).ListProgress(userNo).empty());
+
+    // The server is back: the next heartbeat gets through and the record follows it, once.
+    restartServer();
+    const int saves = Sent("game/prog/save");
+    backend.SetFrameSeconds(0.5f);
+    ASSERT_TRUE(RunUntil([] { return ProgressOutbox::Entries().empty(); }, 200));
+    backend.SetFrameSeconds(1.0f / 60);
+    ASSERT_TRUE(RunUntil([&] { return !result->PendingSaveNote->ActiveInHierarchy(); }, 10));
+    EXPECT_EQ(Sent("game/prog/save"), saves + 1);
+    auto progress = SorvaneServer::GameServer(db).ListProgress(userNo);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].grade, 3);
+    EXPECT_EQ(progress[0].stageNum, 2);
+    EXPECT_EQ(progress[0].level, 4);
+
+    TapButton("OnClick_Exit");
+    ASSERT_TRUE(RunUntil([&] { return KScene::Current() == lobby; }, 200));
+    for (const LogEntry& entry : log->Entries()) {
+        EXPECT_EQ(entry.text.find(kPupilPassword), std::string::npos) << entry.text;
+        EXPECT_EQ(entry.text.find(NetworkManager::uuid), std::string::npos) << entry.text;
     }
 }
 

@@ -14,6 +14,10 @@ declare -A at=(
     [sub_stage1]="320 620"   # Lobby/SvScene_Lobby: Canvas/Popups/Popup_SubStageSelect/Panel/SubStage1 ("1판")
     [start]="960 761"        # Match/SvScene_MainGame: PostMainGame/Popup_Start/Panel/StartButton ("시작!")
     [result_exit]="960 969"  # Match/SvScene_MainGame: PostMainGame/Popup_Result/Buttons/ExitButton ("로비로")
+    [sound]="190 980"        # Lobby/SvScene_Lobby: Canvas/PostLobby/SoundButton ("소리")
+    [sound_close]="960 840"  # Shell/SoundPanel: Overlay/Panel/Close ("닫기")
+    [quit_yes]="745 735"     # KWindow_MessageBox: Panel/Buttons/Yes ("예")
+    [quit_no]="1175 735"     # KWindow_MessageBox: Panel/Buttons/No ("아니요")
 )
 # How a script knows a screen is up: a reference pixel, its colour (r g b) and a tolerance. Each
 # point lies where the screen before shows another colour.
@@ -26,6 +30,8 @@ declare -A look=(
     [sub_stage]="200 560 255 180 72 30"    # SvScene_Lobby: Popup_SubStageSelect/Panel/SubStage1, orange
     [match_start]="960 800 87 189 56 30"   # SvScene_MainGame: Popup_Start/Panel/StartButton, green
     [result]="960 1000 92 194 60 30"       # SvScene_MainGame: Popup_Result/Buttons/ExitButton, green
+    [sound_panel]="660 400 79 142 238 40"  # Shell/SoundPanel: Overlay/Panel/Music, blue
+    [quit_question]="745 770 92 194 60 30" # KWindow_MessageBox: Panel/Buttons/Yes, green
 )
 
 press() { # a name of the table "at"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real game in a real window under Xvfb, played as a pupil against the reference game server:
-# the guest login, the lobby, grade 3, main stage 1, sub stage 1, a few taps on the board, the
-# whole 180-second match (in real time), the result popup, back to the lobby and "게임 종료".
+# the guest login, the lobby and its sound panel, grade 3, main stage 1, sub stage 1, a few taps on
+# the board, the window's close button answered "아니요", the whole 180-second match (in real
+# time), the result popup, back to the lobby and "게임 종료" answered "예".
 # Each screen is waited for by a probe colour, screenshotted and checked loosely (it differs from
 # the screen before, Korean text is drawn, the board is full of fruit, the result panel is
 # there); the music is checked through SDL's disk audio driver, the requests through the
@@ -14,7 +15,8 @@
 #
 # The game talks to 127.0.0.1:18642, the address local builds are made with, so the server must
 # get that port. Screenshots, the game's log and the server's log stay in the output folder.
-# SORVANE_RENDERER picks the renderer (default here: software).
+# SORVANE_RENDERER picks the renderer (default here: software). X11_CLOSE_REQUEST names the program
+# that presses the window's close button (tests/support/X11CloseRequest.cpp; ctest sets it).
 set -u
 
 # Regions looked at (reference x y w h) and the result panel's colour.
@@ -48,6 +50,8 @@ source "$here/game_screens.sh"
 
 if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
     require_tools xvfb-run xdotool import convert compare sox || exit 1
+    [ -x "${X11_CLOSE_REQUEST:-}" ] ||
+        { echo "$test_name: X11_CLOSE_REQUEST names no program to press the window's close button" >&2; exit 1; }
     [ -x "$bin" ] || { echo "$test_name: $bin is not an executable" >&2; exit 1; }
     [ -x "$server_bin" ] || { echo "$test_name: $server_bin is not an executable" >&2; exit 1; }
     [ -f "$build_assets/Resources/DataInfo/QuizTable.bytes" ] ||
@@ -104,6 +108,8 @@ export SORVANE_ASSETS="$build_assets:$source_root/assets"
 export SORVANE_RENDERER="${SORVANE_RENDERER:-software}"
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$audio"
+# What the game keeps on the device (sound settings, unsent records) starts empty, in $work.
+export XDG_DATA_HOME="$work/data"
 
 : >"$log"
 "$bin" >"$log" 2>&1 &
@@ -123,6 +129,7 @@ give_up() {
     exit 1
 }
 find_game_window || give_up "no window named Sorvane"
+game_window=$(xdotool search --onlyvisible --name '^Sorvane$' | head -1)
 
 # ---- playing ----------------------------------------------------------------------------------
 shots=()
@@ -155,6 +162,11 @@ audio_bytes() { stat -c %s "$audio" 2>/dev/null || echo 0; }
 await_screen login login 30
 press guest
 await_screen lobby lobby 15
+# The sound button opens the sound panel over the lobby; "닫기" closes it again.
+press sound
+await_screen sound-panel sound_panel 10
+press sound_close
+await_screen lobby-sound-closed lobby 10
 press game_start
 await_screen grade-popup grade 10
 press grade3
@@ -209,6 +221,13 @@ match_audio_to=$(audio_bytes)
 note "board: $scored of $tapped taps scored"
 [ "$scored" -ge 1 ] || fail "none of $tapped taps on the board scored"
 
+# The window's close button during the match asks first; "아니요" goes on playing.
+"$X11_CLOSE_REQUEST" "$game_window" || fail "the close request could not be sent"
+await_screen quit-question-match quit_question 10
+press quit_no
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || give_up "the game ended although the question was answered 아니요"
+
 # The match runs its 180 seconds on the engine's clock; slow frames may stretch it.
 await_screen result result 300
 match_audio_end=$(audio_bytes)
@@ -220,6 +239,9 @@ await_screen lobby-again lobby 15
 count_requests() { grep -c " POST /api/$1 " "$server_log"; }
 over_before_quit=$(count_requests game/over)
 press game_finish
+# "정말 끝낼까요?": "예" ends the game.
+await_screen quit-question quit_question 10
+press quit_yes
 status_code=""
 for ((i = 0; i < 100; i++)); do
     kill -0 "$pid" 2>/dev/null || break

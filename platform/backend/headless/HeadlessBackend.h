@@ -39,6 +39,8 @@ public:
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 100000);
     // The main loop: steps until the engine is asked to quit (or `maxFrames`, when positive).
     void Run(int maxFrames = 0);
+    // What the window's close button does in the windowed backends.
+    void PressWindowClose() { engine_.RequestClose(); }
 
     // Draws the render system's last frame (step at least once first) at `width` x `height`
     // pixels, letterboxed like a window, and writes it as a PNG. False, with a log line, when

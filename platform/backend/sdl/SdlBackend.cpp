@@ -75,6 +75,9 @@ bool SdlBackend::Open() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's close button is a request the game may answer with a question; SDL_QUIT
+    // then only comes from the system (a signal, the session ending), which quits at once.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             Log::Error(std::string("SdlBackend: no video display: ") + SDL_GetError());
@@ -269,6 +272,9 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        engine_.RequestClose();
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         minimised_ = true;

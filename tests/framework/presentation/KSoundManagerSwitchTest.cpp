@@ -50,6 +50,44 @@ TEST_F(KSoundManagerSwitchTest, WithTheSwitchOffNothingPlaysAndOnlyTheTwoStandar
     EXPECT_EQ(Plays().size(), 2u);
 }
 
+using KSoundManagerPlayerSwitchTest = KSoundManagerTestFixture;
+
+// The player's own switches: music off stops it and keeps the track asked for (the last one,
+// when several are asked meanwhile) to start when it is on again; effects off play nothing.
+TEST_F(KSoundManagerPlayerSwitchTest, MusicAndEffectsSwitchOffApartAndMusicComesBackWhereItWasLeft) {
+    manager->PlayBGM("18. InGame", true, false);
+    manager->PlayEnvBGM("Rain", 1);
+    ASSERT_TRUE(Ch(Music).isPlaying());
+    manager->SetMusicOn(false);
+    EXPECT_FALSE(manager->MusicOn());
+    EXPECT_FALSE(Ch(Music).isPlaying());
+    EXPECT_FALSE(Ch(Ambient1).isPlaying()) << "ambient sounds go with the music";
+    EXPECT_FALSE(manager->PlayEnvBGM("Wind", 1));
+    EXPECT_TRUE(manager->PlayEffectSync("DestroyBlock", 1, 0)) << "effects stay on";
+
+    const std::size_t before = Plays().size();
+    manager->PlayBGM("18. Lobby", true, false);
+    manager->PlayBGM("MainBGM", false, false);
+    EXPECT_EQ(Plays().size(), before) << "nothing plays while music is off";
+    manager->SetMusicOn(true);
+    ASSERT_EQ(Plays().size(), before + 1);
+    EXPECT_EQ(Plays().back().clipPath, "Sound/BGM/MainBGM");
+    EXPECT_FALSE(Ch(Music).loop) << "with the loop flag it was asked with";
+    EXPECT_FLOAT_EQ(Ch(Music).volume, 0.3f);
+    manager->PlayBGM("MainBGM", true, false);
+    EXPECT_EQ(Plays().size(), before + 1) << "the same music is not restarted";
+
+    manager->SetEffectsOn(false);
+    EXPECT_FALSE(manager->PlayEffectSync("DestroyBlock", 1, 0));
+    Task<KSoundManager::ClipPtr> later = manager->PlayEffectAsync("ButtonClick3", 1, 0);
+    backend.RunSeconds(1);
+    ASSERT_TRUE(later.IsCompleted());
+    EXPECT_FALSE(later.Result());
+    EXPECT_EQ(Plays().size(), before + 1);
+    manager->SetEffectsOn(true);
+    EXPECT_TRUE(manager->PlayEffectSync("DestroyBlock", 1, 0));
+}
+
 TEST(KEngineBaseTest, SettingsHaveTheirDefaultsAndTheApiAddressFollowsTheServerAddress) {
     EXPECT_FALSE(KEngineBase::GameRelease);
     EXPECT_TRUE(KEngineBase::Sound);

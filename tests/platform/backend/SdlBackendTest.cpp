@@ -240,7 +240,30 @@ TEST_F(SdlBackendTest, TextInputRunsWhileAFieldHasFocusAndTypedTextReachesIt) {
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+// The window's close button is the engine's close request: a close handler may keep the window
+// open (to ask first); without one it quits. The system's own quit ends the loop regardless.
+TEST_F(SdlBackendTest, TheCloseButtonAsksTheEnginesCloseHandler) {
+    int asked = 0;
+    engine.SetCloseHandler([&] {
+        ++asked;
+        return false;
+    });
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    Push(close);
+    EXPECT_TRUE(backend->RunFrame());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(engine.QuitRequested());
+
+    engine.SetCloseHandler(nullptr);
+    Push(close);
+    EXPECT_FALSE(backend->RunFrame());
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
 TEST_F(SdlBackendTest, AQuitEventEndsTheLoop) {
+    engine.SetCloseHandler([] { return false; }); // not asked: the system ends the program
     EXPECT_TRUE(backend->RunFrame());
     PushType(SDL_QUIT);
     EXPECT_FALSE(backend->RunFrame());

@@ -1,6 +1,8 @@
 // The order of component calls around activation, frames and destruction.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,36 @@ TEST(EngineTeardown, DisablesAndDestroysEverything) {
     g_calls = nullptr;
     EXPECT_EQ(calls, (Calls{"a:disable", "a:destroy"}));
     EXPECT_EQ(Engine::Current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A close request quits unless the close handler keeps the window; a handler that fails quits.
+TEST(EngineCloseRequestTest, TheCloseHandlerDecidesAndAFailingOneQuits) {
+    struct Case {
+        const char* name;
+        std::function<bool()> handler;
+        bool quits;
+    };
+    const std::vector<Case> cases = {
+        {"no handler", nullptr, true},
+        {"handler lets it close", [] { return true; }, true},
+        {"handler asks first", [] { return false; }, false},
+        {"handler fails", []() -> bool { throw std::runtime_error("broken"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        int quits = 0;
+        engine.AddQuitListener([&] { ++quits; });
+        engine.SetCloseHandler(c.handler);
+        engine.RequestClose();
+        EXPECT_EQ(engine.QuitRequested(), c.quits);
+        engine.RequestClose();
+        EXPECT_EQ(quits, c.quits ? 1 : 0) << "quit listeners run once";
+    }
 }
 
 } // namespace

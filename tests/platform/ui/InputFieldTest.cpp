@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/TypeRegistry.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
@@ -136,15 +137,47 @@ TEST_F(InputFieldTest, TypingAndEditingKeys) {
     EXPECT_EQ(id.field->GetText(), "Xa<color=red>");
 }
 
-TEST_F(InputFieldTest, EnterEndsTheEditOnce) {
+TEST_F(InputFieldTest, EnterEndsTheEditOnceAndSubmitsIt) {
+    std::vector<std::string> submits;
+    id.field->onSubmit.AddListener([&](const std::string& s) { submits.push_back(s); });
     Focus(id);
     TypeText("pupil01");
     PressKey(KeyEnter);
     Step();
     EXPECT_EQ(InputField::Focused(), nullptr);
     EXPECT_EQ(ends, std::vector<std::string>{"pupil01"});
+    EXPECT_EQ(submits, std::vector<std::string>{"pupil01"});
+    // Losing the focus otherwise ends an edit without submitting it.
+    Focus(id);
     Tap({200, 200});
-    EXPECT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends.size(), 2u);
+    EXPECT_EQ(submits.size(), 1u);
+}
+
+// A button that keeps the keyboard with the field (the show-password button) leaves the focus
+// where it was, so what is typed next still goes into the field; any other button takes it.
+TEST_F(InputFieldTest, AButtonThatKeepsTheInputFocusLeavesTheFieldFocused) {
+    Node* keeping = UiNode("Eye", nullptr, {120, 120}, {500, 0});
+    keeping->AddComponent<Image>();
+    Button* eye = keeping->AddComponent<Button>();
+    eye->keepsInputFocus = true;
+    int clicks = 0;
+    eye->AddListener([&] { ++clicks; });
+    Node* plain = UiNode("Other", nullptr, {120, 120}, {-500, 0});
+    plain->AddComponent<Image>();
+    plain->AddComponent<Button>();
+    Step();
+
+    Focus(password);
+    TypeText("ab");
+    Tap({960 + 500, 540});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(InputField::Focused(), password.field);
+    TypeText("c");
+    Step();
+    EXPECT_EQ(password.field->GetText(), "abc") << "nothing typed around the press is lost";
+    Tap({960 - 500, 540});
+    EXPECT_EQ(InputField::Focused(), nullptr);
 }
 
 TEST_F(InputFieldTest, PasswordsAreMaskedPerCharacter) {

@@ -54,6 +54,7 @@ TEST_F(NetworkManagerHostileServer, ADroppedKeptAliveConnectionReachesTheServerO
     SorvaneTests::DroppingHttpServer dropping([](int number, const std::string&) { return number == 1; });
     NetworkManager::SetServerUrl(dropping.Url());
     NetworkManager::userNo = "9";
+    NetworkManager::isLogin = true; // stage records go for a login the server knows
     NetworkManager::QuitGame(false);
     Settle();
     ASSERT_EQ(dropping.Count("game/over"), 1);
@@ -112,6 +113,7 @@ TEST_F(NetworkManagerHostileServer, RepliesNestedTooDeeplyAreRefusedWithALogLine
     // A reply as deep as the limit is still read.
     canned.Answer("game/prog/save", 200, R"({"code": 1, "data": )" + Nested(63) + "}");
     Kavro::LogCapture kept;
+    NetworkManager::isLogin = true;
     NetworkManager::StageClear(3, 2, 5);
     Settle();
     EXPECT_TRUE(kept.Contains("NetworkManager.StageClear: {\"code\":1"));

@@ -126,9 +126,12 @@ TEST_F(NetworkManagerReferenceServer, AServerThatFailsEveryRequestReceivesSixtyO
     Settle();
     NetworkManager::Login();
     Settle();
+    // A stage record goes out only for a login the server knows.
+    NetworkManager::userNo = "1";
+    NetworkManager::isLogin = true;
     NetworkManager::StageClear(1, 1, 1);
     Settle();
-    NetworkManager::userNo = "1";
+    NetworkManager::isLogin = false;
     NetworkManager::QuitGame(false);
     Settle();
     backend.StepFrames(30);
@@ -141,7 +144,8 @@ TEST_F(NetworkManagerReferenceServer, AServerThatFailsEveryRequestReceivesSixtyO
          {"/api/game/login", "/api/game/userInfo", "/api/game/prog/save", "/api/game/over"})
         EXPECT_EQ(count["paths"].value(path, 0), 61) << path << " " << count.dump();
     EXPECT_FALSE(NetworkManager::isLogin);
-    EXPECT_TRUE(NetworkManager::isLoginning) << "a login that never gets an answer keeps the buttons idle";
+    EXPECT_FALSE(NetworkManager::isLoginning) << "a login that never gets an answer gives the buttons back";
+    EXPECT_EQ(errorText->text, NetworkManager::LoginUnreachableMessage);
     EXPECT_FALSE(popup->IsOpen());
     NetworkManager::userNo.clear();
     DropClient();

@@ -176,23 +176,24 @@ TEST_F(NetworkManagerReplies, UserInfoStepsSetTheLoginThePeriodAndTheLastStage) 
         bool stageSet; // grade index 2, main stage index 1, sub stage popup shown
         bool guest;
         const char* logged; // a fragment of the failure line, or null
+        int knownGrade = 0; // the grade the lobby's badge may show
     };
     const std::string data = R"("data": {"userNo": "17", "uuid": "u-17", "isGuest": false})";
     const std::vector<Case> cases = {
         {"everything",
          R"({"code": 1, )" + data +
              R"(, "startTime": "22:00", "endTime": "06:00", "lastGrade": 3, "lastStage": 2})",
-         true, true, false, nullptr},
+         true, true, false, nullptr, 3},
         {"no startTime",
          R"({"code": 1, )" + data + R"(, "endTime": "06:00", "lastGrade": 3, "lastStage": 2})", false, true,
-         false, nullptr},
+         false, nullptr, 3},
         {"no endTime",
          R"({"code": 1, )" + data + R"(, "startTime": "22:00", "lastGrade": 3, "lastStage": 2})", false, true,
-         false, nullptr},
+         false, nullptr, 3},
         {"lastStage 0",
          R"({"code": 1, )" + data +
              R"(, "startTime": "22:00", "endTime": "06:00", "lastGrade": 3, "lastStage": 0})",
-         true, false, false, nullptr},
+         true, false, false, nullptr, 3},
         {"no last stage, guest", R"({"code": 1, "data": {"userNo": "17", "uuid": "u-17", "isGuest": true}})",
          false, false, true, nullptr},
         {"one-digit end hour",
@@ -230,6 +231,7 @@ TEST_F(NetworkManagerReplies, UserInfoStepsSetTheLoginThePeriodAndTheLastStage) 
         EXPECT_EQ(SvNetDataCenter::Grade, c.stageSet ? eGrade::Es3 : eGrade::Es1);
         EXPECT_EQ(SvNetDataCenter::MainStage, c.stageSet ? eMainStage::Stage2 : eMainStage::None);
         EXPECT_EQ(lobby->Setting.IsShown(Popup::SubStageSelect), c.stageSet);
+        EXPECT_EQ(NetworkManager::knownGrade, c.knownGrade);
         if (c.logged) {
             EXPECT_TRUE(log.Contains("NetworkManager.Login")) << c.logged;
             EXPECT_TRUE(log.Contains(c.logged));
@@ -296,13 +298,18 @@ TEST_F(NetworkManagerReplies, QuitGameBeforeAnyUserInformationSendsNothing) {
 
 TEST_F(NetworkManagerReplies, StageClearSendsTheStageAndLogsTheReplyWithoutItsUuid) {
     NetworkManager::userNo = "9";
+    NetworkManager::isLogin = true;
     canned.Answer("game/prog/save", 200, R"({"code": 1, "data": {"uuid": "secret-uuid"}, "note": "저장됨"})");
     Kavro::LogCapture log;
     NetworkManager::StageClear(3, 2, 5);
     Settle();
     ASSERT_EQ(canned.Count("game/prog/save"), 1);
-    EXPECT_EQ(canned.Requests().back().fields,
-              (Fields{{"userNo", "9"}, {"gameNo", "2"}, {"grade", "3"}, {"stageNum", "2"}, {"level", "5"}}));
+    EXPECT_EQ(canned.Requests().back().fields, (Fields{{"userNo", "9"},
+                                                       {"gameNo", "2"},
+                                                       {"grade", "3"},
+                                                       {"stageNum", "2"},
+                                                       {"level", "5"},
+                                                       {"uuid", ""}}));
     EXPECT_TRUE(log.Contains("NetworkManager.StageClear"));
     EXPECT_TRUE(log.Contains(R"("note":"저장됨")"));
     EXPECT_TRUE(log.Contains(R"("uuid":"***")"));
@@ -352,7 +359,9 @@ TEST_F(NetworkManagerReplies, RepliesThatCannotBeReadAreLoggedAndChangeNothingMo
         EXPECT_FALSE(popup->IsOpen());
         if (op == "AndroidLogin") {
             EXPECT_TRUE(loginNode->ActiveSelf());
-            EXPECT_TRUE(NetworkManager::isLoginning) << "an unread login reply leaves the buttons idle";
+            EXPECT_FALSE(NetworkManager::isLoginning) << "an unread login reply gives the buttons back";
+            EXPECT_TRUE(errorObject->ActiveSelf());
+            EXPECT_EQ(errorText->text, NetworkManager::LoginUnreachableMessage);
         }
         if (op == "Login" && c.body.find("lastGrade") != std::string::npos) {
             EXPECT_EQ(SvNetDataCenter::MainStage, eMainStage::None);

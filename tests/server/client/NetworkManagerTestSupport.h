@@ -27,6 +27,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "server/NetworkManager.h"
+#include "tests/support/DeviceStoreFolder.h"
 #include "tests/support/ServeProcess.h"
 
 namespace NetworkManagerTests {
@@ -46,7 +47,13 @@ inline void StartOperation(const std::string& op, int grade = 1, int stage = 1, 
     if (op == "AndroidLogin") NetworkManager::AndroidLogin(true);
     if (op == "Login") NetworkManager::Login();
     if (op == "QuitGame") NetworkManager::QuitGame(false);
-    if (op == "StageClear") NetworkManager::StageClear(grade, stage, level);
+    if (op == "StageClear") {
+        // The result popup comes only after the user information: a stage record is sent for a
+        // login the server knows.
+        const bool loggedIn = std::exchange(NetworkManager::isLogin, true);
+        NetworkManager::StageClear(grade, stage, level);
+        NetworkManager::isLogin = loggedIn;
+    }
 }
 
 class CannedServer {
@@ -248,6 +255,7 @@ protected:
         passwordInput->SetText(password);
     }
 
+    SorvaneTests::DeviceStoreFolder device;
     CannedServer canned;
     Kavro::Engine engine;
     Kavro::HeadlessBackend backend{engine};
