@@ -11,6 +11,7 @@
 #include "tools/sorvane-game-server/RequestOriginGuard.h"
 #include "tools/sorvane-game-server/StaticFiles.h"
 #include "tools/sorvane-game-server/TextRules.h"
+#include "tools/sorvane-game-server/teacher/TeacherPages.h"
 
 namespace SorvaneServer {
 
@@ -73,7 +74,10 @@ int GameHttpServer::Start() {
         throw std::invalid_argument("listening on " + _options.host +
                                     " reaches beyond this machine; that needs --allow-remote");
     HttpConnectionHooks hooks;
-    hooks.isSlow = [failAll = _options.failAll](std::string_view path) { return !failAll && path == kLoginPath; };
+    // The teacher's page hashes passwords too (logins, new pupils); its traffic is small.
+    hooks.isSlow = [failAll = _options.failAll, teacher = _options.teacher != nullptr](std::string_view path) {
+        return !failAll && (path == kLoginPath || (teacher && TeacherPages::IsTeacherPath(path)));
+    };
     hooks.refusalBody = [](int status, std::string_view path) { return MakeHttpErrorBody(status, path).dump(); };
     hooks.log = [this](const std::string& line) { Log(line); };
     HttpFramingLimits& framing = _options.limits.framing;
@@ -103,6 +107,7 @@ bool GameHttpServer::Guard(const httplib::Request& request, httplib::Response& r
 
 void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     try {
+        if (ServeTeacher(request, response)) return;
         if (ServeStatic(request, response)) return;
         if (_options.failAll) {
             if (request.method == "GET" && request.path == kCountPath)
@@ -129,6 +134,19 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
         response.set_content(MakeHttpErrorBody(500, request.path).dump(), kJson);
         Log(RequestName(request) + " http=500 error: " + TextRules::ForLog(error.what(), 300));
     }
+}
+
+bool GameHttpServer::ServeTeacher(const httplib::Request& request, httplib::Response& response) {
+    if (!_options.teacher || !TeacherPages::IsTeacherPath(request.path)) return false;
+    const TeacherResponse reply = _options.teacher->Handle(
+        {request.method, request.path, request.get_header_value("Cookie"), request.body, request.remote_addr,
+         request.get_header_value("Host")});
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    response.set_content(reply.body, reply.contentType);
+    Log(RequestName(request) + " http=" + std::to_string(reply.status) +
+        " teacher=" + (reply.teacherNo > 0 ? std::to_string(reply.teacherNo) : std::string("-")));
+    return true;
 }
 
 void GameHttpServer::FailRequest(const httplib::Request& request, httplib::Response& response) {

@@ -64,8 +64,12 @@ public:
     // "game/over": a heartbeat or the end of play; keeps the session alive and counts it.
     GameReply GameOver(std::int64_t userNo, int gameNo, std::string_view uuid);
 
-private:
+    // Seconds since 1970 by the server's clock (the settings' clock when given).
     std::int64_t Now() const;
+    // The store, for the teacher's page (tools/sorvane-game-server/teacher/).
+    GameStore& Store() const { return *_store; }
+
+private:
     // Sessions last seen before this are expired.
     std::int64_t LiveSince() const;
 

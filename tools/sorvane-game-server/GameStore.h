@@ -16,6 +16,8 @@
 
 namespace SorvaneServer {
 
+class SqlConnectionPool;
+
 // What a login needs of an account.
 struct LoginRecord {
     std::int64_t userNo = 0;
@@ -55,13 +57,17 @@ public:
     // The user of a session last seen at or after `liveSince`, which is then seen at `now`.
     virtual std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now,
                                                   std::int64_t liveSince) = 0;
-    // Counts a heartbeat on `userNo`'s own session when it is live; false otherwise.
+    // Counts a heartbeat on `userNo`'s own session when it is live, and marks the minute as
+    // played for a pupil's account; false otherwise.
     virtual bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now,
                            std::int64_t liveSince) = 0;
     // In one durable transaction: records the cleared stage and makes it the last played, only
     // for a pupil's account (not the guest, not locked) with a session seen at or after
     // `liveSince`. False, with nothing written, otherwise.
     virtual bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) = 0;
+
+    // The store's connections, for the teacher's page's own statements on the same database.
+    virtual SqlConnectionPool& Connections() = 0;
 };
 
 struct GameStoreOptions {

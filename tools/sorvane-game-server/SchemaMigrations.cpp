@@ -53,6 +53,51 @@ CREATE INDEX IF NOT EXISTS progress_by_user ON progress(user_no, id);
 )sql"},
     // A save needs a live login of its user: found by user and last activity.
     {2, "CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user_no, last_seen_at);"},
+    // The teacher's page: teachers and their classes (a pupil's account may belong to one), the
+    // minutes in which a pupil's game sent a heartbeat (play time), teacher sessions by the hash
+    // of their id, and the record of every change a teacher made. Numbered from 20: 3..19 are
+    // kept for the server's hardening.
+    {20, R"sql(
+CREATE TABLE teachers (
+    teacher_no    {{serial}},
+    login_id      TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    name          TEXT NOT NULL DEFAULT '',
+    created_at    BIGINT NOT NULL
+);
+CREATE TABLE classes (
+    class_id    {{serial}},
+    teacher_no  BIGINT NOT NULL REFERENCES teachers(teacher_no),
+    name        TEXT NOT NULL,
+    school_year INTEGER NOT NULL,
+    created_at  BIGINT NOT NULL
+);
+CREATE INDEX classes_by_teacher ON classes(teacher_no, class_id);
+ALTER TABLE accounts ADD COLUMN class_id BIGINT REFERENCES classes(class_id);
+CREATE INDEX accounts_by_class ON accounts(class_id, login_id);
+CREATE TABLE play_minutes (
+    user_no BIGINT NOT NULL REFERENCES accounts(user_no),
+    minute  BIGINT NOT NULL,
+    PRIMARY KEY (user_no, minute)
+);
+CREATE TABLE teacher_sessions (
+    id_hash      TEXT PRIMARY KEY,
+    teacher_no   BIGINT NOT NULL REFERENCES teachers(teacher_no),
+    csrf_key     TEXT NOT NULL,
+    created_at   BIGINT NOT NULL,
+    last_seen_at BIGINT NOT NULL
+);
+CREATE INDEX teacher_sessions_by_teacher ON teacher_sessions(teacher_no, last_seen_at);
+CREATE TABLE audit_log (
+    id         {{serial}},
+    teacher_no BIGINT NOT NULL REFERENCES teachers(teacher_no),
+    action     TEXT NOT NULL,
+    detail     TEXT NOT NULL DEFAULT '',
+    client     TEXT NOT NULL DEFAULT '',
+    at         BIGINT NOT NULL
+);
+CREATE INDEX audit_log_by_teacher ON audit_log(teacher_no, id);
+)sql"},
 };
 
 std::string WithSerial(std::string sql, std::string_view serial) {

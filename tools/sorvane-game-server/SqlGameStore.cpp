@@ -144,7 +144,13 @@ bool SqlGameStore::Heartbeat(std::string_view uuid, std::int64_t userNo, std::in
         "UPDATE sessions SET last_seen_at = ?3, heartbeats = heartbeats + 1 "
         "WHERE uuid = ?1 AND user_no = ?2 AND last_seen_at >= ?4",
         {std::string(uuid), userNo, now, liveSince});
-    return updated.affected > 0;
+    if (updated.affected == 0) return false;
+    // Play time is the number of minutes with a heartbeat; two tablets of one pupil count once.
+    connection->Query("INSERT INTO play_minutes (user_no, minute) SELECT ?1, ?2 "
+                      "WHERE EXISTS (SELECT 1 FROM accounts WHERE user_no = ?1 AND is_guest = 0) "
+                      "ON CONFLICT (user_no, minute) DO NOTHING",
+                      {userNo, now / 60});
+    return true;
 }
 
 bool SqlGameStore::SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) {

@@ -23,6 +23,7 @@ public:
     std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now, std::int64_t liveSince) override;
     bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;
     bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) override;
+    SqlConnectionPool& Connections() override { return *_pool; }
 
 protected:
     explicit SqlGameStore(std::unique_ptr<SqlConnectionPool> pool) : _pool(std::move(pool)) {}
