@@ -113,6 +113,12 @@ int LatestSchemaVersion() {
     return std::end(kMigrations)[-1].version;
 }
 
+std::vector<int> KnownSchemaVersions() {
+    std::vector<int> versions;
+    for (const Migration& migration : kMigrations) versions.push_back(migration.version);
+    return versions;
+}
+
 int ApplySchemaMigrations(SqlConnection& connection, long long now) {
     SqlTransaction transaction(connection, true);
     connection.LockForMigration();

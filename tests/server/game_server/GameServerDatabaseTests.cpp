@@ -59,9 +59,10 @@ TEST_P(GameServerDatabaseTest, MigrationsRunOnceAndOpeningAgainChangesNothing) {
         userNo = first.AddAccount({"pupil01", "pupil-pass", "김하늘", "", 4});
     }
     const auto recorded = Migrations();
-    ASSERT_EQ(recorded.size(), static_cast<std::size_t>(LatestSchemaVersion()));
+    const std::vector<int> known = KnownSchemaVersions();
+    ASSERT_EQ(recorded.size(), known.size());
     for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(recorded[i].first, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(recorded[i].first, known[i]);
         EXPECT_EQ(recorded[i].second, 1'700'000'000);
     }
     GameServer again(_address);
@@ -95,7 +96,7 @@ TEST_P(GameServerDatabaseTest, TwoServersStartingAtOnceOnAnEmptyDatabaseBothServ
     ASSERT_TRUE(serverA->Running()) << SorvaneTests::ReadFile(logA);
     ASSERT_TRUE(serverB->Running()) << SorvaneTests::ReadFile(logB);
 
-    EXPECT_EQ(Migrations().size(), static_cast<std::size_t>(LatestSchemaVersion()));
+    EXPECT_EQ(Migrations().size(), KnownSchemaVersions().size());
     EXPECT_EQ(Connect()->Query("SELECT COUNT(*) FROM accounts WHERE login_id = 'guest'").Int(0, 0), 1);
     // A login on one process is a session on the other: nothing lives in the processes.
     httplib::Client clientA("127.0.0.1", serverA->Port());

@@ -21,11 +21,16 @@ std::string_view Trim(std::string_view text) {
 // The fields of one line, or none when a quote is left open.
 std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
     std::vector<std::string> fields;
-    char separator = ' ';
-    if (line.find('\t') != std::string_view::npos)
-        separator = '\t';
-    else if (line.find(',') != std::string_view::npos)
-        separator = ',';
+    // Tabs (cells copied from a spreadsheet) over commas over spaces, looking outside quotes only.
+    bool quoted = false, tab = false, comma = false;
+    for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted) {
+            tab = tab || c == '\t';
+            comma = comma || c == ',';
+        }
+    }
+    const char separator = tab ? '\t' : comma ? ',' : ' ';
 
     std::size_t at = 0;
     while (true) {

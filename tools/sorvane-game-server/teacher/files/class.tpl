@@ -24,6 +24,6 @@
 <form method="post" action="/teacher/classes/{{CLASS_ID}}/pupils" class="card-form wide" id="add-pupils">
 <input type="hidden" name="csrf" value="{{ADD_TOKEN}}">
 <label>CSV 파일 <input type="file" accept=".csv,.txt,text/csv,text/plain" data-fills="rows"></label>
-<label>명단 <textarea name="rows" id="rows" rows="10" placeholder="kim01, 4&#10;lee02, 4, haru25">{{ADD_TEXT}}</textarea></label>
+<label>명단 <textarea name="rows" id="rows" rows="10" placeholder="kim01, 4&#10;lee02, 4, haru25">{{ADD_TEXT:pre_escape}}</textarea></label>
 <button type="submit">학생 추가</button>
 </form>
