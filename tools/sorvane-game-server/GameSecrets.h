@@ -19,6 +19,9 @@ bool VerifyPassword(const std::string& hash, std::string_view password);
 // Spends the time of one verification without an account, so an unknown id answers as slowly
 // as a wrong password and does not tell which ids exist.
 void VerifyAgainstNobody(std::string_view password);
+// Computes the hash VerifyAgainstNobody checks against (once; later calls return at once), so
+// the first unknown id is no slower than the others.
+void PrepareStandInHash();
 
 // A fresh random session identifier, lower-case UUID-4 text.
 std::string NewSessionUuid();

@@ -44,7 +44,12 @@ GameServer::GameServer(const std::string& databaseAddress, GameServerSettings se
                        const GameStoreOptions& storeOptions)
     : _settings(std::move(settings)) {
     GameSecrets::Initialise();
+    // Made now, so the first login with an unknown id takes no longer than any other.
+    GameSecrets::PrepareStandInHash();
     _store = OpenGameStore(databaseAddress, Now(), storeOptions);
+    LoginThrottle::Clock clockMs;
+    if (_settings.clock) clockMs = [this] { return _settings.clock() * 1000; };
+    _throttle = std::make_unique<LoginThrottle>(*_store, std::move(clockMs), _settings.throttleSleep);
 }
 
 GameServer::~GameServer() = default;
@@ -111,17 +116,31 @@ std::optional<SessionInfo> GameServer::FindSession(std::string_view uuid) const 
     return _store->FindSession(uuid);
 }
 
-GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_view loginPw) {
+GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_view loginPw,
+                            std::string_view clientAddress) {
     if (gameNo != GameNo) return GameReply::Failure(-1, GameTexts::WrongGame);
     if (loginId.empty() || loginPw.empty()) return GameReply::Failure(-1, GameTexts::WrongLogin);
 
     const std::optional<LoginRecord> account = _store->FindLogin(loginId);
+    // Keyed by the id as typed, whether or not it exists, so the wait tells nothing about ids. The
+    // guest's password is no secret and its account is everyone's: only its address counts.
+    std::vector<ThrottleKey> keys;
+    const ThrottleKey accountKey{"pupil-account", std::string(loginId), ThrottleRule::PerAccount()};
+    if (!(account && account->isGuest)) keys.push_back(accountKey);
+    if (!clientAddress.empty())
+        keys.push_back({"pupil-address", std::string(clientAddress), ThrottleRule::PerAddress()});
+    _throttle->WaitBeforeAttempt(keys);
+
     if (!account) {
         GameSecrets::VerifyAgainstNobody(loginPw);
+        _throttle->RecordFailure(keys);
         return GameReply::Failure(-1, GameTexts::WrongLogin);
     }
-    if (!GameSecrets::VerifyPassword(account->passwordHash, loginPw))
+    if (!GameSecrets::VerifyPassword(account->passwordHash, loginPw)) {
+        _throttle->RecordFailure(keys);
         return GameReply::Failure(-1, GameTexts::WrongLogin, account->userNo);
+    }
+    if (!account->isGuest) _throttle->RecordSuccess(accountKey);
     // Only someone who knows the password learns that the account is locked.
     if (account->isLocked) return GameReply::Failure(-2, GameTexts::AccountLocked, account->userNo);
 

@@ -53,8 +53,11 @@ public:
     std::optional<SessionInfo> FindSession(std::string_view uuid) const;
 
     // "game/login": code 1 with data.uuid of a new session; -1 for a wrong id or password (one
-    // text for both, so ids cannot be probed); -2 for a locked account.
-    GameReply Login(int gameNo, std::string_view loginId, std::string_view loginPw);
+    // text for both, so ids cannot be probed); -2 for a locked account. After repeated failures
+    // on the id or from `clientAddress` (empty when unknown) the attempt is held first
+    // (LoginThrottle).
+    GameReply Login(int gameNo, std::string_view loginId, std::string_view loginPw,
+                    std::string_view clientAddress = {});
     // "game/userInfo": code 1 with data.userNo (text), data.uuid, data.isGuest, lastGrade and
     // lastStage (0 when none), and startTime/endTime only when a closed period is set; -1 for
     // an unknown or expired session or a locked account.
@@ -71,6 +74,7 @@ private:
 
     GameServerSettings _settings;
     std::unique_ptr<GameStore> _store;
+    std::unique_ptr<LoginThrottle> _throttle;
 };
 
 } // namespace SorvaneServer

@@ -2,6 +2,7 @@
 // session stays valid, and the clock (tests replace it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,8 @@ struct GameServerSettings {
     std::int64_t sessionIdleSeconds = 12 * 60 * 60;
     // Seconds since 1970; empty means the system clock.
     std::function<std::int64_t()> clock;
+    // How a throttled login is held (LoginThrottle); empty means a real sleep.
+    std::function<void(std::chrono::milliseconds)> throttleSleep;
 };
 
 } // namespace SorvaneServer

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/sorvane-game-server/GameRecords.h"
+#include "tools/sorvane-game-server/LoginThrottle.h"
 
 namespace SorvaneServer {
 
@@ -33,7 +34,7 @@ struct SessionUser {
     int lastStage = 0;
 };
 
-class GameStore {
+class GameStore : public LoginThrottleStore {
 public:
     virtual ~GameStore() = default;
 

@@ -1,5 +1,6 @@
 #include "tools/sorvane-game-server/SchemaMigrations.h"
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,6 +54,17 @@ CREATE INDEX IF NOT EXISTS progress_by_user ON progress(user_no, id);
 )sql"},
     // A save needs a live login of its user: found by user and last activity.
     {2, "CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user_no, last_seen_at);"},
+    // Failed logins per account and per client address (LoginThrottle), shared by every process.
+    {3, R"sql(
+CREATE TABLE login_failures (
+    kind            TEXT NOT NULL,
+    throttle_key    TEXT NOT NULL,
+    failures        BIGINT NOT NULL,
+    last_failure_at BIGINT NOT NULL,
+    PRIMARY KEY (kind, throttle_key)
+);
+CREATE INDEX login_failures_by_age ON login_failures(last_failure_at);
+)sql"},
 };
 
 std::string WithSerial(std::string sql, std::string_view serial) {
@@ -73,15 +85,19 @@ int ApplySchemaMigrations(SqlConnection& connection, long long now) {
     connection.LockForMigration();
     connection.Execute("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
                        "applied_at BIGINT NOT NULL)");
-    const SqlResult found = connection.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-    const std::int64_t applied = found.Int(0, 0);
-    if (applied > LatestSchemaVersion())
+    // Each migration is looked up by its own number: migrations written on separate branches
+    // take numbers from separate ranges, so a database may hold a later one without an earlier.
+    const SqlResult found = connection.Query("SELECT version FROM schema_migrations");
+    std::set<std::int64_t> applied;
+    for (std::size_t row = 0; row < found.rows.size(); ++row)
+        applied.insert(found.Int(row, 0));
+    if (!applied.empty() && *applied.rbegin() > LatestSchemaVersion())
         throw std::runtime_error("the database was made by a newer sorvane-game-server (schema " +
-                                 std::to_string(applied) + ", this program knows " +
+                                 std::to_string(*applied.rbegin()) + ", this program knows " +
                                  std::to_string(LatestSchemaVersion()) + ")");
     int ran = 0;
     for (const Migration& migration : kMigrations) {
-        if (migration.version <= applied) continue;
+        if (applied.count(migration.version)) continue;
         connection.Execute(WithSerial(migration.sql, connection.SerialKeyType()));
         connection.Query("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)",
                          {std::int64_t{migration.version}, std::int64_t{now}});

@@ -164,4 +164,38 @@ bool SqlGameStore::SaveProgress(std::int64_t userNo, const ProgressRecord& recor
     return true;
 }
 
+std::optional<LoginFailures> SqlGameStore::FindLoginFailures(std::string_view kind, std::string_view key) {
+    auto connection = _pool->Take();
+    const SqlResult found = connection->Query(
+        "SELECT failures, last_failure_at FROM login_failures WHERE kind = ?1 AND throttle_key = ?2",
+        {std::string(kind), std::string(key)});
+    if (found.Empty()) return std::nullopt;
+    return LoginFailures{found.Int(0, 0), found.Int(0, 1)};
+}
+
+std::int64_t SqlGameStore::AddLoginFailure(std::string_view kind, std::string_view key, std::int64_t nowMs,
+                                           std::int64_t leakEveryMs, std::int64_t forgetBeforeMs) {
+    auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, false);
+    connection->Query("DELETE FROM login_failures WHERE last_failure_at < ?1", {forgetBeforeMs});
+    // One statement, so failures counted at once by several processes all count.
+    const SqlResult counted = connection->Query(
+        "INSERT INTO login_failures (kind, throttle_key, failures, last_failure_at) VALUES (?1, ?2, 1, ?3) "
+        "ON CONFLICT (kind, throttle_key) DO UPDATE SET "
+        "failures = CASE WHEN login_failures.failures - (?3 - login_failures.last_failure_at) / ?4 > 0 "
+        "THEN login_failures.failures - (?3 - login_failures.last_failure_at) / ?4 ELSE 0 END + 1, "
+        "last_failure_at = CASE WHEN ?3 > login_failures.last_failure_at THEN ?3 "
+        "ELSE login_failures.last_failure_at END "
+        "RETURNING failures",
+        {std::string(kind), std::string(key), nowMs, leakEveryMs});
+    transaction.Commit();
+    return counted.Empty() ? 0 : counted.Int(0, 0);
+}
+
+void SqlGameStore::ClearLoginFailures(std::string_view kind, std::string_view key) {
+    auto connection = _pool->Take();
+    connection->Query("DELETE FROM login_failures WHERE kind = ?1 AND throttle_key = ?2",
+                      {std::string(kind), std::string(key)});
+}
+
 } // namespace SorvaneServer

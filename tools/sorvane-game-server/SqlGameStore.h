@@ -23,6 +23,10 @@ public:
     std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now, std::int64_t liveSince) override;
     bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;
     bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) override;
+    std::optional<LoginFailures> FindLoginFailures(std::string_view kind, std::string_view key) override;
+    std::int64_t AddLoginFailure(std::string_view kind, std::string_view key, std::int64_t nowMs,
+                                 std::int64_t leakEveryMs, std::int64_t forgetBeforeMs) override;
+    void ClearLoginFailures(std::string_view kind, std::string_view key) override;
 
 protected:
     explicit SqlGameStore(std::unique_ptr<SqlConnectionPool> pool) : _pool(std::move(pool)) {}
