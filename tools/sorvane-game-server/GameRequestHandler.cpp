@@ -110,7 +110,11 @@ ApiReply GameRequestHandler::Handle(std::string_view method, std::string_view pa
         const int stageNum = read.Whole<int>("stageNum");
         const int level = read.Whole<int>("level");
         if (read.Problem()) return Refuse(*read.Problem(), userNo);
-        return FromGame(_server.SaveProgress(userNo, GameServer::GameNo, grade, stageNum, level));
+        // The login the save belongs to; without it the save is refused like any without a live
+        // login (the server decides, so the reply tells nothing more).
+        const std::string* uuid = form->Find("uuid");
+        return FromGame(_server.SaveProgress(userNo, GameServer::GameNo, grade, stageNum, level,
+                                             uuid ? *uuid : std::string()));
     }
     const std::string uuid = read.Text("uuid");
     if (read.Problem()) return Refuse(*read.Problem(), userNo);

@@ -64,6 +64,15 @@ void VerifyAgainstNobody(std::string_view password) {
     (void)VerifyPassword(StandInHash(), password);
 }
 
+std::string SessionKey(std::string_view uuid) {
+    Initialise();
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(uuid.data()), uuid.size());
+    std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+    return hex.data();
+}
+
 std::string NewSessionUuid() {
     Initialise();
     std::array<std::uint8_t, 16> bytes{};

@@ -23,6 +23,10 @@ void VerifyAgainstNobody(std::string_view password);
 // the first unknown id is no slower than the others.
 void PrepareStandInHash();
 
+// What the store keeps of a session uuid: its SHA-256 in hex. The uuid is random (122 bits), so a
+// fast hash is enough, and a copy of the table gives nobody a session.
+std::string SessionKey(std::string_view uuid);
+
 // A fresh random session identifier, lower-case UUID-4 text.
 std::string NewSessionUuid();
 

@@ -45,7 +45,7 @@ public:
     // Makes sure the guest account `loginId` exists with `password`. Throws
     // std::invalid_argument when `loginId` belongs to a pupil's account.
     std::int64_t EnsureGuestAccount(const std::string& loginId, const std::string& password);
-    // Throws std::invalid_argument for an unknown id.
+    // Throws std::invalid_argument for an unknown id, or for locking the guest account.
     void SetAccountLocked(std::string_view loginId, bool locked);
     std::optional<AccountInfo> FindAccount(std::string_view loginId) const;
     // Cleared stages of one account, oldest first.
@@ -62,15 +62,16 @@ public:
     // lastStage (0 when none), and startTime/endTime only when a closed period is set; -1 for
     // an unknown or expired session or a locked account.
     GameReply UserInfo(int gameNo, std::string_view uuid);
-    // "game/prog/save": records the cleared stage and makes it the account's last stage played.
-    GameReply SaveProgress(std::int64_t userNo, int gameNo, int grade, int stageNum, int level);
-    // "game/over": a heartbeat or the end of play; keeps the session alive and counts it.
+    // "game/prog/save": records the cleared stage (once) and makes it the account's last stage
+    // played, only when `uuid` is a live login of `userNo`.
+    GameReply SaveProgress(std::int64_t userNo, int gameNo, int grade, int stageNum, int level,
+                           std::string_view uuid);
+    // "game/over": a heartbeat or the end of play; counted, and keeps the session for
+    // sessionAfterHeartbeatSeconds (it cannot tell the last one from the others).
     GameReply GameOver(std::int64_t userNo, int gameNo, std::string_view uuid);
 
 private:
     std::int64_t Now() const;
-    // Sessions last seen before this are expired.
-    std::int64_t LiveSince() const;
 
     GameServerSettings _settings;
     std::unique_ptr<GameStore> _store;

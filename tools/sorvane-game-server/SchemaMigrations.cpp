@@ -65,6 +65,20 @@ CREATE TABLE login_failures (
 );
 CREATE INDEX login_failures_by_age ON login_failures(last_failure_at);
 )sql"},
+    // Sessions are kept by a hash of their uuid and end at a time of their own (a heartbeat gives
+    // a short one). Sessions kept in clear cannot be carried over: their pupils log in again.
+    {4, R"sql(
+DELETE FROM sessions;
+ALTER TABLE sessions RENAME COLUMN uuid TO uuid_hash;
+ALTER TABLE sessions ADD COLUMN live_until BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX sessions_by_end ON sessions(live_until);
+)sql"},
+    // A cleared stage is recorded once, however often its save arrives; the first time stays.
+    {5, R"sql(
+DELETE FROM progress WHERE id NOT IN
+    (SELECT MIN(id) FROM progress GROUP BY user_no, grade, stage_num, level);
+CREATE UNIQUE INDEX progress_once ON progress(user_no, grade, stage_num, level);
+)sql"},
 };
 
 std::string WithSerial(std::string sql, std::string_view serial) {
