@@ -117,7 +117,8 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
             return;
         }
         const ApiReply reply = _handler->Handle(request.method, request.path,
-                                                request.get_header_value("Content-Type"), request.body);
+                                                request.get_header_value("Content-Type"), request.body,
+                                                request.remote_addr);
         response.status = reply.httpStatus;
         if (reply.httpStatus == 405) response.set_header("Allow", "POST");
         response.set_content(reply.body.dump(), kJson);

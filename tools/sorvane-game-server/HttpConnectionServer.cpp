@@ -54,21 +54,37 @@ struct HttpConnectionServer::Connection {
     int served = 0;
 };
 
-// A few threads that serve complete requests in the order they came.
+// A few threads that serve complete requests. Clients take turns: each client address has a
+// queue of its own and the workers go round them, so a client with many requests waiting delays
+// its own requests, not everyone's. A lane may cap what one client has in service and waiting.
 class HttpConnectionServer::WorkerLane {
 public:
-    WorkerLane(int threads, std::function<void(Connection&)> serve) : _serve(std::move(serve)) {
+    struct Caps {
+        int inServicePerClient = 0; // 0: no cap
+        int queuedPerClient = 0;    // 0: no cap
+    };
+
+    WorkerLane(int threads, Caps caps, std::function<void(Connection&)> serve)
+        : _caps(caps), _serve(std::move(serve)) {
         for (int i = 0; i < threads; ++i)
             _threads.emplace_back([this] { Work(); });
     }
     ~WorkerLane() { Shutdown(); }
 
-    void Push(Connection& connection) {
+    // False, with nothing queued, when the client already has as many requests waiting as allowed.
+    bool Push(Connection& connection) {
         {
             std::lock_guard lock(_mutex);
-            _queue.push_back(&connection);
+            ClientQueue& client = _clients[connection.peer];
+            if (_caps.queuedPerClient > 0 && static_cast<int>(client.waiting.size()) >= _caps.queuedPerClient) {
+                if (client.waiting.empty() && client.inService == 0) _clients.erase(connection.peer);
+                return false;
+            }
+            if (client.waiting.empty()) _turns.push_back(connection.peer);
+            client.waiting.push_back(&connection);
         }
         _ready.notify_one();
+        return true;
     }
 
     // Serves what is queued, then ends the threads.
@@ -83,25 +99,59 @@ public:
     }
 
 private:
+    struct ClientQueue {
+        std::deque<Connection*> waiting;
+        int inService = 0;
+    };
+
+    // The next request of the first client in turn that may have one more in service.
+    Connection* TakeNext() {
+        for (std::size_t i = 0; i < _turns.size(); ++i) {
+            ClientQueue& client = _clients[_turns[i]];
+            if (_caps.inServicePerClient > 0 && client.inService >= _caps.inServicePerClient) continue;
+            Connection* next = client.waiting.front();
+            client.waiting.pop_front();
+            ++client.inService;
+            const std::string peer = _turns[i];
+            _turns.erase(_turns.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!client.waiting.empty()) _turns.push_back(peer); // to the back of the round
+            return next;
+        }
+        return nullptr;
+    }
+
+    void Finished(const std::string& peer) {
+        std::lock_guard lock(_mutex);
+        ClientQueue& client = _clients[peer];
+        --client.inService;
+        if (client.inService == 0 && client.waiting.empty()) _clients.erase(peer);
+        _ready.notify_one(); // a client held back by its cap may go on
+    }
+
     void Work() {
         for (;;) {
             Connection* next = nullptr;
             {
                 std::unique_lock lock(_mutex);
-                _ready.wait(lock, [this] { return _ending || !_queue.empty(); });
-                if (_queue.empty()) return;
-                next = _queue.front();
-                _queue.pop_front();
+                _ready.wait(lock, [this, &next] {
+                    next = TakeNext();
+                    return next || (_ending && _turns.empty());
+                });
+                if (!next) return;
             }
+            const std::string peer = next->peer; // the connection may be gone once served
             _serve(*next);
+            Finished(peer);
         }
     }
 
+    Caps _caps;
     std::function<void(Connection&)> _serve;
     std::vector<std::thread> _threads;
     std::mutex _mutex;
     std::condition_variable _ready;
-    std::deque<Connection*> _queue;
+    std::map<std::string, ClientQueue> _clients;
+    std::deque<std::string> _turns; // clients with requests waiting, in turn
     bool _ending = false;
 };
 
@@ -165,8 +215,10 @@ void HttpConnectionServer::Start() {
                           ? _limits.workers
                           : std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
     auto serve = [this](Connection& connection) { Serve(connection); };
-    _quick = std::make_unique<WorkerLane>(quick, serve);
-    _slow = std::make_unique<WorkerLane>(std::max(1, _limits.slowWorkers), serve);
+    _quick = std::make_unique<WorkerLane>(quick, WorkerLane::Caps{}, serve);
+    _slow = std::make_unique<WorkerLane>(
+        std::max(1, _limits.slowWorkers),
+        WorkerLane::Caps{_limits.slowInServicePerClient, _limits.slowQueuedPerClient}, serve);
     _stopping = false;
     _reader = std::thread([this] { ReadLoop(); });
 }
@@ -323,7 +375,11 @@ void HttpConnectionServer::TryDispatch(Connection& connection) {
         connection.busy = true;
         ++_busy;
         Unwatch(connection.fd);
-        (_hooks.isSlow && _hooks.isSlow(frame.path) ? *_slow : *_quick).Push(connection);
+        if (!(_hooks.isSlow && _hooks.isSlow(frame.path) ? *_slow : *_quick).Push(connection)) {
+            connection.busy = false;
+            --_busy;
+            return Refuse(connection, 503, frame.method, frame.path);
+        }
         return;
     case State::HeaderTooLarge: return Refuse(connection, 431, frame.method, frame.path);
     case State::BodyTooLarge: return Refuse(connection, 413, frame.method, frame.path);

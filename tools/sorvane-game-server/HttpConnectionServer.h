@@ -39,7 +39,12 @@ struct HttpConnectionLimits {
     int maxConnections = 4096;
     int listenBacklog = 1024;
     int workers = 0;     // 0: the number of processors, at least 8
-    int slowWorkers = 2; // for requests IsSlow names
+    // For requests IsSlow names (logins): they wait for a password hash (a few at a time per
+    // process) and, after failed logins, for the login throttle, so there are enough of them for
+    // held logins; one client address may have a few in service and a bounded queue (past it, 503).
+    int slowWorkers = 32;
+    int slowInServicePerClient = 4;
+    int slowQueuedPerClient = 32;
     int maxRequestsPerConnection = 10'000;
     HttpFramingLimits framing;
 };

@@ -1,5 +1,6 @@
 #include "tools/sorvane-game-server/SchemaMigrations.h"
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,6 +54,31 @@ CREATE INDEX IF NOT EXISTS progress_by_user ON progress(user_no, id);
 )sql"},
     // A save needs a live login of its user: found by user and last activity.
     {2, "CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user_no, last_seen_at);"},
+    // Failed logins per account and per client address (LoginThrottle), shared by every process.
+    {3, R"sql(
+CREATE TABLE login_failures (
+    kind            TEXT NOT NULL,
+    throttle_key    TEXT NOT NULL,
+    failures        BIGINT NOT NULL,
+    last_failure_at BIGINT NOT NULL,
+    PRIMARY KEY (kind, throttle_key)
+);
+CREATE INDEX login_failures_by_age ON login_failures(last_failure_at);
+)sql"},
+    // Sessions are kept by a hash of their uuid and end at a time of their own (a heartbeat gives
+    // a short one). Sessions kept in clear cannot be carried over: their pupils log in again.
+    {4, R"sql(
+DELETE FROM sessions;
+ALTER TABLE sessions RENAME COLUMN uuid TO uuid_hash;
+ALTER TABLE sessions ADD COLUMN live_until BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX sessions_by_end ON sessions(live_until);
+)sql"},
+    // A cleared stage is recorded once, however often its save arrives; the first time stays.
+    {5, R"sql(
+DELETE FROM progress WHERE id NOT IN
+    (SELECT MIN(id) FROM progress GROUP BY user_no, grade, stage_num, level);
+CREATE UNIQUE INDEX progress_once ON progress(user_no, grade, stage_num, level);
+)sql"},
     // The teacher's page: teachers and their classes (a pupil's account may belong to one), the
     // minutes in which a pupil's game sent a heartbeat (play time), teacher sessions by the hash
     // of their id, and the record of every change a teacher made. Numbered from 20: 3..19 are
@@ -124,15 +150,19 @@ int ApplySchemaMigrations(SqlConnection& connection, long long now) {
     connection.LockForMigration();
     connection.Execute("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
                        "applied_at BIGINT NOT NULL)");
-    const SqlResult found = connection.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-    const std::int64_t applied = found.Int(0, 0);
-    if (applied > LatestSchemaVersion())
+    // Each migration is looked up by its own number: migrations written on separate branches
+    // take numbers from separate ranges, so a database may hold a later one without an earlier.
+    const SqlResult found = connection.Query("SELECT version FROM schema_migrations");
+    std::set<std::int64_t> applied;
+    for (std::size_t row = 0; row < found.rows.size(); ++row)
+        applied.insert(found.Int(row, 0));
+    if (!applied.empty() && *applied.rbegin() > LatestSchemaVersion())
         throw std::runtime_error("the database was made by a newer sorvane-game-server (schema " +
-                                 std::to_string(applied) + ", this program knows " +
+                                 std::to_string(*applied.rbegin()) + ", this program knows " +
                                  std::to_string(LatestSchemaVersion()) + ")");
     int ran = 0;
     for (const Migration& migration : kMigrations) {
-        if (migration.version <= applied) continue;
+        if (applied.count(migration.version)) continue;
         connection.Execute(WithSerial(migration.sql, connection.SerialKeyType()));
         connection.Query("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)",
                          {std::int64_t{migration.version}, std::int64_t{now}});

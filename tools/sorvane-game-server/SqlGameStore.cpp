@@ -1,5 +1,7 @@
 #include "tools/sorvane-game-server/SqlGameStore.h"
 
+#include <algorithm>
+
 #include "tools/sorvane-game-server/PostgresConnection.h"
 #include "tools/sorvane-game-server/SchemaMigrations.h"
 #include "tools/sorvane-game-server/SqliteConnection.h"
@@ -23,7 +25,8 @@ bool IsPostgresAddress(std::string_view address) {
 
 std::unique_ptr<GameStore> OpenGameStore(const std::string& address, std::int64_t now,
                                          const GameStoreOptions& options) {
-    if (IsPostgresAddress(address)) return std::make_unique<PostgresGameStore>(address, now, options.maxConnections);
+    if (IsPostgresAddress(address))
+        return std::make_unique<PostgresGameStore>(address, now, options.maxConnections);
     return std::make_unique<SqliteGameStore>(address, now);
 }
 
@@ -35,8 +38,8 @@ PostgresGameStore::PostgresGameStore(const std::string& address, std::int64_t no
     : SqlGameStore(MigratedPool([address] { return std::make_unique<PostgresConnection>(address); },
                                 maxConnections, now)) {}
 
-std::optional<std::int64_t> SqlGameStore::AddAccount(const NewAccount& account, const std::string& passwordHash,
-                                                     std::int64_t now) {
+std::optional<std::int64_t> SqlGameStore::AddAccount(const NewAccount& account,
+                                                     const std::string& passwordHash, std::int64_t now) {
     auto connection = _pool->Take();
     SqlTransaction transaction(*connection, true);
     const SqlResult inserted = connection->Query(
@@ -105,30 +108,38 @@ std::vector<ProgressRecord> SqlGameStore::ListProgress(std::int64_t userNo) {
     return records;
 }
 
-void SqlGameStore::AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now,
-                              std::int64_t liveSince) {
+void SqlGameStore::AddSession(const std::string& sessionKey, std::int64_t userNo, std::int64_t now,
+                              std::int64_t liveUntil, int maxSessions) {
     auto connection = _pool->Take();
     SqlTransaction transaction(*connection, false);
-    connection->Query("DELETE FROM sessions WHERE user_no = ?1 AND last_seen_at < ?2", {userNo, liveSince});
-    connection->Query("INSERT INTO sessions (uuid, user_no, created_at, last_seen_at) VALUES (?1, ?2, ?3, ?3)",
-                      {uuid, userNo, now});
+    connection->Query("DELETE FROM sessions WHERE live_until < ?1", {now});
+    // LIMIT with a large number: SQLite takes no OFFSET without a LIMIT, PostgreSQL no LIMIT -1.
+    connection->Query(
+        "DELETE FROM sessions WHERE uuid_hash IN (SELECT uuid_hash FROM sessions WHERE user_no = ?1 "
+        "ORDER BY last_seen_at DESC, created_at DESC LIMIT 1000000000 OFFSET ?2)",
+        {userNo, std::int64_t{std::max(maxSessions - 1, 0)}});
+    connection->Query("INSERT INTO sessions (uuid_hash, user_no, created_at, last_seen_at, live_until) "
+                      "VALUES (?1, ?2, ?3, ?3, ?4)",
+                      {sessionKey, userNo, now, liveUntil});
     transaction.Commit();
 }
 
-std::optional<SessionInfo> SqlGameStore::FindSession(std::string_view uuid) {
+std::optional<SessionInfo> SqlGameStore::FindSession(std::string_view sessionKey) {
     auto connection = _pool->Take();
     const SqlResult found = connection->Query(
-        "SELECT user_no, created_at, last_seen_at, heartbeats FROM sessions WHERE uuid = ?1", {std::string(uuid)});
+        "SELECT user_no, created_at, last_seen_at, heartbeats, live_until FROM sessions WHERE uuid_hash = ?1",
+        {std::string(sessionKey)});
     if (found.Empty()) return std::nullopt;
-    return SessionInfo{found.Int(0, 0), found.Int(0, 1), found.Int(0, 2), found.Int(0, 3)};
+    return SessionInfo{found.Int(0, 0), found.Int(0, 1), found.Int(0, 2), found.Int(0, 3), found.Int(0, 4)};
 }
 
-std::optional<SessionUser> SqlGameStore::UseSession(std::string_view uuid, std::int64_t now,
-                                                    std::int64_t liveSince) {
+std::optional<SessionUser> SqlGameStore::UseSession(std::string_view sessionKey, std::int64_t now,
+                                                    std::int64_t liveUntil) {
     auto connection = _pool->Take();
     const SqlResult touched = connection->Query(
-        "UPDATE sessions SET last_seen_at = ?2 WHERE uuid = ?1 AND last_seen_at >= ?3 RETURNING user_no",
-        {std::string(uuid), now, liveSince});
+        "UPDATE sessions SET last_seen_at = ?2, live_until = ?3 WHERE uuid_hash = ?1 AND live_until >= ?2 "
+        "RETURNING user_no",
+        {std::string(sessionKey), now, liveUntil});
     if (touched.Empty()) return std::nullopt;
     const SqlResult found = connection->Query(
         "SELECT user_no, is_guest, is_locked, last_grade, last_stage FROM accounts WHERE user_no = ?1",
@@ -138,12 +149,13 @@ std::optional<SessionUser> SqlGameStore::UseSession(std::string_view uuid, std::
                        static_cast<int>(found.Int(0, 3)), static_cast<int>(found.Int(0, 4))};
 }
 
-bool SqlGameStore::Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) {
+bool SqlGameStore::Heartbeat(std::string_view sessionKey, std::int64_t userNo, std::int64_t now,
+                             std::int64_t liveUntil) {
     auto connection = _pool->Take();
     const SqlResult updated = connection->Query(
-        "UPDATE sessions SET last_seen_at = ?3, heartbeats = heartbeats + 1 "
-        "WHERE uuid = ?1 AND user_no = ?2 AND last_seen_at >= ?4",
-        {std::string(uuid), userNo, now, liveSince});
+        "UPDATE sessions SET last_seen_at = ?3, live_until = ?4, heartbeats = heartbeats + 1 "
+        "WHERE uuid_hash = ?1 AND user_no = ?2 AND live_until >= ?3",
+        {std::string(sessionKey), userNo, now, liveUntil});
     if (updated.affected == 0) return false;
     // Play time is the number of minutes with a heartbeat; two tablets of one pupil count once.
     connection->Query("INSERT INTO play_minutes (user_no, minute) SELECT ?1, ?2 "
@@ -153,21 +165,59 @@ bool SqlGameStore::Heartbeat(std::string_view uuid, std::int64_t userNo, std::in
     return true;
 }
 
-bool SqlGameStore::SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) {
+bool SqlGameStore::SaveProgress(std::int64_t userNo, const ProgressRecord& record,
+                                std::string_view sessionKey, std::int64_t now) {
     auto connection = _pool->Take();
     SqlTransaction transaction(*connection, true);
     const SqlResult updated = connection->Query(
         "UPDATE accounts SET last_grade = ?2, last_stage = ?3 "
         "WHERE user_no = ?1 AND is_guest = 0 AND is_locked = 0 AND EXISTS "
-        "(SELECT 1 FROM sessions s WHERE s.user_no = accounts.user_no AND s.last_seen_at >= ?4)",
-        {userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, liveSince});
+        "(SELECT 1 FROM sessions s WHERE s.uuid_hash = ?4 AND s.user_no = accounts.user_no AND s.live_until "
+        ">= ?5)",
+        {userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, std::string(sessionKey), now});
     if (updated.affected == 0) return false; // rolled back: nothing was written
+    // The game sends a save again when it saw no reply: the stage is recorded once, at its first time.
     connection->Query(
-        "INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+        "INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT (user_no, grade, stage_num, level) DO NOTHING",
         {userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, std::int64_t{record.level},
          record.clearedAt});
     transaction.Commit();
     return true;
+}
+
+std::optional<LoginFailures> SqlGameStore::FindLoginFailures(std::string_view kind, std::string_view key) {
+    auto connection = _pool->Take();
+    const SqlResult found = connection->Query(
+        "SELECT failures, last_failure_at FROM login_failures WHERE kind = ?1 AND throttle_key = ?2",
+        {std::string(kind), std::string(key)});
+    if (found.Empty()) return std::nullopt;
+    return LoginFailures{found.Int(0, 0), found.Int(0, 1)};
+}
+
+std::int64_t SqlGameStore::AddLoginFailure(std::string_view kind, std::string_view key, std::int64_t nowMs,
+                                           std::int64_t leakEveryMs, std::int64_t forgetBeforeMs) {
+    auto connection = _pool->Take();
+    SqlTransaction transaction(*connection, false);
+    connection->Query("DELETE FROM login_failures WHERE last_failure_at < ?1", {forgetBeforeMs});
+    // One statement, so failures counted at once by several processes all count.
+    const SqlResult counted = connection->Query(
+        "INSERT INTO login_failures (kind, throttle_key, failures, last_failure_at) VALUES (?1, ?2, 1, ?3) "
+        "ON CONFLICT (kind, throttle_key) DO UPDATE SET "
+        "failures = CASE WHEN login_failures.failures - (?3 - login_failures.last_failure_at) / ?4 > 0 "
+        "THEN login_failures.failures - (?3 - login_failures.last_failure_at) / ?4 ELSE 0 END + 1, "
+        "last_failure_at = CASE WHEN ?3 > login_failures.last_failure_at THEN ?3 "
+        "ELSE login_failures.last_failure_at END "
+        "RETURNING failures",
+        {std::string(kind), std::string(key), nowMs, leakEveryMs});
+    transaction.Commit();
+    return counted.Empty() ? 0 : counted.Int(0, 0);
+}
+
+void SqlGameStore::ClearLoginFailures(std::string_view kind, std::string_view key) {
+    auto connection = _pool->Take();
+    connection->Query("DELETE FROM login_failures WHERE kind = ?1 AND throttle_key = ?2",
+                      {std::string(kind), std::string(key)});
 }
 
 } // namespace SorvaneServer

@@ -18,11 +18,19 @@ public:
     void SetPasswordHash(std::int64_t userNo, const std::string& passwordHash) override;
     bool SetLocked(std::string_view loginId, bool locked) override;
     std::vector<ProgressRecord> ListProgress(std::int64_t userNo) override;
-    void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;
-    std::optional<SessionInfo> FindSession(std::string_view uuid) override;
-    std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now, std::int64_t liveSince) override;
-    bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now, std::int64_t liveSince) override;
-    bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) override;
+    void AddSession(const std::string& sessionKey, std::int64_t userNo, std::int64_t now, std::int64_t liveUntil,
+                    int maxSessions) override;
+    std::optional<SessionInfo> FindSession(std::string_view sessionKey) override;
+    std::optional<SessionUser> UseSession(std::string_view sessionKey, std::int64_t now,
+                                          std::int64_t liveUntil) override;
+    bool Heartbeat(std::string_view sessionKey, std::int64_t userNo, std::int64_t now,
+                   std::int64_t liveUntil) override;
+    bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::string_view sessionKey,
+                      std::int64_t now) override;
+    std::optional<LoginFailures> FindLoginFailures(std::string_view kind, std::string_view key) override;
+    std::int64_t AddLoginFailure(std::string_view kind, std::string_view key, std::int64_t nowMs,
+                                 std::int64_t leakEveryMs, std::int64_t forgetBeforeMs) override;
+    void ClearLoginFailures(std::string_view kind, std::string_view key) override;
     SqlConnectionPool& Connections() override { return *_pool; }
 
 protected:

@@ -123,17 +123,35 @@ TEST_F(GameServerCommandTest, BadCommandLinesFailWithAReason) {
          "",
          1,
          "belongs to a pupil"},
-        {"every address without --allow-remote", {"serve", "--db", _db, "--host", "0.0.0.0"}, "", 2,
+        {"every address without --allow-remote",
+         {"serve", "--db", _db, "--host", "0.0.0.0"},
+         "",
+         2,
          "give --allow-remote as well, behind a TLS proxy"},
-        {"a LAN address without --allow-remote", {"serve", "--db", _db, "--host", "192.168.0.10"}, "", 2,
+        {"a LAN address without --allow-remote",
+         {"serve", "--db", _db, "--host", "192.168.0.10"},
+         "",
+         2,
          "--allow-remote"},
-        {"server name with a port", {"serve", "--db", _db, "--server-name", "play.example:443"}, "", 2,
+        {"server name with a port",
+         {"serve", "--db", _db, "--server-name", "play.example:443"},
+         "",
+         2,
          "--server-name takes host names"},
-        {"server name with a scheme", {"serve", "--db", _db, "--server-name", "a.example,https://b"}, "", 2,
+        {"server name with a scheme",
+         {"serve", "--db", _db, "--server-name", "a.example,https://b"},
+         "",
+         2,
          "--server-name takes host names"},
-        {"address given twice", {"list-progress", "--db", _db, "--db-file", _db, "--id", "x"}, "", 2,
+        {"address given twice",
+         {"list-progress", "--db", _db, "--db-file", _db, "--id", "x"},
+         "",
+         2,
          "--db and --db-file go alone"},
-        {"address file missing", {"list-progress", "--db-file", _folder.File("none"), "--id", "x"}, "", 1,
+        {"address file missing",
+         {"list-progress", "--db-file", _folder.File("none"), "--id", "x"},
+         "",
+         1,
          "cannot read the database address"},
         {"database in a missing folder",
          {"list-progress", "--db", _folder.File("no/such/dir.db"), "--id", "x"},
@@ -161,9 +179,11 @@ TEST_F(GameServerCommandTest, ListProgressShowsTheAccountAndItsStagesVerbatim) {
     {
         GameServer store(_db);
         const std::int64_t userNo = store.FindAccount("pupil01")->userNo;
-        ASSERT_EQ(store.Login(GameServer::GameNo, "pupil01", "pw").Code(), 1);
-        store.SaveProgress(userNo, GameServer::GameNo, 3, 1, 5);
-        store.SaveProgress(userNo, GameServer::GameNo, 3, 2, 1);
+        const GameReply login = store.Login(GameServer::GameNo, "pupil01", "pw");
+        ASSERT_EQ(login.Code(), 1);
+        const std::string uuid = login.body["data"].value("uuid", "");
+        store.SaveProgress(userNo, GameServer::GameNo, 3, 1, 5, uuid);
+        store.SaveProgress(userNo, GameServer::GameNo, 3, 2, 1, uuid);
     }
     CommandResult listed = RunCommand({"list-progress", "--db", _db, "--id", "pupil01"});
     ASSERT_EQ(listed.status, 0) << listed.err;

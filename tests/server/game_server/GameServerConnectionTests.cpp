@@ -45,8 +45,8 @@ TEST(HttpRequestFramingTest, FindsTheEndOfOneRequestOrSaysWhyNot) {
         {"no body", "GET / HTTP/1.1\r\n\r\n", State::Complete, 18},
         {"header names in any case", head + "content-LENGTH:  2 \r\n\r\nab", State::Complete,
          head.size() + 25},
-        {"waits for continue", head + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n", State::Incomplete, 0,
-         true},
+        {"waits for continue", head + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n", State::Incomplete,
+         0, true},
         {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n", State::LengthRequired},
         {"length in words", head + "Content-Length: five\r\n\r\n", State::Malformed},
         {"negative length", head + "Content-Length: -1\r\n\r\n", State::Malformed},
@@ -208,7 +208,8 @@ TEST_F(GameServerConnectionTest, ForeignHostsAndOriginsAreRefusedBeforeAnyHandle
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         httplib::Client client("127.0.0.1", _port);
-        httplib::Result result = client.Post("/api/game/login", c.headers, form, "application/x-www-form-urlencoded");
+        httplib::Result result =
+            client.Post("/api/game/login", c.headers, form, "application/x-www-form-urlencoded");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
         const nlohmann::json body = nlohmann::json::parse(result->body, nullptr, false);
@@ -294,7 +295,8 @@ TEST_F(GameServerConnectionTest, RequestsThatCannotBeFramedAreAnsweredWithTheirR
         ASSERT_TRUE(client.Send(c.bytes));
         const std::string reply = client.ReadUntilClosed(std::chrono::seconds(5));
         EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << reply.substr(0, 200);
-        const nlohmann::json body = nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false);
+        const nlohmann::json body =
+            nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false);
         EXPECT_EQ(body.value("status", 0), c.status);
         EXPECT_EQ(body.value("path", ""), "/api/game/login");
     }
@@ -308,10 +310,12 @@ TEST_F(GameServerConnectionTest, KeptConnectionsServeRequestsInOrderAndPipelined
     const std::string request = "POST /api/game/userInfo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                                 "application/x-www-form-urlencoded\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
-    ASSERT_TRUE(client.Send(request + request + "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(client.Send(request + request +
+                            "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
     const std::string replies = client.ReadUntilClosed(std::chrono::seconds(5));
     std::size_t count = 0;
-    for (std::size_t at = replies.find("HTTP/1.1 200"); at != std::string::npos; at = replies.find("HTTP/1.1 200", at + 1))
+    for (std::size_t at = replies.find("HTTP/1.1 200"); at != std::string::npos;
+         at = replies.find("HTTP/1.1 200", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << replies;
     EXPECT_NE(replies.find("HTTP/1.1 404"), std::string::npos) << replies;

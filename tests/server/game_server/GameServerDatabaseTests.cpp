@@ -39,7 +39,8 @@ protected:
 
     // version -> applied_at, as recorded.
     std::vector<std::pair<std::int64_t, std::int64_t>> Migrations() const {
-        const SqlResult rows = Connect()->Query("SELECT version, applied_at FROM schema_migrations ORDER BY version");
+        const SqlResult rows =
+            Connect()->Query("SELECT version, applied_at FROM schema_migrations ORDER BY version");
         std::vector<std::pair<std::int64_t, std::int64_t>> out;
         for (std::size_t row = 0; row < rows.rows.size(); ++row)
             out.emplace_back(rows.Int(row, 0), rows.Int(row, 1));
@@ -78,7 +79,8 @@ TEST_P(GameServerDatabaseTest, MigrationsRunOnceAndOpeningAgainChangesNothing) {
         GameServer newer(_address);
         ADD_FAILURE() << "a newer schema was opened";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("newer sorvane-game-server"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("newer sorvane-game-server"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -101,11 +103,12 @@ TEST_P(GameServerDatabaseTest, TwoServersStartingAtOnceOnAnEmptyDatabaseBothServ
     // A login on one process is a session on the other: nothing lives in the processes.
     httplib::Client clientA("127.0.0.1", serverA->Port());
     httplib::Client clientB("127.0.0.1", serverB->Port());
-    const auto login = PostForm(clientA, "/api/game/login",
-                                FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
+    const auto login =
+        PostForm(clientA, "/api/game/login",
+                 FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
     ASSERT_EQ(login.body.value("code", 0), 1) << login.body.dump();
-    const auto info = PostForm(
-        clientB, "/api/game/userInfo", FormBody({{"gameNo", "2"}, {"uuid", login.body["data"].value("uuid", "")}}));
+    const auto info = PostForm(clientB, "/api/game/userInfo",
+                               FormBody({{"gameNo", "2"}, {"uuid", login.body["data"].value("uuid", "")}}));
     EXPECT_EQ(info.body.value("code", 0), 1) << info.body.dump();
     EXPECT_EQ(serverA->Stop(), 0);
     EXPECT_EQ(serverB->Stop(), 0);
@@ -115,12 +118,29 @@ TEST_P(GameServerDatabaseTest, AnyProcessAnswersAnyRequestOfAVisit) {
     GameServer first(_address);
     GameServer second(_address);
     const std::int64_t userNo = first.AddAccount({"pupil01", "pupil-pass", "", "", 4});
-    const std::string uuid = first.Login(GameServer::GameNo, "pupil01", "pupil-pass").body["data"].value("uuid", "");
+    const std::string uuid =
+        first.Login(GameServer::GameNo, "pupil01", "pupil-pass").body["data"].value("uuid", "");
     EXPECT_EQ(second.UserInfo(GameServer::GameNo, uuid).Code(), 1);
     EXPECT_EQ(first.GameOver(userNo, GameServer::GameNo, uuid).Code(), 1);
-    EXPECT_EQ(second.SaveProgress(userNo, GameServer::GameNo, 4, 2, 3).Code(), 1) << "the live login is shared";
+    EXPECT_EQ(second.SaveProgress(userNo, GameServer::GameNo, 4, 2, 3, uuid).Code(), 1)
+        << "the live login is shared";
     EXPECT_EQ(first.ListProgress(userNo).size(), 1u);
     EXPECT_EQ(first.FindSession(uuid)->heartbeats, 1);
+}
+
+// A copy of the sessions table must not let anyone log in: it holds hashes of the uuids.
+TEST_P(GameServerDatabaseTest, SessionsAreKeptAsHashesOfTheirUuids) {
+    GameServer server(_address);
+    server.AddAccount({"pupil01", "pupil-pass", "", "", 4});
+    const std::string uuid =
+        server.Login(GameServer::GameNo, "pupil01", "pupil-pass").body["data"].value("uuid", "");
+    ASSERT_FALSE(uuid.empty());
+    const SqlResult rows = Connect()->Query("SELECT uuid_hash FROM sessions");
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.Text(0, 0).find(uuid), std::string::npos);
+    EXPECT_EQ(rows.Text(0, 0).size(), 64u) << "SHA-256 in hex";
+    EXPECT_EQ(server.UserInfo(GameServer::GameNo, uuid).Code(), 1);
+    EXPECT_EQ(server.UserInfo(GameServer::GameNo, rows.Text(0, 0)).Code(), -1) << "the hash is no session";
 }
 
 TEST_P(GameServerDatabaseTest, AccountCommandsWorkOnTheStore) {
@@ -140,7 +160,8 @@ TEST_P(GameServerDatabaseTest, AccountCommandsWorkOnTheStore) {
     EXPECT_EQ(run({"lock-account", "--db", _address, "--id", "pupil01"}).first, 0);
     auto listed = run({"list-progress", "--db", _address, "--id", "pupil01"});
     EXPECT_EQ(listed.first, 0);
-    EXPECT_NE(listed.second.find("user 1 pupil01 name= school= grade=3 locked\n"), std::string::npos) << listed.second;
+    EXPECT_NE(listed.second.find("user 1 pupil01 name= school= grade=3 locked\n"), std::string::npos)
+        << listed.second;
     EXPECT_EQ(run({"list-progress", "--db", _address, "--db-file", addressFile, "--id", "pupil01"}).first, 2);
 }
 
@@ -148,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(SQLite, GameServerDatabaseTest, testing::Values(StoreKi
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, GameServerDatabaseTest, testing::Values(StoreKind::Postgres));
 
 // An address where no PostgreSQL listens: a socket folder that does not exist.
-constexpr const char* kNoDatabase = "postgresql://postgres@/nothing?host=/nonexistent-sorvane-socket&port=5432";
+constexpr const char* kNoDatabase =
+    "postgresql://postgres@/nothing?host=/nonexistent-sorvane-socket&port=5432";
 
 TEST(GameServerPostgreSQLFaultTest, ADatabaseDownAtStartFailsWithAClearMessage) {
     EXPECT_THROW(GameServer server(kNoDatabase), StoreUnavailable);
@@ -158,7 +180,8 @@ TEST(GameServerPostgreSQLFaultTest, ADatabaseDownAtStartFailsWithAClearMessage) 
     EXPECT_FALSE(serve.Running());
     EXPECT_EQ(serve.Stop(), 1);
     const std::string written = SorvaneTests::ReadFile(log);
-    EXPECT_NE(written.find("sorvane-game-server: cannot connect to the PostgreSQL database: "), std::string::npos)
+    EXPECT_NE(written.find("sorvane-game-server: cannot connect to the PostgreSQL database: "),
+              std::string::npos)
         << written;
 }
 
@@ -166,7 +189,8 @@ TEST(GameServerPostgreSQLFaultTest, ALostConnectionFailsTheRequestInFlightAndThe
     auto& postgres = SorvaneTests::PostgresTestServer::Shared();
     const std::string address = postgres.FreshDatabase();
     ASSERT_FALSE(address.empty()) << postgres.Failure();
-    const std::string database = address.substr(address.find("@/") + 2, address.find('?') - address.find("@/") - 2);
+    const std::string database =
+        address.substr(address.find("@/") + 2, address.find('?') - address.find("@/") - 2);
 
     GameStoreOptions storeOptions;
     storeOptions.maxConnections = 2;
@@ -177,8 +201,8 @@ TEST(GameServerPostgreSQLFaultTest, ALostConnectionFailsTheRequestInFlightAndThe
     options.port = 0;
     GameHttpServer http(&handler, options);
     httplib::Client client("127.0.0.1", http.Start());
-    const auto login =
-        PostForm(client, "/api/game/login", FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}));
+    const auto login = PostForm(client, "/api/game/login",
+                                FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}));
     const std::string uuid = login.body["data"].value("uuid", "");
     ASSERT_FALSE(uuid.empty()) << login.body.dump();
 

@@ -77,7 +77,8 @@ TEST_F(StaticFilesTest, PathsReachOnlyFilesUnderTheRoot) {
 }
 
 TEST_F(StaticFilesTest, GzipCopyIsSentWhenAcceptedAndNotCompressedElsewhere) {
-    StaticFiles files(_folder.File("site"), [](const std::string& type) { return type.starts_with("text/"); });
+    StaticFiles files(_folder.File("site"),
+                      [](const std::string& type) { return type.starts_with("text/"); });
     struct Case {
         const char* path;
         const char* acceptEncoding;
@@ -99,7 +100,8 @@ TEST_F(StaticFilesTest, GzipCopyIsSentWhenAcceptedAndNotCompressedElsewhere) {
         StaticFileReply reply = files.Serve(c.path, c.acceptEncoding, "");
         EXPECT_EQ(reply.status, 200) << c.path << " " << c.acceptEncoding;
         EXPECT_EQ(reply.body, c.body) << c.path << " " << c.acceptEncoding;
-        EXPECT_EQ(Header(reply, "Content-Encoding"), c.gzip ? "gzip" : "") << c.path << " " << c.acceptEncoding;
+        EXPECT_EQ(Header(reply, "Content-Encoding"), c.gzip ? "gzip" : "")
+            << c.path << " " << c.acceptEncoding;
         EXPECT_EQ(Header(reply, "Vary"), "Accept-Encoding");
     }
 }
@@ -109,7 +111,8 @@ TEST_F(StaticFilesTest, TypesAndRevalidation) {
     EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.wasm"), "application/wasm");
     EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.js"), "text/javascript; charset=utf-8");
     EXPECT_EQ(StaticFiles::ContentTypeFor("index.html"), "text/html; charset=utf-8");
-    EXPECT_EQ(StaticFiles::ContentTypeFor("manifest.webmanifest"), "application/manifest+json; charset=utf-8");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("manifest.webmanifest"),
+              "application/manifest+json; charset=utf-8");
     EXPECT_EQ(StaticFiles::ContentTypeFor("icon.svg"), "image/svg+xml");
     EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.data"), "application/octet-stream");
     EXPECT_EQ(StaticFiles::ContentTypeFor("no-extension"), "application/octet-stream");
@@ -160,7 +163,8 @@ TEST_F(StaticFilesTest, ServerAnswersFilesAndApiOnOneOrigin) {
     EXPECT_EQ(missing->body.find("secret"), std::string::npos);
 
     TestSupport::HttpAnswer login = TestSupport::PostForm(
-        client, "/api/game/login", TestSupport::FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
+        client, "/api/game/login",
+        TestSupport::FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
     EXPECT_EQ(login.status, 200);
     EXPECT_EQ(login.body.value("code", 0), 1);
     // A GET under /api/ stays the API's (its error record), never a file.

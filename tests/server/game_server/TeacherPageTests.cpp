@@ -1,7 +1,7 @@
 // The teacher's page through TeacherPages::Handle, on both stores: a teacher reaches only their
 // own classes and pupils (another teacher's ids answer 404 and change nothing), forms need their
 // own CSRF token, sessions are cookies that end after idling and are kept as hashes, adding
-// pupils is all or nothing, and the roster counts play time from heartbeat minutes only.
+// pupils is all or nothing, logins are held longer after failures (never locked), and the roster counts play time from heartbeat minutes only.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,6 +9,7 @@
 #include "tests/server/game_server/GameServerTestSupport.h"
 #include "tests/server/game_server/StoreKinds.h"
 #include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/LoginThrottle.h"
 #include "tools/sorvane-game-server/SqlConnectionPool.h"
 #include "tools/sorvane-game-server/teacher/TeacherPages.h"
 #include "tools/sorvane-game-server/teacher/TeacherSecrets.h"
@@ -50,6 +51,7 @@ protected:
         ASSERT_FALSE(address.empty()) << TestSupport::StoreFailure(GetParam());
         GameServerSettings settings;
         settings.clock = [this] { return _now; };
+        settings.throttleSleep = [this](std::chrono::milliseconds wait) { _waits.push_back(wait); };
         _server = std::make_unique<GameServer>(address, settings);
         _pages = MakePages(false);
         _pages->AddTeacher("teacher.a", "김선생", "a-password");
@@ -116,6 +118,7 @@ protected:
     }
 
     std::int64_t _now = 1'800'000'000;
+    std::vector<std::chrono::milliseconds> _waits; // every hold of a throttled login
     std::unique_ptr<GameServer> _server;
     std::unique_ptr<TeacherPages> _pages;
 };
@@ -207,6 +210,33 @@ TEST_P(TeacherPageTest, SessionsAreStrictCookiesKeptAsHashesThatEndWhenIdle) {
     EXPECT_NE(Header(secure, "Set-Cookie").find("; Secure"), std::string::npos);
 }
 
+TEST_P(TeacherPageTest, TeacherLoginsAreHeldLongerAfterFailuresButNeverLockedOut) {
+    auto attempt = [this](const std::string& id, const std::string& password) {
+        _waits.clear();
+        const TeacherResponse response =
+            Call("POST", "/teacher/login", "", FormBody({{"login_id", id}, {"password", password}}));
+        const std::chrono::milliseconds held = _waits.empty() ? std::chrono::milliseconds(0) : _waits.back();
+        return std::make_pair(response.status, held);
+    };
+    const ThrottleRule rule = ThrottleRule::PerAccount();
+    for (int i = 0; i <= rule.freeFailures; ++i) EXPECT_EQ(attempt("teacher.a", "guess").second.count(), 0) << i;
+    std::chrono::milliseconds last{0};
+    for (int i = 0; i < 3; ++i) {
+        const auto [status, held] = attempt("teacher.a", "guess");
+        EXPECT_EQ(status, 200);
+        EXPECT_GT(held, last) << "each further failure waits longer";
+        EXPECT_LE(held, rule.maxWait);
+        last = held;
+    }
+    // The right password still gets in, after the wait, and then the account starts afresh.
+    const auto [status, held] = attempt("teacher.a", "a-password");
+    EXPECT_EQ(status, 303);
+    EXPECT_GT(held.count(), 0);
+    EXPECT_EQ(attempt("teacher.a", "guess").second.count(), 0);
+    // Another teacher is not slowed by failures on this id (the address allows many more).
+    EXPECT_EQ(attempt("teacher.b", "b-password"), std::make_pair(303, std::chrono::milliseconds(0)));
+}
+
 TEST_P(TeacherPageTest, AddingPupilsIsAllOrNothingAndTheCardsPasswordsLogIn) {
     const std::string a = LogIn("teacher.a", "a-password");
     const std::int64_t classA = AddClass(a, "4학년 1반");
@@ -249,7 +279,7 @@ TEST_P(TeacherPageTest, RosterCountsHeartbeatMinutesAndShowsClearedStages) {
         _now = weekStart + 3600 + at;
         ASSERT_EQ(_server->GameOver(userNo, GameServer::GameNo, uuid).Code(), 1);
     }
-    ASSERT_EQ(_server->SaveProgress(userNo, GameServer::GameNo, 4, 2, 3).Code(), 1);
+    ASSERT_EQ(_server->SaveProgress(userNo, GameServer::GameNo, 4, 2, 3, uuid).Code(), 1);
     // Logging in alone is no play time.
     _server->Login(GameServer::GameNo, "lee02", "lee-pass");
 

@@ -8,6 +8,7 @@
 #include "tools/sorvane-game-server/FormFields.h"
 #include "tools/sorvane-game-server/GameSecrets.h"
 #include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/LoginThrottle.h"
 #include "tools/sorvane-game-server/TextRules.h"
 #include "tools/sorvane-game-server/teacher/ChildPassword.h"
 #include "tools/sorvane-game-server/teacher/PupilListReader.h"
@@ -213,16 +214,27 @@ TeacherResponse TeacherPages::LogIn(const TeacherRequest& request, const FormFie
     const std::string password = Field(form, "password");
     if (loginId.empty() || password.empty() || password.size() > PupilListReader::MaxPasswordBytes)
         return Html(200, _views->Login(loginId, kWrongLogin));
+    // The pupils' throttle with keys of the teachers' own: a growing wait per id as typed and per
+    // client address, never a lock.
+    const ThrottleKey accountKey{"teacher-account", loginId, ThrottleRule::PerAccount()};
+    std::vector<ThrottleKey> keys{accountKey};
+    if (!request.client.empty()) keys.push_back({"teacher-address", request.client, ThrottleRule::PerAddress()});
+    const LoginThrottle& throttle = _server.Throttle();
+    throttle.WaitBeforeAttempt(keys);
+
     const std::optional<TeacherLogin> teacher = _store->FindTeacherLogin(loginId);
     if (!teacher) {
         GameSecrets::VerifyAgainstNobody(password);
+        throttle.RecordFailure(keys);
         return Html(200, _views->Login(loginId, kWrongLogin));
     }
     const std::int64_t now = _server.Now();
     if (!GameSecrets::VerifyPassword(teacher->passwordHash, password)) {
+        throttle.RecordFailure(keys);
         _store->Audit({teacher->teacherNo, "login-failed", "", request.client}, now);
         return Html(200, _views->Login(loginId, kWrongLogin));
     }
+    throttle.RecordSuccess(accountKey);
     const std::string token = TeacherSecrets::NewToken();
     _store->AddSession(TeacherSecrets::HashToken(token), teacher->teacherNo, TeacherSecrets::NewToken(), now,
                        now - _options.sessionIdleSeconds);
