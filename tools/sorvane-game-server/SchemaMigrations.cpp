@@ -80,7 +80,8 @@ DELETE FROM progress WHERE id NOT IN
 CREATE UNIQUE INDEX progress_once ON progress(user_no, grade, stage_num, level);
 )sql"},
     // The teacher's page: teachers and their classes (a pupil's account may belong to one), the
-    // minutes in which a pupil's game sent a heartbeat (play time), teacher sessions by the hash
+    // minutes with a heartbeat per quarter hour (play time; a quarter hour because every time
+    // zone's week starts on one), teacher sessions by the hash
     // of their id, and the record of every change a teacher made. Numbered from 20: 3..19 are
     // kept for the server's hardening.
     {20, R"sql(
@@ -101,10 +102,12 @@ CREATE TABLE classes (
 CREATE INDEX classes_by_teacher ON classes(teacher_no, class_id);
 ALTER TABLE accounts ADD COLUMN class_id BIGINT REFERENCES classes(class_id);
 CREATE INDEX accounts_by_class ON accounts(class_id, login_id);
-CREATE TABLE play_minutes (
-    user_no BIGINT NOT NULL REFERENCES accounts(user_no),
-    minute  BIGINT NOT NULL,
-    PRIMARY KEY (user_no, minute)
+CREATE TABLE play_quarters (
+    user_no     BIGINT NOT NULL REFERENCES accounts(user_no),
+    quarter     BIGINT NOT NULL,
+    minutes     BIGINT NOT NULL,
+    last_minute BIGINT NOT NULL,
+    PRIMARY KEY (user_no, quarter)
 );
 CREATE TABLE teacher_sessions (
     id_hash      TEXT PRIMARY KEY,

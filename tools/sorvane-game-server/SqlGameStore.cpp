@@ -157,11 +157,13 @@ bool SqlGameStore::Heartbeat(std::string_view sessionKey, std::int64_t userNo, s
         "WHERE uuid_hash = ?1 AND user_no = ?2 AND live_until >= ?3",
         {std::string(sessionKey), userNo, now, liveUntil});
     if (updated.affected == 0) return false;
-    // Play time is the number of minutes with a heartbeat; two tablets of one pupil count once.
-    connection->Query("INSERT INTO play_minutes (user_no, minute) SELECT ?1, ?2 "
+    // Play time: the minutes with a heartbeat, summed per quarter hour. A heartbeat in a minute
+    // already counted (a second tablet of the same pupil) adds nothing.
+    connection->Query("INSERT INTO play_quarters (user_no, quarter, minutes, last_minute) SELECT ?1, ?2, 1, ?3 "
                       "WHERE EXISTS (SELECT 1 FROM accounts WHERE user_no = ?1 AND is_guest = 0) "
-                      "ON CONFLICT (user_no, minute) DO NOTHING",
-                      {userNo, now / 60});
+                      "ON CONFLICT (user_no, quarter) DO UPDATE SET minutes = play_quarters.minutes + 1, "
+                      "last_minute = excluded.last_minute WHERE play_quarters.last_minute < excluded.last_minute",
+                      {userNo, now / 900, now / 60});
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace {
 struct BadListCase {
     const char* name;
     std::string text;
-    int line; // of the one error
+    int line;            // of the one error
     const char* message; // part of its text
 };
 
@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadListCase{"GradeWord", "kim01,넷\n", 1, "1부터 6"},
                     BadListCase{"GradeFraction", "kim01,4.5\n", 1, "1부터 6"},
                     BadListCase{"IdWithSpaceInQuotes", "\"kim 01\",4\n", 1, "빈칸"},
-                    BadListCase{"EmptyId", ",4\n", 1, "비어"},
-                    BadListCase{"LongId", kLong + ",4\n", 1, "64"},
+                    BadListCase{"EmptyId", ",4\n", 1, "비어"}, BadListCase{"LongId", kLong + ",4\n", 1, "64"},
                     BadListCase{"TooManyCells", "kim01,4,pw,extra\n", 1, "칸이 너무"},
                     BadListCase{"OpenQuote", "\"kim01,4\n", 1, "따옴표"},
                     BadListCase{"TextAfterQuote", "\"kim\"01,4\n", 1, "따옴표"},
@@ -49,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadListCase>& info) { return info.param.name; });
 
 TEST(PupilListReaderTest, SpreadsheetCsvPastedAndTypedListsReadAlike) {
-    const std::string csv = "\xEF\xBB\xBF아이디,학년,비밀번호\r\nkim01,4,\r\n\"lee,02\",5,\"pa\"\"ss\"\r\n\r\n";
+    const std::string csv =
+        "\xEF\xBB\xBF아이디,학년,비밀번호\r\nkim01,4,\r\n\"lee,02\",5,\"pa\"\"ss\"\r\n\r\n";
     const std::string pasted = "kim01\t4\t\nlee,02\t5학년\tpa\"ss\n";
     const std::string typed = "  kim01   4\n\"lee,02\" 5 \"pa\"\"ss\"\n";
     for (const std::string& text : {csv, pasted, typed}) {
@@ -76,7 +76,8 @@ TEST(PupilListReaderTest, AllBadLinesAreReportedTogetherAndTheGoodOnesKept) {
 
 TEST(PupilListReaderTest, MoreThanAClassAtOnceIsRefused) {
     std::string text;
-    for (std::size_t i = 0; i <= PupilListReader::MaxPupils; ++i) text += "p" + std::to_string(i) + ",3\n";
+    for (std::size_t i = 0; i <= PupilListReader::MaxPupils; ++i)
+        text += "p" + std::to_string(i) + ",3\n";
     const PupilList list = PupilListReader::Read(text);
     ASSERT_EQ(list.errors.size(), 1u);
     EXPECT_EQ(list.errors[0].line, 0);

@@ -1,7 +1,8 @@
 // The teacher's page through TeacherPages::Handle, on both stores: a teacher reaches only their
 // own classes and pupils (another teacher's ids answer 404 and change nothing), forms need their
 // own CSRF token, sessions are cookies that end after idling and are kept as hashes, adding
-// pupils is all or nothing, logins are held longer after failures (never locked), and the roster counts play time from heartbeat minutes only.
+// pupils is all or nothing, logins are held longer after failures (never locked), and the roster counts play
+// time from heartbeat minutes only.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -31,7 +32,9 @@ std::string Header(const TeacherResponse& response, const std::string& name) {
 
 // The CSRF token of the form that posts to `action` on `html`.
 std::string TokenFor(const std::string& html, const std::string& action) {
-    const std::regex form("action=\"" + action + "\"[^>]*>(<input [^>]*>)*?<input type=\"hidden\" name=\"csrf\" value=\"([0-9a-f]+)\"");
+    const std::regex form(
+        "action=\"" + action +
+        "\"[^>]*>(<input [^>]*>)*?<input type=\"hidden\" name=\"csrf\" value=\"([0-9a-f]+)\"");
     std::smatch match;
     return std::regex_search(html, match, form) ? match[2].str() : std::string();
 }
@@ -39,7 +42,8 @@ std::string TokenFor(const std::string& html, const std::string& action) {
 std::vector<std::string> Passwords(const std::string& html) {
     std::vector<std::string> found;
     const std::regex password("card-password\">([^<]+)<");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), password); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), password); it != std::sregex_iterator();
+         ++it)
         found.push_back((*it)[1]);
     return found;
 }
@@ -70,10 +74,13 @@ protected:
                          const std::string& body = {}) {
         return _pages->Handle({method, path, cookie, body, "192.0.2.7", "127.0.0.1:8080"});
     }
-    TeacherResponse Get(const std::string& path, const std::string& cookie) { return Call("GET", path, cookie); }
+    TeacherResponse Get(const std::string& path, const std::string& cookie) {
+        return Call("GET", path, cookie);
+    }
     // Posts `fields` with the token the page at `formPage` gives the form.
     TeacherResponse Post(const std::string& path, const std::string& cookie,
-                         std::vector<std::pair<std::string, std::string>> fields, const std::string& formPage) {
+                         std::vector<std::pair<std::string, std::string>> fields,
+                         const std::string& formPage) {
         fields.emplace_back("csrf", TokenFor(Get(formPage, cookie).body, path));
         return Call("POST", path, cookie, FormBody(fields));
     }
@@ -88,8 +95,8 @@ protected:
     }
 
     std::int64_t AddClass(const std::string& cookie, const std::string& name) {
-        const TeacherResponse made = Post("/teacher/classes", cookie, {{"name", name}, {"school_year", "2027"}},
-                                          "/teacher/classes");
+        const TeacherResponse made =
+            Post("/teacher/classes", cookie, {{"name", name}, {"school_year", "2027"}}, "/teacher/classes");
         EXPECT_EQ(made.status, 303) << made.body;
         const std::string location = Header(made, "Location");
         return std::stoll(location.substr(location.rfind('/') + 1));
@@ -104,7 +111,8 @@ protected:
     // had offered that form: the ownership checks must hold on their own.
     std::string TokenOf(std::int64_t teacherNo, const std::string& path) {
         const SqlResult key = _server->Store().Connections().Take()->Query(
-            "SELECT csrf_key FROM teacher_sessions WHERE teacher_no = ?1 ORDER BY created_at DESC", {teacherNo});
+            "SELECT csrf_key FROM teacher_sessions WHERE teacher_no = ?1 ORDER BY created_at DESC",
+            {teacherNo});
         return TeacherSecrets::FormToken(key.Text(0, 0), path);
     }
     TeacherResponse PostAs(std::int64_t teacherNo, const std::string& path, const std::string& cookie,
@@ -160,7 +168,9 @@ TEST_P(TeacherPageTest, AnotherTeachersClassesAndPupilsAnswerNotFoundAndStayUnch
     EXPECT_FALSE(_server->FindAccount("lee02"));
     EXPECT_EQ(Count("SELECT class_id FROM accounts WHERE login_id = 'kim01'"), classA);
     EXPECT_EQ(_server->Login(GameServer::GameNo, "kim01", "x").Code(), -1);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE teacher_no = 2 AND action NOT IN ('login', 'add-class')"), 0);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM audit_log WHERE teacher_no = 2 AND action NOT IN ('login', 'add-class')"),
+        0);
 }
 
 TEST_P(TeacherPageTest, FormsNeedTheirOwnTokenOfTheSession) {
@@ -182,7 +192,7 @@ TEST_P(TeacherPageTest, FormsNeedTheirOwnTokenOfTheSession) {
 
 TEST_P(TeacherPageTest, SessionsAreStrictCookiesKeptAsHashesThatEndWhenIdle) {
     EXPECT_EQ(Call("POST", "/teacher/login", "", FormBody({{"login_id", "teacher.a"}, {"password", "wrong"}}))
-                  .body.find("올바르지 않습니다") != std::string::npos,
+                      .body.find("올바르지 않습니다") != std::string::npos,
               true);
     const TeacherResponse login =
         Call("POST", "/teacher/login", "", FormBody({{"login_id", "teacher.a"}, {"password", "a-password"}}));
@@ -219,7 +229,8 @@ TEST_P(TeacherPageTest, TeacherLoginsAreHeldLongerAfterFailuresButNeverLockedOut
         return std::make_pair(response.status, held);
     };
     const ThrottleRule rule = ThrottleRule::PerAccount();
-    for (int i = 0; i <= rule.freeFailures; ++i) EXPECT_EQ(attempt("teacher.a", "guess").second.count(), 0) << i;
+    for (int i = 0; i <= rule.freeFailures; ++i)
+        EXPECT_EQ(attempt("teacher.a", "guess").second.count(), 0) << i;
     std::chrono::milliseconds last{0};
     for (int i = 0; i < 3; ++i) {
         const auto [status, held] = attempt("teacher.a", "guess");
@@ -245,7 +256,8 @@ TEST_P(TeacherPageTest, AddingPupilsIsAllOrNothingAndTheCardsPasswordsLogIn) {
     const TeacherResponse refused = AddPupils(a, classA, "kim01,4\ntaken01,4\nlee02,4\n");
     EXPECT_EQ(refused.status, 422);
     EXPECT_NE(refused.body.find("2번째 줄: 이미 있는 아이디입니다."), std::string::npos) << refused.body;
-    EXPECT_NE(refused.body.find("kim01,4\ntaken01,4\nlee02,4"), std::string::npos) << "the list stays for fixing";
+    EXPECT_NE(refused.body.find("kim01,4\ntaken01,4\nlee02,4"), std::string::npos)
+        << "the list stays for fixing";
     EXPECT_FALSE(_server->FindAccount("kim01"));
 
     const TeacherResponse added = AddPupils(a, classA, "kim01,4\nlee02,5,own-pass\n");
@@ -259,7 +271,8 @@ TEST_P(TeacherPageTest, AddingPupilsIsAllOrNothingAndTheCardsPasswordsLogIn) {
     EXPECT_EQ(_server->FindAccount("lee02")->grade, 5);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE action = 'add-pupils'"), 1);
     // Shown once: the roster never holds a password.
-    EXPECT_EQ(Get("/teacher/classes/" + std::to_string(classA), a).body.find(passwords[0]), std::string::npos);
+    EXPECT_EQ(Get("/teacher/classes/" + std::to_string(classA), a).body.find(passwords[0]),
+              std::string::npos);
 }
 
 TEST_P(TeacherPageTest, RosterCountsHeartbeatMinutesAndShowsClearedStages) {
@@ -285,7 +298,8 @@ TEST_P(TeacherPageTest, RosterCountsHeartbeatMinutesAndShowsClearedStages) {
 
     const std::string classPath = "/teacher/classes/" + std::to_string(classA);
     const std::string roster = Get(classPath, a).body;
-    const std::regex kimRow("data-login-id=\"kim01\">.*?<td>3분</td><td>4분</td><td>1</td><td class=\"last-cleared\">4학년 2-3</td>");
+    const std::regex kimRow("data-login-id=\"kim01\">.*?<td>3분</td><td>4분</td><td>1</td><td "
+                            "class=\"last-cleared\">4학년 2-3</td>");
     EXPECT_TRUE(std::regex_search(roster, kimRow)) << roster;
     const std::regex leeRow("data-login-id=\"lee02\">.*?<td>없음</td><td>0분</td><td>0분</td><td>0</td>");
     EXPECT_TRUE(std::regex_search(roster, leeRow)) << roster;
@@ -304,8 +318,9 @@ TEST_P(TeacherPageTest, RosterCountsHeartbeatMinutesAndShowsClearedStages) {
     EXPECT_TRUE(_server->FindAccount("kim01"));
     EXPECT_EQ(Post(pupilPath + "/remove", a, {{"confirm", "yes"}}, pupilPath).status, 303);
     EXPECT_FALSE(_server->FindAccount("kim01"));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM play_minutes") + Count("SELECT COUNT(*) FROM progress"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE action = 'remove' AND detail LIKE '%pupil=kim01%'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM play_quarters") + Count("SELECT COUNT(*) FROM progress"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE action = 'remove' AND detail LIKE '%pupil=kim01%'"),
+              1);
 }
 
 TEST_P(TeacherPageTest, PasswordResetLockAndMoveAct) {
@@ -314,7 +329,8 @@ TEST_P(TeacherPageTest, PasswordResetLockAndMoveAct) {
     const std::int64_t classA2 = AddClass(a, "4학년 2반");
     ASSERT_EQ(AddPupils(a, classA, "kim01,4,old-pass\n").status, 200);
     const std::int64_t userNo = _server->FindAccount("kim01")->userNo;
-    const std::string pupilPath = "/teacher/classes/" + std::to_string(classA) + "/pupils/" + std::to_string(userNo);
+    const std::string pupilPath =
+        "/teacher/classes/" + std::to_string(classA) + "/pupils/" + std::to_string(userNo);
 
     const TeacherResponse reset = Post(pupilPath + "/password", a, {}, pupilPath);
     const std::vector<std::string> passwords = Passwords(reset.body);
@@ -327,11 +343,14 @@ TEST_P(TeacherPageTest, PasswordResetLockAndMoveAct) {
     EXPECT_EQ(Post(pupilPath + "/lock", a, {{"locked", "0"}}, pupilPath).status, 303);
     EXPECT_FALSE(_server->FindAccount("kim01")->isLocked);
 
-    const TeacherResponse moved = Post(pupilPath + "/move", a, {{"to_class", std::to_string(classA2)}}, pupilPath);
+    const TeacherResponse moved =
+        Post(pupilPath + "/move", a, {{"to_class", std::to_string(classA2)}}, pupilPath);
     EXPECT_EQ(moved.status, 303);
     EXPECT_EQ(Get(pupilPath, a).status, 404);
     EXPECT_EQ(Get(Header(moved, "Location"), a).status, 200);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE action IN ('reset-password', 'lock', 'unlock', 'move')"), 4);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM audit_log WHERE action IN ('reset-password', 'lock', 'unlock', 'move')"),
+        4);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, TeacherPageTest, testing::Values(TestSupport::StoreKind::Sqlite));

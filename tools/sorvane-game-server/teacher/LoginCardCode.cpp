@@ -22,7 +22,8 @@ std::string LoginCardCodeSvg(std::string_view text) {
                 path += "M" + std::to_string(x + kQuiet) + " " + std::to_string(y + kQuiet) + "h1v1h-1z";
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(size) + " " +
            std::to_string(size) + "\" shape-rendering=\"crispEdges\" role=\"img\" aria-label=\"QR\">" +
-           "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/><path fill=\"#000\" d=\"" + path + "\"/></svg>";
+           "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/><path fill=\"#000\" d=\"" + path +
+           "\"/></svg>";
 }
 
 } // namespace SorvaneServer

@@ -13,8 +13,10 @@ namespace SorvaneServer {
 namespace {
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -34,7 +36,8 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
 
     std::size_t at = 0;
     while (true) {
-        while (separator == ' ' && at < line.size() && line[at] == ' ') ++at;
+        while (separator == ' ' && at < line.size() && line[at] == ' ')
+            ++at;
         if (separator == ' ' && at >= line.size()) break;
         std::string field;
         std::size_t start = at;
@@ -59,7 +62,8 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
             }
             if (!closed) return std::nullopt;
             const std::size_t next = line.find(separator, pos);
-            if (!Trim(line.substr(pos, next == std::string_view::npos ? line.size() - pos : next - pos)).empty())
+            if (!Trim(line.substr(pos, next == std::string_view::npos ? line.size() - pos : next - pos))
+                     .empty())
                 return std::nullopt; // text after the closing quote
             fields.push_back(field);
             if (next == std::string_view::npos) break;
@@ -77,7 +81,8 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
 
 std::string Lowered(std::string_view text) {
     std::string lowered;
-    for (char c : text) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : text)
+        lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lowered;
 }
 
@@ -129,14 +134,17 @@ PupilList PupilListReader::Read(std::string_view text) {
         at = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        auto error = [&list, lineNo](std::string message) { list.errors.push_back({lineNo, std::move(message)}); };
+        auto error = [&list, lineNo](std::string message) {
+            list.errors.push_back({lineNo, std::move(message)});
+        };
 
         const std::optional<std::vector<std::string>> fields = SplitLine(line);
         if (!fields) {
             error("따옴표가 닫히지 않았습니다.");
             continue;
         }
-        if (std::all_of(fields->begin(), fields->end(), [](const std::string& f) { return f.empty(); })) continue;
+        if (std::all_of(fields->begin(), fields->end(), [](const std::string& f) { return f.empty(); }))
+            continue;
         if (!sawRow) {
             sawRow = true;
             if (IsHeading(*fields)) continue;

@@ -23,7 +23,8 @@ std::string Stages(const std::vector<ProgressRecord>& cleared) {
     std::string list;
     for (const ProgressRecord& stage : cleared) {
         if (!list.empty()) list += ' ';
-        list += std::to_string(stage.grade) + "-" + std::to_string(stage.stageNum) + "-" + std::to_string(stage.level);
+        list += std::to_string(stage.grade) + "-" + std::to_string(stage.stageNum) + "-" +
+                std::to_string(stage.level);
     }
     return list;
 }

@@ -27,7 +27,8 @@ constexpr const char* kWrongLogin = "아이디 또는 비밀번호가 올바르�
 std::optional<std::int64_t> PositiveNumber(std::string_view text) {
     std::int64_t value = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value <= 0) return std::nullopt;
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value <= 0)
+        return std::nullopt;
     return value;
 }
 
@@ -46,7 +47,8 @@ std::string CookieValue(std::string_view header, std::string_view name) {
     while (!header.empty()) {
         const std::size_t semicolon = header.find(';');
         std::string_view pair = header.substr(0, semicolon);
-        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
         if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
             return std::string(pair.substr(name.size() + 1));
         if (semicolon == std::string_view::npos) break;
@@ -101,12 +103,15 @@ struct TeacherPages::Context {
         return TeacherSecrets::FormToken(session.csrfKey, formPath);
     }
     PageFrame Frame(std::string title) const {
-        return {std::move(title), session.name.empty() ? session.loginId : session.name, Token("/teacher/logout")};
+        return {std::move(title), session.name.empty() ? session.loginId : session.name,
+                Token("/teacher/logout")};
     }
     AuditEntry Audit(std::string action, std::string detail = {}) const {
         return {session.teacherNo, std::move(action), std::move(detail), request.client};
     }
-    PupilRef Pupil(std::int64_t classId, std::int64_t userNo) const { return {session.teacherNo, classId, userNo}; }
+    PupilRef Pupil(std::int64_t classId, std::int64_t userNo) const {
+        return {session.teacherNo, classId, userNo};
+    }
 };
 
 TeacherPages::TeacherPages(GameServer& server, TeacherPageOptions options)
@@ -117,7 +122,8 @@ TeacherPages::TeacherPages(GameServer& server, TeacherPageOptions options)
 TeacherPages::~TeacherPages() = default;
 
 std::string TeacherPages::DefaultFilesFolder() {
-    if (std::filesystem::is_directory(SORVANE_TEACHER_FILES_INSTALLED)) return SORVANE_TEACHER_FILES_INSTALLED;
+    if (std::filesystem::is_directory(SORVANE_TEACHER_FILES_INSTALLED))
+        return SORVANE_TEACHER_FILES_INSTALLED;
     return SORVANE_TEACHER_FILES_SOURCE;
 }
 
@@ -128,12 +134,14 @@ bool TeacherPages::IsTeacherPath(std::string_view path) {
 std::int64_t TeacherPages::AddTeacher(const std::string& loginId, const std::string& name,
                                       const std::string& password) const {
     if (!PupilListReader::LoginIdProblem(loginId).empty())
-        throw std::invalid_argument("the teacher ID must be 1 to 64 bytes of UTF-8 without spaces or control characters");
+        throw std::invalid_argument(
+            "the teacher ID must be 1 to 64 bytes of UTF-8 without spaces or control characters");
     if (password.empty()) throw std::invalid_argument("the password is empty");
     if (password.size() > PupilListReader::MaxPasswordBytes)
         throw std::invalid_argument("the password is longer than 1024 bytes");
     if (!name.empty() && !FitText(name, 200))
-        throw std::invalid_argument("the name must be UTF-8 text of at most 200 bytes without control characters");
+        throw std::invalid_argument(
+            "the name must be UTF-8 text of at most 200 bytes without control characters");
     const std::optional<std::int64_t> teacherNo =
         _store->AddTeacher(loginId, name, GameSecrets::HashPassword(password), _server.Now());
     if (!teacherNo) throw std::invalid_argument("a teacher with this ID already exists");
@@ -141,7 +149,8 @@ std::int64_t TeacherPages::AddTeacher(const std::string& loginId, const std::str
 }
 
 std::string TeacherPages::SessionCookie(const std::string& value, bool clear) const {
-    std::string cookie = std::string(CookieName) + "=" + value + "; Path=/teacher/; HttpOnly; SameSite=Strict";
+    std::string cookie =
+        std::string(CookieName) + "=" + value + "; Path=/teacher/; HttpOnly; SameSite=Strict";
     if (_options.behindTls) cookie += "; Secure";
     if (clear) cookie += "; Max-Age=0";
     return cookie;
@@ -155,14 +164,17 @@ std::string TeacherPages::GameAddress(const TeacherRequest& request) const {
 TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
     TeacherResponse response = [&]() -> TeacherResponse {
         if (request.path == "/teacher") return Redirect("/teacher/");
-        const std::vector<std::string_view> parts = SplitPath(std::string_view(request.path).substr(kRoot.size()));
+        const std::vector<std::string_view> parts =
+            SplitPath(std::string_view(request.path).substr(kRoot.size()));
 
         if (parts.size() == 2 && parts[0] == "static") {
             const std::string* asset = _views->Asset(std::string(parts[1]));
-            if (!asset || request.method != "GET") return Html(404, _views->Message({"없음", "", ""}, "페이지를 찾을 수 없습니다.", ""));
+            if (!asset || request.method != "GET")
+                return Html(404, _views->Message({"없음", "", ""}, "페이지를 찾을 수 없습니다.", ""));
             TeacherResponse file;
             file.body = *asset;
-            file.contentType = parts[1].ends_with(".css") ? "text/css; charset=utf-8" : "text/javascript; charset=utf-8";
+            file.contentType =
+                parts[1].ends_with(".css") ? "text/css; charset=utf-8" : "text/javascript; charset=utf-8";
             return file;
         }
 
@@ -170,7 +182,8 @@ TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
         const std::optional<FormFields> parsed =
             request.method == "POST" ? FormFields::Parse(request.body, &problem) : FormFields::Parse("");
         if (!parsed)
-            return Html(400, _views->Message({"잘못된 요청", "", ""}, "요청을 읽을 수 없습니다.", "다시 해 주세요."));
+            return Html(
+                400, _views->Message({"잘못된 요청", "", ""}, "요청을 읽을 수 없습니다.", "다시 해 주세요."));
 
         if (parts.size() == 1 && parts[0] == "login") {
             if (request.method == "POST") return LogIn(request, *parsed);
@@ -181,7 +194,8 @@ TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
         const std::int64_t now = _server.Now();
         std::optional<TeacherSession> session;
         if (!token.empty())
-            session = _store->UseSession(TeacherSecrets::HashToken(token), now, now - _options.sessionIdleSeconds);
+            session =
+                _store->UseSession(TeacherSecrets::HashToken(token), now, now - _options.sessionIdleSeconds);
         if (!session) {
             TeacherResponse login = Redirect("/teacher/login");
             if (!token.empty()) login.headers.emplace_back("Set-Cookie", SessionCookie("", true));
@@ -190,8 +204,9 @@ TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
         Context context{request, *parsed, *session, now};
         if (context.IsPost() &&
             !TeacherSecrets::SameToken(Field(*parsed, "csrf"), context.Token(request.path))) {
-            TeacherResponse refused = Html(403, _views->Message(context.Frame("다시 해 주세요"), "요청이 만료되었습니다.",
-                                                              "페이지를 새로 고친 뒤 다시 해 주세요."));
+            TeacherResponse refused =
+                Html(403, _views->Message(context.Frame("다시 해 주세요"), "요청이 만료되었습니다.",
+                                          "페이지를 새로 고친 뒤 다시 해 주세요."));
             refused.teacherNo = session->teacherNo;
             return refused;
         }
@@ -203,9 +218,10 @@ TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     response.headers.emplace_back("X-Frame-Options", "DENY");
     response.headers.emplace_back("Referrer-Policy", "same-origin");
-    response.headers.emplace_back("Content-Security-Policy",
-                                  "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; "
-                                  "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+    response.headers.emplace_back(
+        "Content-Security-Policy",
+        "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; "
+        "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
     return response;
 }
 
@@ -218,7 +234,8 @@ TeacherResponse TeacherPages::LogIn(const TeacherRequest& request, const FormFie
     // client address, never a lock.
     const ThrottleKey accountKey{"teacher-account", loginId, ThrottleRule::PerAccount()};
     std::vector<ThrottleKey> keys{accountKey};
-    if (!request.client.empty()) keys.push_back({"teacher-address", request.client, ThrottleRule::PerAddress()});
+    if (!request.client.empty())
+        keys.push_back({"teacher-address", request.client, ThrottleRule::PerAddress()});
     const LoginThrottle& throttle = _server.Throttle();
     throttle.WaitBeforeAttempt(keys);
 
@@ -270,8 +287,8 @@ TeacherResponse TeacherPages::Route(Context& context, const std::vector<std::str
             else if (!year || *year < 2000 || *year > 2100)
                 error = "학년도는 2000부터 2100까지의 숫자로 적어 주세요.";
             else
-                return Redirect(ClassPath(_store->AddClass(name, static_cast<int>(*year),
-                                                           context.Audit("add-class", "name=" + name), context.now)));
+                return Redirect(ClassPath(_store->AddClass(
+                    name, static_cast<int>(*year), context.Audit("add-class", "name=" + name), context.now)));
         }
         return Html(error.empty() ? 200 : 422,
                     _views->Classes(context.Frame("내 학급"), _store->ListClasses(context.session.teacherNo),
@@ -290,8 +307,8 @@ TeacherResponse TeacherPages::ClassRoute(Context& context, std::int64_t classId,
     if (parts.size() == 1 && parts[0] == "roster.csv" && !context.IsPost()) {
         TeacherResponse csv;
         csv.contentType = "text/csv; charset=utf-8";
-        csv.body = RosterCsv(*klass, _store->Roster(context.session.teacherNo, classId,
-                                                    TeacherViews::WeekStart(context.now)));
+        csv.body = RosterCsv(
+            *klass, _store->Roster(context.session.teacherNo, classId, TeacherViews::WeekStart(context.now)));
         csv.headers.emplace_back("Content-Disposition",
                                  "attachment; filename=\"roster-" + std::to_string(classId) + ".csv\"");
         return csv;
@@ -327,7 +344,8 @@ TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) 
     PupilList list = PupilListReader::Read(text);
     if (!list.rows.empty() && list.errors.empty()) {
         std::vector<std::string> ids;
-        for (const PupilRow& row : list.rows) ids.push_back(row.loginId);
+        for (const PupilRow& row : list.rows)
+            ids.push_back(row.loginId);
         const std::set<std::string> taken = _store->TakenLoginIds(ids);
         for (const PupilRow& row : list.rows)
             if (taken.contains(row.loginId)) list.errors.push_back({row.line, "이미 있는 아이디입니다."});
@@ -344,11 +362,11 @@ TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) 
         cards.push_back({row.loginId, row.grade, password});
         ids += (ids.empty() ? "" : ",") + row.loginId;
     }
-    const std::set<std::string> taken = _store->AddPupils(
-        context.session.teacherNo, classId, pupils,
-        context.Audit("add-pupils", "class=" + std::to_string(classId) + " count=" + std::to_string(pupils.size()) +
-                                        " ids=" + ids),
-        context.now);
+    const std::set<std::string> taken =
+        _store->AddPupils(context.session.teacherNo, classId, pupils,
+                          context.Audit("add-pupils", "class=" + std::to_string(classId) + " count=" +
+                                                          std::to_string(pupils.size()) + " ids=" + ids),
+                          context.now);
     if (!taken.empty()) {
         std::vector<PupilRowError> errors;
         for (const PupilRow& row : list.rows)
@@ -357,7 +375,8 @@ TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) 
     }
     const std::optional<ClassInfo> klass = _store->FindClass(context.session.teacherNo, classId);
     if (!klass) return NotFound(context);
-    return Html(200, _views->Cards(context.Frame("로그인 카드"), *klass, cards, GameAddress(context.request)));
+    return Html(200,
+                _views->Cards(context.Frame("로그인 카드"), *klass, cards, GameAddress(context.request)));
 }
 
 TeacherResponse TeacherPages::PupilRoute(Context& context, std::int64_t classId, std::int64_t userNo,
@@ -382,10 +401,12 @@ TeacherResponse TeacherPages::PupilRoute(Context& context, std::int64_t classId,
     }
     if (action == "password") {
         const std::string password = ChildPassword::Make();
-        if (!_store->SetPassword(ref, GameSecrets::HashPassword(password), context.Audit("reset-password"), context.now))
+        if (!_store->SetPassword(ref, GameSecrets::HashPassword(password), context.Audit("reset-password"),
+                                 context.now))
             return NotFound(context);
-        return Html(200, _views->Cards(context.Frame("새 비밀번호"), *klass, {{pupil->loginId, pupil->grade, password}},
-                                       GameAddress(context.request)));
+        return Html(200,
+                    _views->Cards(context.Frame("새 비밀번호"), *klass,
+                                  {{pupil->loginId, pupil->grade, password}}, GameAddress(context.request)));
     }
     if (action == "lock") {
         const bool locked = Field(context.form, "locked") == "1";
@@ -396,14 +417,16 @@ TeacherResponse TeacherPages::PupilRoute(Context& context, std::int64_t classId,
     if (action == "move") {
         const std::optional<std::int64_t> toClass = PositiveNumber(Field(context.form, "to_class"));
         if (!toClass || *toClass == classId ||
-            !_store->Move(ref, *toClass, context.Audit("move", "to=" + std::to_string(*toClass)), context.now))
+            !_store->Move(ref, *toClass, context.Audit("move", "to=" + std::to_string(*toClass)),
+                          context.now))
             return NotFound(context);
         return Redirect(PupilPath(*toClass, userNo));
     }
     if (action == "remove") {
         // Asked twice: the first post only asks again.
         if (Field(context.form, "confirm") != "yes")
-            return Html(200, _views->ConfirmRemove(context.Frame("학생 지우기"), *klass, *pupil, context.Token(path + "/remove")));
+            return Html(200, _views->ConfirmRemove(context.Frame("학생 지우기"), *klass, *pupil,
+                                                   context.Token(path + "/remove")));
         if (!_store->Remove(ref, context.Audit("remove"), context.now)) return NotFound(context);
         return Redirect(ClassPath(classId));
     }

@@ -71,14 +71,16 @@ public:
     TeacherResponse Handle(const TeacherRequest& request) const;
 
     // add-teacher: throws std::invalid_argument for a taken or unfit id or an empty password.
-    std::int64_t AddTeacher(const std::string& loginId, const std::string& name, const std::string& password) const;
+    std::int64_t AddTeacher(const std::string& loginId, const std::string& name,
+                            const std::string& password) const;
 
 private:
     struct Context;
 
     TeacherResponse LogIn(const TeacherRequest& request, const FormFields& form) const;
     TeacherResponse Route(Context& context, const std::vector<std::string_view>& parts) const;
-    TeacherResponse ClassRoute(Context& context, std::int64_t classId, const std::vector<std::string_view>& parts) const;
+    TeacherResponse ClassRoute(Context& context, std::int64_t classId,
+                               const std::vector<std::string_view>& parts) const;
     TeacherResponse PupilRoute(Context& context, std::int64_t classId, std::int64_t userNo,
                                std::string_view action) const;
     TeacherResponse ShowClass(Context& context, std::int64_t classId, std::string addText = {},

@@ -40,7 +40,8 @@ std::string FormToken(std::string_view csrfKey, std::string_view formPath) {
     Ready();
     std::array<unsigned char, 32> digest{};
     crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(formPath.data()),
-                       formPath.size(), reinterpret_cast<const unsigned char*>(csrfKey.data()), csrfKey.size());
+                       formPath.size(), reinterpret_cast<const unsigned char*>(csrfKey.data()),
+                       csrfKey.size());
     return Hex(digest.data(), digest.size());
 }
 

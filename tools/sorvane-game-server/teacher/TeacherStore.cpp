@@ -11,11 +11,13 @@ namespace {
 
 // The condition that keeps a statement on accounts inside one teacher's class: ?1 is the
 // teacher, ?2 the class.
-constexpr const char* kOwnClass = "class_id = ?2 AND class_id IN (SELECT class_id FROM classes WHERE teacher_no = ?1)";
+constexpr const char* kOwnClass =
+    "class_id = ?2 AND class_id IN (SELECT class_id FROM classes WHERE teacher_no = ?1)";
 
 void WriteAudit(SqlConnection& connection, const AuditEntry& audit, std::int64_t now) {
-    connection.Query("INSERT INTO audit_log (teacher_no, action, detail, client, at) VALUES (?1, ?2, ?3, ?4, ?5)",
-                     {audit.teacherNo, audit.action, audit.detail, audit.client, now});
+    connection.Query(
+        "INSERT INTO audit_log (teacher_no, action, detail, client, at) VALUES (?1, ?2, ?3, ?4, ?5)",
+        {audit.teacherNo, audit.action, audit.detail, audit.client, now});
 }
 
 int ToInt(std::int64_t value) {
@@ -39,8 +41,8 @@ std::optional<std::int64_t> TeacherStore::AddTeacher(const std::string& loginId,
 
 std::optional<TeacherLogin> TeacherStore::FindTeacherLogin(std::string_view loginId) {
     auto connection = _pool.Take();
-    const SqlResult found =
-        connection->Query("SELECT teacher_no, password_hash FROM teachers WHERE login_id = ?1", {std::string(loginId)});
+    const SqlResult found = connection->Query(
+        "SELECT teacher_no, password_hash FROM teachers WHERE login_id = ?1", {std::string(loginId)});
     if (found.Empty()) return std::nullopt;
     return TeacherLogin{found.Int(0, 0), found.Text(0, 1)};
 }
@@ -49,10 +51,12 @@ void TeacherStore::AddSession(const std::string& idHash, std::int64_t teacherNo,
                               std::int64_t now, std::int64_t liveSince) {
     auto connection = _pool.Take();
     SqlTransaction transaction(*connection, true);
-    connection->Query("DELETE FROM teacher_sessions WHERE teacher_no = ?1 AND last_seen_at < ?2", {teacherNo, liveSince});
-    connection->Query("INSERT INTO teacher_sessions (id_hash, teacher_no, csrf_key, created_at, last_seen_at) "
-                      "VALUES (?1, ?2, ?3, ?4, ?4)",
-                      {idHash, teacherNo, csrfKey, now});
+    connection->Query("DELETE FROM teacher_sessions WHERE teacher_no = ?1 AND last_seen_at < ?2",
+                      {teacherNo, liveSince});
+    connection->Query(
+        "INSERT INTO teacher_sessions (id_hash, teacher_no, csrf_key, created_at, last_seen_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?4)",
+        {idHash, teacherNo, csrfKey, now});
     transaction.Commit();
 }
 
@@ -79,12 +83,13 @@ std::int64_t TeacherStore::AddClass(const std::string& name, int schoolYear, con
                                     std::int64_t now) {
     auto connection = _pool.Take();
     SqlTransaction transaction(*connection, true);
-    const SqlResult inserted = connection->Query(
-        "INSERT INTO classes (teacher_no, name, school_year, created_at) VALUES (?1, ?2, ?3, ?4) RETURNING class_id",
-        {audit.teacherNo, name, std::int64_t{schoolYear}, now});
+    const SqlResult inserted = connection->Query("INSERT INTO classes (teacher_no, name, school_year, "
+                                                 "created_at) VALUES (?1, ?2, ?3, ?4) RETURNING class_id",
+                                                 {audit.teacherNo, name, std::int64_t{schoolYear}, now});
     const std::int64_t classId = inserted.Int(0, 0);
-    WriteAudit(*connection, {audit.teacherNo, audit.action, "class=" + std::to_string(classId) + " " + audit.detail,
-                             audit.client},
+    WriteAudit(*connection,
+               {audit.teacherNo, audit.action, "class=" + std::to_string(classId) + " " + audit.detail,
+                audit.client},
                now);
     transaction.Commit();
     return classId;
@@ -93,21 +98,23 @@ std::int64_t TeacherStore::AddClass(const std::string& name, int schoolYear, con
 std::vector<ClassInfo> TeacherStore::ListClasses(std::int64_t teacherNo) {
     auto connection = _pool.Take();
     const SqlResult found = connection->Query(
-        "SELECT c.class_id, c.name, c.school_year, (SELECT COUNT(*) FROM accounts a WHERE a.class_id = c.class_id) "
+        "SELECT c.class_id, c.name, c.school_year, (SELECT COUNT(*) FROM accounts a WHERE a.class_id = "
+        "c.class_id) "
         "FROM classes c WHERE c.teacher_no = ?1 ORDER BY c.school_year DESC, c.name, c.class_id",
         {teacherNo});
     std::vector<ClassInfo> classes;
     for (std::size_t row = 0; row < found.rows.size(); ++row)
-        classes.push_back({found.Int(row, 0), found.Text(row, 1), ToInt(found.Int(row, 2)), ToInt(found.Int(row, 3))});
+        classes.push_back(
+            {found.Int(row, 0), found.Text(row, 1), ToInt(found.Int(row, 2)), ToInt(found.Int(row, 3))});
     return classes;
 }
 
 std::optional<ClassInfo> TeacherStore::FindClass(std::int64_t teacherNo, std::int64_t classId) {
     auto connection = _pool.Take();
-    const SqlResult found = connection->Query(
-        "SELECT c.class_id, c.name, c.school_year, (SELECT COUNT(*) FROM accounts a WHERE a.class_id = c.class_id) "
-        "FROM classes c WHERE c.teacher_no = ?1 AND c.class_id = ?2",
-        {teacherNo, classId});
+    const SqlResult found = connection->Query("SELECT c.class_id, c.name, c.school_year, (SELECT COUNT(*) "
+                                              "FROM accounts a WHERE a.class_id = c.class_id) "
+                                              "FROM classes c WHERE c.teacher_no = ?1 AND c.class_id = ?2",
+                                              {teacherNo, classId});
     if (found.Empty()) return std::nullopt;
     return ClassInfo{found.Int(0, 0), found.Text(0, 1), ToInt(found.Int(0, 2)), ToInt(found.Int(0, 3))};
 }
@@ -116,7 +123,8 @@ std::set<std::string> TeacherStore::TakenLoginIds(const std::vector<std::string>
     auto connection = _pool.Take();
     std::set<std::string> taken;
     for (const std::string& loginId : loginIds)
-        if (!connection->Query("SELECT 1 FROM accounts WHERE login_id = ?1", {loginId}).Empty()) taken.insert(loginId);
+        if (!connection->Query("SELECT 1 FROM accounts WHERE login_id = ?1", {loginId}).Empty())
+            taken.insert(loginId);
     return taken;
 }
 
@@ -126,14 +134,16 @@ std::set<std::string> TeacherStore::AddPupils(std::int64_t teacherNo, std::int64
     auto connection = _pool.Take();
     SqlTransaction transaction(*connection, true);
     std::set<std::string> taken;
-    if (connection->Query("SELECT 1 FROM classes WHERE class_id = ?2 AND teacher_no = ?1", {teacherNo, classId})
+    if (connection
+            ->Query("SELECT 1 FROM classes WHERE class_id = ?2 AND teacher_no = ?1", {teacherNo, classId})
             .Empty())
         throw std::logic_error("the class is not the teacher's");
     for (const NewPupil& pupil : pupils) {
-        const SqlResult inserted = connection->Query(
-            "INSERT INTO accounts (login_id, password_hash, grade, class_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
-            "ON CONFLICT (login_id) DO NOTHING RETURNING user_no",
-            {pupil.loginId, pupil.passwordHash, std::int64_t{pupil.grade}, classId, now});
+        const SqlResult inserted =
+            connection->Query("INSERT INTO accounts (login_id, password_hash, grade, class_id, created_at) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5) "
+                              "ON CONFLICT (login_id) DO NOTHING RETURNING user_no",
+                              {pupil.loginId, pupil.passwordHash, std::int64_t{pupil.grade}, classId, now});
         if (inserted.Empty()) taken.insert(pupil.loginId);
     }
     if (!taken.empty()) return taken; // rolled back: nobody was added
@@ -142,7 +152,8 @@ std::set<std::string> TeacherStore::AddPupils(std::int64_t teacherNo, std::int64
     return taken;
 }
 
-std::vector<RosterPupil> TeacherStore::Roster(std::int64_t teacherNo, std::int64_t classId, std::int64_t weekStart) {
+std::vector<RosterPupil> TeacherStore::Roster(std::int64_t teacherNo, std::int64_t classId,
+                                              std::int64_t weekStart) {
     auto connection = _pool.Take();
     const SqlResult accounts = connection->Query(
         std::string("SELECT user_no, login_id, name, grade, is_locked FROM accounts WHERE ") + kOwnClass +
@@ -162,11 +173,12 @@ std::vector<RosterPupil> TeacherStore::Roster(std::int64_t teacherNo, std::int64
     }
     if (pupils.empty()) return pupils;
 
+    // The week starts on a quarter hour in every time zone.
     const SqlResult played = connection->Query(
-        std::string("SELECT p.user_no, COUNT(*), SUM(CASE WHEN p.minute >= ?3 THEN 1 ELSE 0 END), MAX(p.minute) "
-                    "FROM play_minutes p JOIN accounts a ON a.user_no = p.user_no WHERE a.") +
+        std::string("SELECT p.user_no, SUM(p.minutes), SUM(CASE WHEN p.quarter >= ?3 THEN p.minutes ELSE 0 END), "
+                    "MAX(p.last_minute) FROM play_quarters p JOIN accounts a ON a.user_no = p.user_no WHERE a.") +
             kOwnClass + " GROUP BY p.user_no",
-        {teacherNo, classId, weekStart / 60});
+        {teacherNo, classId, weekStart / 900});
     for (std::size_t row = 0; row < played.rows.size(); ++row) {
         auto found = byUser.find(played.Int(row, 0));
         if (found == byUser.end()) continue;
@@ -176,19 +188,22 @@ std::vector<RosterPupil> TeacherStore::Roster(std::int64_t teacherNo, std::int64
         pupil.lastPlayedAt = played.Int(row, 3) * 60;
     }
 
-    const SqlResult cleared = connection->Query(
-        std::string("SELECT p.user_no, p.grade, p.stage_num, p.level, MAX(p.cleared_at) "
-                    "FROM progress p JOIN accounts a ON a.user_no = p.user_no WHERE a.") +
-            kOwnClass + " GROUP BY p.user_no, p.grade, p.stage_num, p.level ORDER BY p.user_no, p.grade, p.stage_num, p.level",
-        {teacherNo, classId});
+    const SqlResult cleared =
+        connection->Query(std::string("SELECT p.user_no, p.grade, p.stage_num, p.level, MAX(p.cleared_at) "
+                                      "FROM progress p JOIN accounts a ON a.user_no = p.user_no WHERE a.") +
+                              kOwnClass +
+                              " GROUP BY p.user_no, p.grade, p.stage_num, p.level ORDER BY p.user_no, "
+                              "p.grade, p.stage_num, p.level",
+                          {teacherNo, classId});
     for (std::size_t row = 0; row < cleared.rows.size(); ++row) {
         auto found = byUser.find(cleared.Int(row, 0));
         if (found == byUser.end()) continue;
         RosterPupil& pupil = pupils[found->second];
-        const ProgressRecord record{ToInt(cleared.Int(row, 1)), ToInt(cleared.Int(row, 2)), ToInt(cleared.Int(row, 3)),
-                                    cleared.Int(row, 4)};
+        const ProgressRecord record{ToInt(cleared.Int(row, 1)), ToInt(cleared.Int(row, 2)),
+                                    ToInt(cleared.Int(row, 3)), cleared.Int(row, 4)};
         pupil.cleared.push_back(record);
-        if (pupil.lastCleared.grade == 0 || record.clearedAt >= pupil.lastCleared.clearedAt) pupil.lastCleared = record;
+        if (pupil.lastCleared.grade == 0 || record.clearedAt >= pupil.lastCleared.clearedAt)
+            pupil.lastCleared = record;
     }
     return pupils;
 }
@@ -208,9 +223,9 @@ bool ChangePupil(SqlConnectionPool& pool, const PupilRef& pupil, const AuditEntr
                  Change change) {
     auto connection = pool.Take();
     SqlTransaction transaction(*connection, true);
-    const SqlResult found = connection->Query(
-        std::string("SELECT login_id FROM accounts WHERE user_no = ?3 AND ") + kOwnClass,
-        {pupil.teacherNo, pupil.classId, pupil.userNo});
+    const SqlResult found =
+        connection->Query(std::string("SELECT login_id FROM accounts WHERE user_no = ?3 AND ") + kOwnClass,
+                          {pupil.teacherNo, pupil.classId, pupil.userNo});
     if (found.Empty()) return false;
     if (!change(*connection)) return false;
     WriteAudit(*connection,
@@ -225,10 +240,11 @@ bool ChangePupil(SqlConnectionPool& pool, const PupilRef& pupil, const AuditEntr
 
 } // namespace
 
-bool TeacherStore::SetPassword(const PupilRef& pupil, const std::string& passwordHash, const AuditEntry& audit,
-                               std::int64_t now) {
+bool TeacherStore::SetPassword(const PupilRef& pupil, const std::string& passwordHash,
+                               const AuditEntry& audit, std::int64_t now) {
     return ChangePupil(_pool, pupil, audit, now, [&](SqlConnection& connection) {
-        connection.Query("UPDATE accounts SET password_hash = ?1 WHERE user_no = ?2", {passwordHash, pupil.userNo});
+        connection.Query("UPDATE accounts SET password_hash = ?1 WHERE user_no = ?2",
+                         {passwordHash, pupil.userNo});
         connection.Query("DELETE FROM sessions WHERE user_no = ?1", {pupil.userNo});
         return true;
     });
@@ -242,9 +258,12 @@ bool TeacherStore::SetLocked(const PupilRef& pupil, bool locked, const AuditEntr
     });
 }
 
-bool TeacherStore::Move(const PupilRef& pupil, std::int64_t toClassId, const AuditEntry& audit, std::int64_t now) {
+bool TeacherStore::Move(const PupilRef& pupil, std::int64_t toClassId, const AuditEntry& audit,
+                        std::int64_t now) {
     return ChangePupil(_pool, pupil, audit, now, [&](SqlConnection& connection) {
-        if (connection.Query("SELECT 1 FROM classes WHERE class_id = ?1 AND teacher_no = ?2", {toClassId, pupil.teacherNo})
+        if (connection
+                .Query("SELECT 1 FROM classes WHERE class_id = ?1 AND teacher_no = ?2",
+                       {toClassId, pupil.teacherNo})
                 .Empty())
             return false;
         connection.Query("UPDATE accounts SET class_id = ?1 WHERE user_no = ?2", {toClassId, pupil.userNo});
@@ -254,7 +273,7 @@ bool TeacherStore::Move(const PupilRef& pupil, std::int64_t toClassId, const Aud
 
 bool TeacherStore::Remove(const PupilRef& pupil, const AuditEntry& audit, std::int64_t now) {
     return ChangePupil(_pool, pupil, audit, now, [&](SqlConnection& connection) {
-        for (const char* table : {"play_minutes", "sessions", "progress"})
+        for (const char* table : {"play_quarters", "sessions", "progress"})
             connection.Query(std::string("DELETE FROM ") + table + " WHERE user_no = ?1", {pupil.userNo});
         connection.Query("DELETE FROM accounts WHERE user_no = ?1", {pupil.userNo});
         return true;

@@ -31,7 +31,8 @@ public:
     void AddSession(const std::string& idHash, std::int64_t teacherNo, const std::string& csrfKey,
                     std::int64_t now, std::int64_t liveSince);
     // The teacher of a session used at or after `liveSince`, which is then used at `now`.
-    std::optional<TeacherSession> UseSession(const std::string& idHash, std::int64_t now, std::int64_t liveSince);
+    std::optional<TeacherSession> UseSession(const std::string& idHash, std::int64_t now,
+                                             std::int64_t liveSince);
     void EndSession(const std::string& idHash);
 
     std::int64_t AddClass(const std::string& name, int schoolYear, const AuditEntry& audit, std::int64_t now);
@@ -42,8 +43,9 @@ public:
     std::set<std::string> TakenLoginIds(const std::vector<std::string>& loginIds);
     // All or nothing: the ids taken meanwhile by someone else, with nothing added, or empty when
     // every pupil was added to the class.
-    std::set<std::string> AddPupils(std::int64_t teacherNo, std::int64_t classId, const std::vector<NewPupil>& pupils,
-                                    const AuditEntry& audit, std::int64_t now);
+    std::set<std::string> AddPupils(std::int64_t teacherNo, std::int64_t classId,
+                                    const std::vector<NewPupil>& pupils, const AuditEntry& audit,
+                                    std::int64_t now);
 
     // The class's pupils by login id; play time from minutes at or after `weekStart` for "this week".
     std::vector<RosterPupil> Roster(std::int64_t teacherNo, std::int64_t classId, std::int64_t weekStart);
@@ -51,7 +53,8 @@ public:
 
     // Each false, with nothing written, when the pupil is not in the teacher's class. A new
     // password ends the pupil's sessions.
-    bool SetPassword(const PupilRef& pupil, const std::string& passwordHash, const AuditEntry& audit, std::int64_t now);
+    bool SetPassword(const PupilRef& pupil, const std::string& passwordHash, const AuditEntry& audit,
+                     std::int64_t now);
     bool SetLocked(const PupilRef& pupil, bool locked, const AuditEntry& audit, std::int64_t now);
     // `toClassId` must be the same teacher's too.
     bool Move(const PupilRef& pupil, std::int64_t toClassId, const AuditEntry& audit, std::int64_t now);

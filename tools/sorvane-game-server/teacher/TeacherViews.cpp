@@ -34,7 +34,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 std::string StageName(const ProgressRecord& stage) {
     if (stage.grade == 0) return "-";
-    return std::to_string(stage.grade) + "학년 " + std::to_string(stage.stageNum) + "-" + std::to_string(stage.level);
+    return std::to_string(stage.grade) + "학년 " + std::to_string(stage.stageNum) + "-" +
+           std::to_string(stage.level);
 }
 
 std::string ClassName(const ClassInfo& klass) {
@@ -50,8 +51,10 @@ void SetClass(TemplateDictionary& dict, const ClassInfo& klass) {
 // The grade x main stage x sub stage grid of one pupil's cleared stages.
 void SetGrid(TemplateDictionary& dict, const RosterPupil& pupil) {
     std::set<std::array<int, 3>> cleared;
-    for (const ProgressRecord& record : pupil.cleared) cleared.insert({record.grade, record.stageNum, record.level});
-    for (int main = 1; main <= kMainStages; ++main) dict.AddSectionDictionary("STAGE_HEAD")->SetIntValue("MAIN", main);
+    for (const ProgressRecord& record : pupil.cleared)
+        cleared.insert({record.grade, record.stageNum, record.level});
+    for (int main = 1; main <= kMainStages; ++main)
+        dict.AddSectionDictionary("STAGE_HEAD")->SetIntValue("MAIN", main);
     for (int grade = 1; grade <= kGrades; ++grade) {
         TemplateDictionary* row = dict.AddSectionDictionary("GRADE_ROW");
         row->SetIntValue("GRADE", grade);
@@ -97,7 +100,8 @@ TeacherViews::TeacherViews(const std::string& folder) : _cache(std::make_unique<
             throw std::runtime_error("the teacher's page's template " + (root / name).string() +
                                      " is missing or broken");
     _cache->Freeze();
-    for (const char* name : kAssets) _assets.emplace_back(name, ReadFile(root / name));
+    for (const char* name : kAssets)
+        _assets.emplace_back(name, ReadFile(root / name));
 }
 
 TeacherViews::~TeacherViews() = default;
@@ -166,7 +170,8 @@ std::string TeacherViews::Login(const std::string& loginId, const std::string& e
 std::string TeacherViews::Classes(const PageFrame& frame, const std::vector<ClassInfo>& classes,
                                   const std::string& addToken, const std::string& error) const {
     Page page = Begin(frame, "classes.tpl");
-    for (const ClassInfo& klass : classes) SetClass(*page.content->AddSectionDictionary("CLASS"), klass);
+    for (const ClassInfo& klass : classes)
+        SetClass(*page.content->AddSectionDictionary("CLASS"), klass);
     if (classes.empty()) page.content->ShowSection("NO_CLASS");
     page.content->SetValue("ADD_TOKEN", addToken);
     if (!error.empty()) page.content->SetValueAndShowSection("ERROR", error, "HAS_ERROR");
@@ -197,14 +202,15 @@ std::string TeacherViews::Class(const PageFrame& frame, const ClassPage& classPa
         TemplateDictionary* errors = dict.AddSectionDictionary("HAS_ERRORS");
         for (const PupilRowError& error : classPage.errors)
             errors->AddSectionDictionary("ROW_ERROR")
-                ->SetValue("TEXT", (error.line > 0 ? std::to_string(error.line) + "번째 줄: " : std::string()) +
-                                       error.message);
+                ->SetValue("TEXT",
+                           (error.line > 0 ? std::to_string(error.line) + "번째 줄: " : std::string()) +
+                               error.message);
     }
     return Finish(page);
 }
 
-std::string TeacherViews::Cards(const PageFrame& frame, const ClassInfo& klass, const std::vector<LoginCard>& cards,
-                                const std::string& gameAddress) const {
+std::string TeacherViews::Cards(const PageFrame& frame, const ClassInfo& klass,
+                                const std::vector<LoginCard>& cards, const std::string& gameAddress) const {
     Page page = Begin(frame, "cards.tpl");
     TemplateDictionary& dict = *page.content;
     SetClass(dict, klass);
@@ -246,8 +252,8 @@ std::string TeacherViews::Pupil(const PageFrame& frame, const PupilPage& pupilPa
     return Finish(page);
 }
 
-std::string TeacherViews::ConfirmRemove(const PageFrame& frame, const ClassInfo& klass, const RosterPupil& pupil,
-                                        const std::string& token) const {
+std::string TeacherViews::ConfirmRemove(const PageFrame& frame, const ClassInfo& klass,
+                                        const RosterPupil& pupil, const std::string& token) const {
     Page page = Begin(frame, "confirm-remove.tpl");
     SetClass(*page.content, klass);
     SetPupilRow(*page.content, pupil);
@@ -255,7 +261,8 @@ std::string TeacherViews::ConfirmRemove(const PageFrame& frame, const ClassInfo&
     return Finish(page);
 }
 
-std::string TeacherViews::Message(const PageFrame& frame, const std::string& heading, const std::string& text) const {
+std::string TeacherViews::Message(const PageFrame& frame, const std::string& heading,
+                                  const std::string& text) const {
     Page page = Begin(frame, "message.tpl");
     page.content->SetValue("HEADING", heading);
     page.content->SetValue("TEXT", text);

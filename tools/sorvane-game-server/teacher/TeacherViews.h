@@ -56,8 +56,8 @@ public:
     ~TeacherViews();
 
     std::string Login(const std::string& loginId, const std::string& error) const;
-    std::string Classes(const PageFrame& frame, const std::vector<ClassInfo>& classes, const std::string& addToken,
-                        const std::string& error) const;
+    std::string Classes(const PageFrame& frame, const std::vector<ClassInfo>& classes,
+                        const std::string& addToken, const std::string& error) const;
     std::string Class(const PageFrame& frame, const ClassPage& page, std::int64_t now) const;
     // The new passwords, once, with printable cards that carry the game's address as a QR code.
     std::string Cards(const PageFrame& frame, const ClassInfo& klass, const std::vector<LoginCard>& cards,
