@@ -43,7 +43,8 @@ struct TermFixture {
         TeacherPageOptions options;
         options.filesFolder = TeacherPages::DefaultFilesFolder();
         pages = std::make_unique<TeacherPages>(*server, options);
-        const std::int64_t teacherNo = pages->AddTeacher("bench.teacher", "선생님", "bench-password");
+        const std::int64_t teacherNo =
+            TeacherPages::AddTeacher(*server, "bench.teacher", "선생님", "bench-password");
 
         TeacherStore store(server->Store().Connections());
         const std::string hash = GameSecrets::HashPassword("pupil-password");
@@ -68,14 +69,15 @@ struct TermFixture {
             for (std::size_t row = 0; row < users.rows.size(); ++row) {
                 const std::int64_t userNo = users.Int(row, 0);
                 for (int week = 0; week < kWeeks; ++week)
-                for (int day = 0; day < kDays; ++day)
-                    for (int quarter = 0; quarter < kMinutesADay / 15; ++quarter) {
-                        const std::int64_t at = termStart + week * 7 * 86400 + day * 86400 + 10 * 3600 + quarter * 900;
-                        connection->Query(
-                            "INSERT INTO play_quarters (user_no, quarter, minutes, last_minute) VALUES (?1, ?2, 15, ?3)",
-                            {userNo, at / 900, at / 60 + 14});
-                    }
-            for (int stage = 0; stage < kStages; ++stage)
+                    for (int day = 0; day < kDays; ++day)
+                        for (int quarter = 0; quarter < kMinutesADay / 15; ++quarter) {
+                            const std::int64_t at =
+                                termStart + week * 7 * 86400 + day * 86400 + 10 * 3600 + quarter * 900;
+                            connection->Query("INSERT INTO play_quarters (user_no, quarter, minutes, "
+                                              "last_minute) VALUES (?1, ?2, 15, ?3)",
+                                              {userNo, at / 900, at / 60 + 14});
+                        }
+                for (int stage = 0; stage < kStages; ++stage)
                     connection->Query("INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) "
                                       "VALUES (?1, ?2, ?3, ?4, ?5)",
                                       {userNo, std::int64_t{1 + stage / 30},

@@ -268,7 +268,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "add-teacher") {
-            const Options options(args, {"--db", "--db-file", "--id", "--password", "--name", "--teacher-files"}, {});
+            const Options options(args, {"--db", "--db-file", "--id", "--password", "--name"}, {});
             const std::string db = DatabaseAddress(options);
             const std::string loginId = options.Require("--id");
             const std::string name = options.Get("--name").value_or("");
@@ -280,9 +280,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             }
             if (!password.empty() && password.back() == '\r') password.pop_back();
             GameServer store(db);
-            TeacherPageOptions teacherOptions;
-            teacherOptions.filesFolder = options.Get("--teacher-files").value_or(TeacherPages::DefaultFilesFolder());
-            const std::int64_t teacherNo = TeacherPages(store, teacherOptions).AddTeacher(loginId, name, password);
+            const std::int64_t teacherNo = TeacherPages::AddTeacher(store, loginId, name, password);
             _out << "added teacher " << loginId << " as teacher " << teacherNo << std::endl;
             return 0;
         }

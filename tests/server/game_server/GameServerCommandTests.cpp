@@ -1,4 +1,4 @@
-// The sorvane-game-server command line: add-account, lock-account and list-progress run
+// The sorvane-game-server command line: add-account, add-teacher, lock-account and list-progress run
 // in-process on a database file; serve runs as the real program on a free port.
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <sstream>
 
 #include "tests/server/game_server/GameServerTestSupport.h"
+#include "tools/sorvane-game-server/GameSecrets.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameServerCommand.h"
+#include "tools/sorvane-game-server/SqlConnectionPool.h"
 
 extern char** environ;
 
@@ -67,6 +69,26 @@ TEST_F(GameServerCommandTest, AddAccountTakesThePasswordFromStandardInputOrTheLi
     EXPECT_EQ(store.Login(GameServer::GameNo, "pupil03", "on-the-line").Code(), 1);
     EXPECT_EQ(store.FindAccount("pupil01")->name, "김하늘");
     EXPECT_EQ(store.FindAccount("pupil01")->grade, 4);
+}
+
+TEST_F(GameServerCommandTest, AddTeacherTakesThePasswordFromStandardInputAndRefusesATakenId) {
+    CommandResult added =
+        RunCommand({"add-teacher", "--db", _db, "--id", "kim.teacher", "--name", "김민지"}, "교실-비밀\r\n");
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "added teacher kim.teacher as teacher 1\n");
+    CommandResult again = RunCommand({"add-teacher", "--db", _db, "--id", "kim.teacher"}, "other\n");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+    EXPECT_EQ(RunCommand({"add-teacher", "--db", _db, "--id", "lee teacher"}, "pw\n").status, 1);
+    EXPECT_EQ(RunCommand({"add-teacher", "--db", _db, "--id", "lee"}, "").status, 1);
+
+    // The password works on the teacher's page, and a teacher is no pupil of the game.
+    GameServer store(_db);
+    const SqlResult hash =
+        store.Store().Connections().Take()->Query("SELECT password_hash FROM teachers WHERE login_id = 'kim.teacher'");
+    EXPECT_EQ(hash.Text(0, 0).rfind("$argon2id$", 0), 0u);
+    EXPECT_TRUE(GameSecrets::VerifyPassword(hash.Text(0, 0), "교실-비밀"));
+    EXPECT_EQ(store.Login(GameServer::GameNo, "kim.teacher", "교실-비밀").Code(), -1);
 }
 
 TEST_F(GameServerCommandTest, BadCommandLinesFailWithAReason) {

@@ -58,8 +58,8 @@ protected:
         settings.throttleSleep = [this](std::chrono::milliseconds wait) { _waits.push_back(wait); };
         _server = std::make_unique<GameServer>(address, settings);
         _pages = MakePages(false);
-        _pages->AddTeacher("teacher.a", "김선생", "a-password");
-        _pages->AddTeacher("teacher.b", "이선생", "b-password");
+        TeacherPages::AddTeacher(*_server, "teacher.a", "김선생", "a-password");
+        TeacherPages::AddTeacher(*_server, "teacher.b", "이선생", "b-password");
     }
 
     std::unique_ptr<TeacherPages> MakePages(bool behindTls) {

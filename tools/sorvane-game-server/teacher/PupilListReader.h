@@ -30,7 +30,8 @@ struct PupilList {
 
 class PupilListReader {
 public:
-    static constexpr std::size_t MaxPupils = 200;
+    // A class or two at once; the list must fit the server's form limit (8 KiB) even with Korean ids.
+    static constexpr std::size_t MaxPupils = 100;
     static constexpr std::size_t MaxLoginIdBytes = 64;
     static constexpr std::size_t MaxPasswordBytes = 1024;
 

@@ -131,8 +131,8 @@ bool TeacherPages::IsTeacherPath(std::string_view path) {
     return path == "/teacher" || path.substr(0, kRoot.size()) == kRoot;
 }
 
-std::int64_t TeacherPages::AddTeacher(const std::string& loginId, const std::string& name,
-                                      const std::string& password) const {
+std::int64_t TeacherPages::AddTeacher(GameServer& server, const std::string& loginId, const std::string& name,
+                                      const std::string& password) {
     if (!PupilListReader::LoginIdProblem(loginId).empty())
         throw std::invalid_argument(
             "the teacher ID must be 1 to 64 bytes of UTF-8 without spaces or control characters");
@@ -143,7 +143,8 @@ std::int64_t TeacherPages::AddTeacher(const std::string& loginId, const std::str
         throw std::invalid_argument(
             "the name must be UTF-8 text of at most 200 bytes without control characters");
     const std::optional<std::int64_t> teacherNo =
-        _store->AddTeacher(loginId, name, GameSecrets::HashPassword(password), _server.Now());
+        TeacherStore(server.Store().Connections())
+            .AddTeacher(loginId, name, GameSecrets::HashPassword(password), server.Now());
     if (!teacherNo) throw std::invalid_argument("a teacher with this ID already exists");
     return *teacherNo;
 }
@@ -336,7 +337,7 @@ TeacherResponse TeacherPages::ShowClass(Context& context, std::int64_t classId, 
     page.errors = std::move(errors);
     page.notice = std::move(notice);
     const int status = page.errors.empty() ? 200 : 422;
-    return Html(status, _views->Class(context.Frame(klass->name), page, context.now));
+    return Html(status, _views->Class(context.Frame(klass->name), page));
 }
 
 TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) const {
@@ -397,7 +398,7 @@ TeacherResponse TeacherPages::PupilRoute(Context& context, std::int64_t classId,
         page.lockToken = context.Token(path + "/lock");
         page.moveToken = context.Token(path + "/move");
         page.removeToken = context.Token(path + "/remove");
-        return Html(200, _views->Pupil(context.Frame(pupil->loginId), page, context.now));
+        return Html(200, _views->Pupil(context.Frame(pupil->loginId), page));
     }
     if (action == "password") {
         const std::string password = ChildPassword::Make();

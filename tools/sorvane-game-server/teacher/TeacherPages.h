@@ -71,8 +71,8 @@ public:
     TeacherResponse Handle(const TeacherRequest& request) const;
 
     // add-teacher: throws std::invalid_argument for a taken or unfit id or an empty password.
-    std::int64_t AddTeacher(const std::string& loginId, const std::string& name,
-                            const std::string& password) const;
+    static std::int64_t AddTeacher(GameServer& server, const std::string& loginId, const std::string& name,
+                                   const std::string& password);
 
 private:
     struct Context;

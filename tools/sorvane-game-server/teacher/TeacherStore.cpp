@@ -175,8 +175,9 @@ std::vector<RosterPupil> TeacherStore::Roster(std::int64_t teacherNo, std::int64
 
     // The week starts on a quarter hour in every time zone.
     const SqlResult played = connection->Query(
-        std::string("SELECT p.user_no, SUM(p.minutes), SUM(CASE WHEN p.quarter >= ?3 THEN p.minutes ELSE 0 END), "
-                    "MAX(p.last_minute) FROM play_quarters p JOIN accounts a ON a.user_no = p.user_no WHERE a.") +
+        std::string(
+            "SELECT p.user_no, SUM(p.minutes), SUM(CASE WHEN p.quarter >= ?3 THEN p.minutes ELSE 0 END), "
+            "MAX(p.last_minute) FROM play_quarters p JOIN accounts a ON a.user_no = p.user_no WHERE a.") +
             kOwnClass + " GROUP BY p.user_no",
         {teacherNo, classId, weekStart / 900});
     for (std::size_t row = 0; row < played.rows.size(); ++row) {

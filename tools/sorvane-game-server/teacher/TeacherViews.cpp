@@ -178,8 +178,7 @@ std::string TeacherViews::Classes(const PageFrame& frame, const std::vector<Clas
     return Finish(page);
 }
 
-std::string TeacherViews::Class(const PageFrame& frame, const ClassPage& classPage, std::int64_t now) const {
-    (void)now;
+std::string TeacherViews::Class(const PageFrame& frame, const ClassPage& classPage) const {
     Page page = Begin(frame, "class.tpl");
     TemplateDictionary& dict = *page.content;
     SetClass(dict, classPage.klass);
@@ -230,8 +229,7 @@ std::string TeacherViews::Cards(const PageFrame& frame, const ClassInfo& klass,
     return Finish(page);
 }
 
-std::string TeacherViews::Pupil(const PageFrame& frame, const PupilPage& pupilPage, std::int64_t now) const {
-    (void)now;
+std::string TeacherViews::Pupil(const PageFrame& frame, const PupilPage& pupilPage) const {
     Page page = Begin(frame, "pupil.tpl");
     TemplateDictionary& dict = *page.content;
     SetClass(dict, pupilPage.klass);

@@ -58,11 +58,11 @@ public:
     std::string Login(const std::string& loginId, const std::string& error) const;
     std::string Classes(const PageFrame& frame, const std::vector<ClassInfo>& classes,
                         const std::string& addToken, const std::string& error) const;
-    std::string Class(const PageFrame& frame, const ClassPage& page, std::int64_t now) const;
+    std::string Class(const PageFrame& frame, const ClassPage& page) const;
     // The new passwords, once, with printable cards that carry the game's address as a QR code.
     std::string Cards(const PageFrame& frame, const ClassInfo& klass, const std::vector<LoginCard>& cards,
                       const std::string& gameAddress) const;
-    std::string Pupil(const PageFrame& frame, const PupilPage& page, std::int64_t now) const;
+    std::string Pupil(const PageFrame& frame, const PupilPage& page) const;
     std::string ConfirmRemove(const PageFrame& frame, const ClassInfo& klass, const RosterPupil& pupil,
                               const std::string& token) const;
     std::string Message(const PageFrame& frame, const std::string& heading, const std::string& text) const;
