@@ -116,7 +116,7 @@ CREATE TABLE teacher_sessions (
     created_at   BIGINT NOT NULL,
     last_seen_at BIGINT NOT NULL
 );
-CREATE INDEX teacher_sessions_by_teacher ON teacher_sessions(teacher_no, last_seen_at);
+CREATE INDEX teacher_sessions_by_age ON teacher_sessions(last_seen_at);
 CREATE TABLE audit_log (
     id         {{serial}},
     teacher_no BIGINT NOT NULL REFERENCES teachers(teacher_no),

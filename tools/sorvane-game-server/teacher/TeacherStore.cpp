@@ -51,8 +51,7 @@ void TeacherStore::AddSession(const std::string& idHash, std::int64_t teacherNo,
                               std::int64_t now, std::int64_t liveSince) {
     auto connection = _pool.Take();
     SqlTransaction transaction(*connection, true);
-    connection->Query("DELETE FROM teacher_sessions WHERE teacher_no = ?1 AND last_seen_at < ?2",
-                      {teacherNo, liveSince});
+    connection->Query("DELETE FROM teacher_sessions WHERE last_seen_at < ?1", {liveSince});
     connection->Query(
         "INSERT INTO teacher_sessions (id_hash, teacher_no, csrf_key, created_at, last_seen_at) "
         "VALUES (?1, ?2, ?3, ?4, ?4)",

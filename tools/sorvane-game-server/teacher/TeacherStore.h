@@ -27,7 +27,7 @@ public:
                                            const std::string& passwordHash, std::int64_t now);
     std::optional<TeacherLogin> FindTeacherLogin(std::string_view loginId);
 
-    // Adds a session and drops the teacher's sessions idle since before `liveSince`.
+    // Adds a session and drops every session idle since before `liveSince`.
     void AddSession(const std::string& idHash, std::int64_t teacherNo, const std::string& csrfKey,
                     std::int64_t now, std::int64_t liveSince);
     // The teacher of a session used at or after `liveSince`, which is then used at `now`.
