@@ -287,7 +287,10 @@ void HttpConnectionServer::Start() {
     _quick = std::make_unique<WorkerLane>(quick, WorkerLane::Caps{}, serve);
     _slow = std::make_unique<WorkerLane>(
         std::max(1, _limits.slowWorkers),
-        WorkerLane::Caps{_limits.slowInServicePerClient, _limits.slowQueuedPerClient}, serve);
+        WorkerLane::Caps{_limits.slowInServicePerClient, _limits.slowQueuedPerClient > 0
+                                                             ? _limits.slowQueuedPerClient
+                                                             : _limits.maxConnectionsPerClient},
+        serve);
     _stopping = false;
     _reader = std::thread([this] { ReadLoop(); });
 }

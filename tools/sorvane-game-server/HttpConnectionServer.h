@@ -42,10 +42,12 @@ struct HttpConnectionLimits {
     int workers = 0; // 0: the number of processors, at least 8
     // For requests IsSlow names (logins): they wait for a password hash (a few at a time per
     // process) and, after failed logins, for the login throttle, so there are enough of them for
-    // held logins; one client address may have a few in service and a bounded queue (past it, 503).
+    // held logins; one client address may have a few in service and a bounded queue (past it,
+    // 503). 0 queued: as many as the address may have connections (a classroom behind one address
+    // logs in at once).
     int slowWorkers = 32;
     int slowInServicePerClient = 4;
-    int slowQueuedPerClient = 32;
+    int slowQueuedPerClient = 0;
     int maxRequestsPerConnection = 10'000;
     HttpFramingLimits framing;
 };
