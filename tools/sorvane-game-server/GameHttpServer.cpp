@@ -33,7 +33,8 @@ std::string RequestName(const httplib::Request& request) {
 
 GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOptions options)
     : _handler(handler), _options(std::move(options)),
-      _guard(std::make_unique<RequestOriginGuard>(_options.serverNames)), _router(std::make_unique<HttpRouter>()) {
+      _guard(std::make_unique<RequestOriginGuard>(_options.serverNames)),
+      _router(std::make_unique<HttpRouter>()) {
     if (!_handler && !_options.failAll) throw std::invalid_argument("a game server needs a request handler");
     if (!_options.webRoot.empty()) _static = MakeStaticFiles(_options.webRoot);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
@@ -48,11 +49,14 @@ GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOption
     _router->Delete(".*", dispatch);
     _router->Options(".*", dispatch);
     _router->set_payload_max_length(kMaxBody);
-    _router->set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            return Guard(request, response) ? httplib::Server::HandlerResponse::Unhandled
-                                            : httplib::Server::HandlerResponse::Handled;
-        });
+    _router->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        // Ranges are answered by the static files alone (one range, read from the header):
+        // cpp-httplib would otherwise cut or multiply any reply, a game reply too, by the
+        // ranges it parsed. The request is the router's own, not a const object.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        return Guard(request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                        : httplib::Server::HandlerResponse::Handled;
+    });
     // Errors httplib answers itself (an unreadable request line, a body over the limit) get the
     // same JSON error body and a log line; replies from Dispatch already have their body.
     _router->set_error_handler(httplib::Server::HandlerWithResponse(
@@ -78,7 +82,9 @@ int GameHttpServer::Start() {
     hooks.isSlow = [failAll = _options.failAll, teacher = _options.teacher != nullptr](std::string_view path) {
         return !failAll && (path == kLoginPath || (teacher && TeacherPages::IsTeacherPath(path)));
     };
-    hooks.refusalBody = [](int status, std::string_view path) { return MakeHttpErrorBody(status, path).dump(); };
+    hooks.refusalBody = [](int status, std::string_view path) {
+        return MakeHttpErrorBody(status, path).dump();
+    };
     hooks.log = [this](const std::string& line) { Log(line); };
     HttpFramingLimits& framing = _options.limits.framing;
     framing.maxBodyBytes = kMaxBody;
@@ -116,9 +122,9 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
                 FailRequest(request, response);
             return;
         }
-        const ApiReply reply = _handler->Handle(request.method, request.path,
-                                                request.get_header_value("Content-Type"), request.body,
-                                                request.remote_addr);
+        const ApiReply reply =
+            _handler->Handle(request.method, request.path, request.get_header_value("Content-Type"),
+                             request.body, request.remote_addr);
         response.status = reply.httpStatus;
         if (reply.httpStatus == 405) response.set_header("Allow", "POST");
         response.set_content(reply.body.dump(), kJson);

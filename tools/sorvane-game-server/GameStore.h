@@ -5,6 +5,7 @@
 // std::runtime_error.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,6 +82,9 @@ public:
 struct GameStoreOptions {
     // PostgreSQL: connections kept open at most (one per busy worker thread).
     int maxConnections = 16;
+    // While the database cannot be reached (a restart), a request waits this long for a new
+    // connection before it fails.
+    std::chrono::milliseconds reconnectHold{5000};
 };
 
 // `address` is a SQLite file path (":memory:" for a private in-memory store) or a PostgreSQL

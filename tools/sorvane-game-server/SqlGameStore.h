@@ -18,8 +18,8 @@ public:
     void SetPasswordHash(std::int64_t userNo, const std::string& passwordHash) override;
     bool SetLocked(std::string_view loginId, bool locked) override;
     std::vector<ProgressRecord> ListProgress(std::int64_t userNo) override;
-    void AddSession(const std::string& sessionKey, std::int64_t userNo, std::int64_t now, std::int64_t liveUntil,
-                    int maxSessions) override;
+    void AddSession(const std::string& sessionKey, std::int64_t userNo, std::int64_t now,
+                    std::int64_t liveUntil, int maxSessions) override;
     std::optional<SessionInfo> FindSession(std::string_view sessionKey) override;
     std::optional<SessionUser> UseSession(std::string_view sessionKey, std::int64_t now,
                                           std::int64_t liveUntil) override;
@@ -37,17 +37,24 @@ protected:
     explicit SqlGameStore(std::unique_ptr<SqlConnectionPool> pool) : _pool(std::move(pool)) {}
 
 private:
+    // Safe: doing the work twice leaves the database as doing it once (reads, settings, saves of
+    // a stage, which is recorded once).
+    enum class Repeat { OnlyWithoutEffect, Safe };
+    // Runs `work` on a pooled connection, and once more on a fresh one when the database was lost
+    // and the first try had no effect or may be repeated.
+    template <typename Work> auto WithConnection(Work&& work, Repeat repeat = Repeat::OnlyWithoutEffect);
+
     std::unique_ptr<SqlConnectionPool> _pool;
 };
 
 class SqliteGameStore : public SqlGameStore {
 public:
-    SqliteGameStore(const std::string& path, std::int64_t now);
+    SqliteGameStore(const std::string& path, std::int64_t now, const GameStoreOptions& options = {});
 };
 
 class PostgresGameStore : public SqlGameStore {
 public:
-    PostgresGameStore(const std::string& address, std::int64_t now, int maxConnections);
+    PostgresGameStore(const std::string& address, std::int64_t now, const GameStoreOptions& options = {});
 };
 
 } // namespace SorvaneServer

@@ -4,8 +4,10 @@
 // connection in the middle of the work.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "tests/server/game_server/GameServerTestSupport.h"
 #include "tests/server/game_server/StoreKinds.h"
@@ -185,7 +187,9 @@ TEST(GameServerPostgreSQLFaultTest, ADatabaseDownAtStartFailsWithAClearMessage) 
         << written;
 }
 
-TEST(GameServerPostgreSQLFaultTest, ALostConnectionFailsTheRequestInFlightAndTheNextReconnects) {
+// The database ends every connection (a restart, an operator): the pool finds its connections
+// dead before it uses them, so no request fails for it, now or later.
+TEST(GameServerPostgreSQLFaultTest, ConnectionsEndedByTheDatabaseAreDroppedWithoutFailingARequest) {
     auto& postgres = SorvaneTests::PostgresTestServer::Shared();
     const std::string address = postgres.FreshDatabase();
     ASSERT_FALSE(address.empty()) << postgres.Failure();
@@ -193,28 +197,74 @@ TEST(GameServerPostgreSQLFaultTest, ALostConnectionFailsTheRequestInFlightAndThe
         address.substr(address.find("@/") + 2, address.find('?') - address.find("@/") - 2);
 
     GameStoreOptions storeOptions;
-    storeOptions.maxConnections = 2;
+    storeOptions.maxConnections = 4;
     GameServer store(address, {}, storeOptions);
     store.EnsureGuestAccount("guest", "guest-pass");
     GameRequestHandler handler(store);
     GameHttpOptions options;
     options.port = 0;
     GameHttpServer http(&handler, options);
-    httplib::Client client("127.0.0.1", http.Start());
+    const int port = http.Start();
+    httplib::Client client("127.0.0.1", port);
     const auto login = PostForm(client, "/api/game/login",
                                 FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}));
     const std::string uuid = login.body["data"].value("uuid", "");
     ASSERT_FALSE(uuid.empty()) << login.body.dump();
+    const std::string info = FormBody({{"gameNo", "2"}, {"uuid", uuid}});
+    // Several requests at once, so the pool holds more than one connection.
+    std::vector<std::future<int>> together;
+    for (int i = 0; i < 8; ++i)
+        together.push_back(std::async(std::launch::async, [&] {
+            httplib::Client own("127.0.0.1", port);
+            return PostForm(own, "/api/game/userInfo", info).status;
+        }));
+    for (auto& status : together)
+        EXPECT_EQ(status.get(), 200);
 
     ASSERT_TRUE(postgres.DropConnections(database)) << postgres.Failure();
-    const std::string info = FormBody({{"gameNo", "2"}, {"uuid", uuid}});
-    const auto failed = PostForm(client, "/api/game/userInfo", info);
-    EXPECT_EQ(failed.status, 500) << "the game tries a failed request again";
-    EXPECT_EQ(failed.body.value("path", ""), "/api/game/userInfo");
-    // The broken connection was dropped; the next request opens a fresh one and succeeds.
-    const auto again = PostForm(client, "/api/game/userInfo", info);
-    EXPECT_EQ(again.status, 200);
-    EXPECT_EQ(again.body.value("code", 0), 1) << again.body.dump();
+    for (int i = 0; i < 10; ++i) {
+        const auto answer = PostForm(client, "/api/game/userInfo", info);
+        EXPECT_EQ(answer.status, 200) << i;
+        EXPECT_EQ(answer.body.value("code", 0), 1) << i << " " << answer.body.dump();
+    }
+}
+
+// A restart of a couple of seconds: a request that arrives while the database is down waits
+// for it to come back instead of failing at once, and its save is kept.
+TEST(GameServerPostgreSQLFaultTest, ARequestDuringAShortRestartWaitsForTheDatabase) {
+    auto& postgres = SorvaneTests::PostgresTestServer::Shared();
+    const std::string address = postgres.FreshDatabase();
+    ASSERT_FALSE(address.empty()) << postgres.Failure();
+    GameServer store(address);
+    const std::int64_t userNo = store.AddAccount({"pupil01", "pupil-pass", "", "", 4});
+    GameRequestHandler handler(store);
+    GameHttpOptions options;
+    options.port = 0;
+    GameHttpServer http(&handler, options);
+    httplib::Client client("127.0.0.1", http.Start());
+    client.set_read_timeout(30, 0);
+    const auto login =
+        PostForm(client, "/api/game/login",
+                 FormBody({{"gameNo", "2"}, {"loginId", "pupil01"}, {"loginPw", "pupil-pass"}}));
+    const std::string uuid = login.body["data"].value("uuid", "");
+    ASSERT_FALSE(uuid.empty()) << login.body.dump();
+
+    ASSERT_TRUE(postgres.StopServer()) << postgres.Failure();
+    std::future<bool> restarted = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return postgres.StartServer();
+    });
+    const auto saved = PostForm(client, "/api/game/prog/save",
+                                FormBody({{"userNo", std::to_string(userNo)},
+                                          {"gameNo", "2"},
+                                          {"grade", "3"},
+                                          {"stageNum", "1"},
+                                          {"level", "2"},
+                                          {"uuid", uuid}}));
+    ASSERT_TRUE(restarted.get()) << postgres.Failure();
+    EXPECT_EQ(saved.status, 200) << saved.body.dump();
+    EXPECT_EQ(saved.body.value("code", 0), 1) << saved.body.dump();
+    EXPECT_EQ(store.ListProgress(userNo).size(), 1u);
 }
 
 } // namespace

@@ -3,6 +3,11 @@
 // and a database of the program's own PostgreSQL server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -425,6 +430,77 @@ TEST(GameServerFileTest, PasswordsAreKeptAsSaltedHashesAcrossRestarts) {
     reopened.EnsureGuestAccount("guest", "second");
     EXPECT_EQ(reopened.Login(GameServer::GameNo, "guest", "first").Code(), -1);
     EXPECT_EQ(reopened.Login(GameServer::GameNo, "guest", "second").Code(), 1);
+}
+
+TEST(GameServerFileTest, ANewDatabaseFileIsTheOwnersAlone) {
+    TestSupport::TempFolder folder;
+    const std::string path = folder.File("store.db");
+    GameServer server(path);
+    server.AddAccount({"pupil01", "pupil-pass", "", "", 0});
+    for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << file;
+    }
+}
+
+// A file the server may not write is refused at start with the reason, instead of a server that
+// answers every save with 500. Tried in a child process that is not root (root writes anything).
+TEST(GameServerFileTest, ADatabaseFileThatCannotBeWrittenIsRefusedAtStart) {
+    TestSupport::TempFolder folder;
+    const std::string path = folder.File("store.db");
+    { GameServer made(path); }
+    ASSERT_EQ(::chmod(folder.File("").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    for (const char* journal : {"-wal", "-shm"})
+        std::filesystem::remove(path + journal);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(3);
+        if (::geteuid() == 0) _exit(3);
+        std::string message = "started";
+        try {
+            GameServer server(path);
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+        (void)!::write(pipeFds[1], message.data(), message.size());
+        _exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        message.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not give up root";
+    EXPECT_NE(message.find("cannot be written"), std::string::npos) << message;
+}
+
+// The file is replaced under a running server (a backup put back): its old connection can no
+// longer write, and the next request opens the file again instead of failing for ever.
+TEST(GameServerFileTest, AFileReplacedUnderTheServerIsOpenedAgain) {
+    TestSupport::TempFolder folder;
+    const std::string path = folder.File("store.db");
+    GameServer server(path);
+    const std::int64_t userNo = server.AddAccount({"pupil01", "pupil-pass", "", "", 0});
+    {
+        SqliteDatabase copy(path);
+        copy.ExecConstant(("VACUUM INTO '" + folder.File("copy.db") + "'").c_str());
+    }
+    std::filesystem::rename(folder.File("copy.db"), path);
+    for (const char* journal : {"-wal", "-shm"})
+        std::filesystem::remove(path + journal);
+    const GameReply login = server.Login(GameServer::GameNo, "pupil01", "pupil-pass");
+    ASSERT_EQ(login.Code(), 1) << login.body.dump();
+    const std::string uuid = login.body["data"].value("uuid", "");
+    EXPECT_EQ(server.SaveProgress(userNo, GameServer::GameNo, 3, 1, 1, uuid).Code(), 1);
+    EXPECT_EQ(GameServer(path).ListProgress(userNo).size(), 1u) << "the save is in the file now at the path";
 }
 
 TEST(ClockTimeTest, OnlyTwoDigitHoursAndMinutesAreTimes) {
