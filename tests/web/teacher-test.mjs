@@ -174,6 +174,8 @@ try {
   check(row[4] === "1분" && row[5] === "1분", `play time this week and in all from the heartbeats (${row})`);
   check(row[6] === "1" && row[7] === "4학년 1-2", `the cleared stage (${row})`);
   check((await text(page)).includes("학생 25명"), "the class's totals count 25 pupils");
+  const tabletWidths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  check(tabletWidths[0] <= tabletWidths[1], `the roster fits a 1024 x 768 tablet (${tabletWidths})`);
   await shot(page, "06-roster.png");
   await page.click(`tr[data-login-id='${pupil.id}'] a`);
   await page.waitForSelector(".grid");
