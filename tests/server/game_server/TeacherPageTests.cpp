@@ -152,7 +152,7 @@ TEST_P(TeacherPageTest, AnotherTeachersClassesAndPupilsAnswerNotFoundAndStayUnch
     // B's own class has a valid token for the form path, and B names A's pupil in it.
     const std::string bClassPath = "/teacher/classes/" + std::to_string(classB);
     const std::string bPupilPath = bClassPath + "/pupils/" + std::to_string(userNo);
-    for (const std::string& action : {"/password", "/lock", "/move", "/remove"}) {
+    for (const char* action : {"/password", "/lock", "/move", "/remove"}) {
         const std::vector<std::pair<std::string, std::string>> fields = {
             {"locked", "1"}, {"to_class", std::to_string(classB)}, {"confirm", "yes"}};
         EXPECT_EQ(PostAs(2, pupilPath + action, b, fields).status, 404) << action;
