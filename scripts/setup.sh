@@ -18,6 +18,8 @@ PACKAGES=(
   libutfcpp-dev libicu-dev
   # networking and the reference game server's store
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libpq-dev postgresql ca-certificates
+  # the reference game server's teacher's page: HTML templates and QR codes on login cards
+  libctemplate-dev libqrencode-dev
   # the framework's desktop services (X11 window functions)
   libx11-dev
   # window tests and content tools

@@ -78,6 +78,32 @@ public:
                      "' AND pid <> pg_backend_pid()");
     }
 
+    // Stops the server as an operator's restart would (fast shutdown: every connection is ended),
+    // for StartServer to bring it back on the same data; false (with Failure() set) on failure.
+    bool StopServer() {
+        if (RunAsPostgres(
+                {std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-m", "fast", "-w", "stop"},
+                _folder + "/pg_ctl-stop.log") == 0)
+            return true;
+        _failure = "the PostgreSQL test server did not stop: " + Tail(_folder + "/pg_ctl-stop.log");
+        return false;
+    }
+
+    bool StartServer() {
+        // Only the socket in the folder: nothing listens on TCP. fsync off keeps the tests quick;
+        // durability is the database's own business, not what these tests check.
+        const std::string options = "-k " + _folder + " -c listen_addresses= -p 5432 -c max_connections=200" +
+                                    (_syncToDisk ? "" : " -c fsync=off");
+        if (RunAsPostgres({std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-l",
+                           _folder + "/server.log", "-o", options, "-w", "-t", "60", "start"},
+                          _folder + "/pg_ctl-start.log") != 0) {
+            _failure = "the PostgreSQL test server did not start: " + Tail(_folder + "/pg_ctl-start.log") +
+                       " " + Tail(_folder + "/server.log");
+            return false;
+        }
+        return true;
+    }
+
     void Stop() {
         if (!_running) return;
         _running = false;
@@ -86,8 +112,9 @@ public:
             waitpid(_watchdog, nullptr, 0);
             _watchdog = -1;
         }
-        RunAsPostgres({std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-m", "immediate", "-w", "stop"},
-                      _folder + "/pg_ctl-stop.log");
+        RunAsPostgres(
+            {std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-m", "immediate", "-w", "stop"},
+            _folder + "/pg_ctl-stop.log");
         std::error_code ignored;
         std::filesystem::remove_all(_folder, ignored);
     }
@@ -99,7 +126,6 @@ public:
     ~PostgresTestServer() { Stop(); }
 
 private:
-
     void Start() {
         if (!std::filesystem::exists(std::string(kBinaries) + "/initdb")) {
             _failure = "PostgreSQL 15 is not installed (" + std::string(kBinaries) +
@@ -127,17 +153,7 @@ private:
             _failure = "initdb failed: " + Tail(_folder + "/initdb.log");
             return;
         }
-        // Only the socket in the folder: nothing listens on TCP. fsync off keeps the tests quick;
-        // durability is the database's own business, not what these tests check.
-        const std::string options = "-k " + _folder + " -c listen_addresses= -p 5432 -c max_connections=200" +
-                                    (_syncToDisk ? "" : " -c fsync=off");
-        if (RunAsPostgres({std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-l", _folder + "/server.log",
-                           "-o", options, "-w", "-t", "60", "start"},
-                          _folder + "/pg_ctl-start.log") != 0) {
-            _failure = "the PostgreSQL test server did not start: " + Tail(_folder + "/pg_ctl-start.log") + " " +
-                       Tail(_folder + "/server.log");
-            return;
-        }
+        if (!StartServer()) return;
         _running = true;
         StartWatchdog();
     }
@@ -145,9 +161,10 @@ private:
     // A process that stops the server and removes its folder should this program end without
     // Stop() (killed by a time-out, or crashed), so no server outlives its tests.
     void StartWatchdog() {
-        const std::string script = "runuser -u postgres -- " + std::string(kBinaries) + "/pg_ctl -D " + _folder +
-                                   "/data -m immediate -w stop >/dev/null 2>&1; rm -rf " + _folder;
-        std::vector<std::string> words = {"/bin/sh", "-c", geteuid() == 0 ? script : script.substr(script.find("--") + 3)};
+        const std::string script = "runuser -u postgres -- " + std::string(kBinaries) + "/pg_ctl -D " +
+                                   _folder + "/data -m immediate -w stop >/dev/null 2>&1; rm -rf " + _folder;
+        std::vector<std::string> words = {"/bin/sh", "-c",
+                                          geteuid() == 0 ? script : script.substr(script.find("--") + 3)};
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
@@ -173,7 +190,8 @@ private:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         pid_t pid = -1;

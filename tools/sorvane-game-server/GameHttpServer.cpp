@@ -11,6 +11,7 @@
 #include "tools/sorvane-game-server/RequestOriginGuard.h"
 #include "tools/sorvane-game-server/StaticFiles.h"
 #include "tools/sorvane-game-server/TextRules.h"
+#include "tools/sorvane-game-server/teacher/TeacherPages.h"
 
 namespace SorvaneServer {
 
@@ -32,7 +33,8 @@ std::string RequestName(const httplib::Request& request) {
 
 GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOptions options)
     : _handler(handler), _options(std::move(options)),
-      _guard(std::make_unique<RequestOriginGuard>(_options.serverNames)), _router(std::make_unique<HttpRouter>()) {
+      _guard(std::make_unique<RequestOriginGuard>(_options.serverNames)),
+      _router(std::make_unique<HttpRouter>()) {
     if (!_handler && !_options.failAll) throw std::invalid_argument("a game server needs a request handler");
     if (!_options.webRoot.empty()) _static = MakeStaticFiles(_options.webRoot);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
@@ -47,11 +49,14 @@ GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOption
     _router->Delete(".*", dispatch);
     _router->Options(".*", dispatch);
     _router->set_payload_max_length(kMaxBody);
-    _router->set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            return Guard(request, response) ? httplib::Server::HandlerResponse::Unhandled
-                                            : httplib::Server::HandlerResponse::Handled;
-        });
+    _router->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        // Ranges are answered by the static files alone (one range, read from the header):
+        // cpp-httplib would otherwise cut or multiply any reply, a game reply too, by the
+        // ranges it parsed. The request is the router's own, not a const object.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        return Guard(request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                        : httplib::Server::HandlerResponse::Handled;
+    });
     // Errors httplib answers itself (an unreadable request line, a body over the limit) get the
     // same JSON error body and a log line; replies from Dispatch already have their body.
     _router->set_error_handler(httplib::Server::HandlerWithResponse(
@@ -73,8 +78,13 @@ int GameHttpServer::Start() {
         throw std::invalid_argument("listening on " + _options.host +
                                     " reaches beyond this machine; that needs --allow-remote");
     HttpConnectionHooks hooks;
-    hooks.isSlow = [failAll = _options.failAll](std::string_view path) { return !failAll && path == kLoginPath; };
-    hooks.refusalBody = [](int status, std::string_view path) { return MakeHttpErrorBody(status, path).dump(); };
+    // The teacher's page hashes passwords too (logins, new pupils); its traffic is small.
+    hooks.isSlow = [failAll = _options.failAll, teacher = _options.teacher != nullptr](std::string_view path) {
+        return !failAll && (path == kLoginPath || (teacher && TeacherPages::IsTeacherPath(path)));
+    };
+    hooks.refusalBody = [](int status, std::string_view path) {
+        return MakeHttpErrorBody(status, path).dump();
+    };
     hooks.log = [this](const std::string& line) { Log(line); };
     HttpFramingLimits& framing = _options.limits.framing;
     framing.maxBodyBytes = kMaxBody;
@@ -103,6 +113,7 @@ bool GameHttpServer::Guard(const httplib::Request& request, httplib::Response& r
 
 void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     try {
+        if (ServeTeacher(request, response)) return;
         if (ServeStatic(request, response)) return;
         if (_options.failAll) {
             if (request.method == "GET" && request.path == kCountPath)
@@ -111,8 +122,9 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
                 FailRequest(request, response);
             return;
         }
-        const ApiReply reply = _handler->Handle(request.method, request.path,
-                                                request.get_header_value("Content-Type"), request.body);
+        const ApiReply reply =
+            _handler->Handle(request.method, request.path, request.get_header_value("Content-Type"),
+                             request.body, request.remote_addr);
         response.status = reply.httpStatus;
         if (reply.httpStatus == 405) response.set_header("Allow", "POST");
         response.set_content(reply.body.dump(), kJson);
@@ -129,6 +141,19 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
         response.set_content(MakeHttpErrorBody(500, request.path).dump(), kJson);
         Log(RequestName(request) + " http=500 error: " + TextRules::ForLog(error.what(), 300));
     }
+}
+
+bool GameHttpServer::ServeTeacher(const httplib::Request& request, httplib::Response& response) {
+    if (!_options.teacher || !TeacherPages::IsTeacherPath(request.path)) return false;
+    const TeacherResponse reply = _options.teacher->Handle(
+        {request.method, request.path, request.get_header_value("Cookie"), request.body, request.remote_addr,
+         request.get_header_value("Host")});
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    response.set_content(reply.body, reply.contentType);
+    Log(RequestName(request) + " http=" + std::to_string(reply.status) +
+        " teacher=" + (reply.teacherNo > 0 ? std::to_string(reply.teacherNo) : std::string("-")));
+    return true;
 }
 
 void GameHttpServer::FailRequest(const httplib::Request& request, httplib::Response& response) {

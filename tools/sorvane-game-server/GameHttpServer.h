@@ -27,6 +27,7 @@ class GameRequestHandler;
 class HttpRouter;
 class RequestOriginGuard;
 class StaticFiles;
+class TeacherPages;
 
 struct GameHttpOptions {
     std::string host = "127.0.0.1";
@@ -40,6 +41,8 @@ struct GameHttpOptions {
     std::function<void(const std::string&)> log; // one call per line; may be empty
     // Serve the files of this folder (the web build) beside /api/ when not empty (StaticFiles).
     std::string webRoot;
+    // The teacher's page under /teacher/, when given (not owned).
+    const TeacherPages* teacher = nullptr;
 };
 
 class GameHttpServer {
@@ -65,6 +68,7 @@ public:
 private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);
     bool ServeStatic(const httplib::Request& request, httplib::Response& response);
+    bool ServeTeacher(const httplib::Request& request, httplib::Response& response);
     static std::unique_ptr<StaticFiles> MakeStaticFiles(const std::string& root);
     void FailRequest(const httplib::Request& request, httplib::Response& response);
     void ReportCount(const httplib::Request& request, httplib::Response& response);

@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include "tools/sorvane-game-server/GameHttpServer.h"
+#include "tools/sorvane-game-server/HttpConnectionServer.h"
 #include "tools/sorvane-game-server/StaticFiles.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
@@ -18,17 +19,32 @@ std::unique_ptr<StaticFiles> GameHttpServer::MakeStaticFiles(const std::string& 
 }
 
 bool GameHttpServer::ServeStatic(const httplib::Request& request, httplib::Response& response) {
-    if (!_static || (request.method != "GET" && request.method != "HEAD") || request.path.starts_with("/api/"))
+    if (!_static || (request.method != "GET" && request.method != "HEAD") ||
+        request.path.starts_with("/api/"))
         return false;
-    StaticFileReply reply = _static->Serve(request.path, request.get_header_value("Accept-Encoding"),
-                                           request.get_header_value("If-None-Match"));
+    StaticFileRequest wanted{request.path, request.get_header_value("Accept-Encoding"),
+                             request.get_header_value("If-None-Match"), request.get_header_value("Range"),
+                             request.get_header_value("If-Range")};
+    StaticFileReply reply = _static->Serve(wanted);
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers)
         response.set_header(name, value);
-    if (reply.status == 200) response.set_content(std::move(reply.body), reply.contentType);
-    else if (reply.status != 304) response.set_content(reply.status == 404 ? "not found\n" : "cannot read the file\n", "text/plain; charset=utf-8");
-    Log(TextRules::ForLog(request.method, 16) + " " + TextRules::ForLog(request.path) + " http=" +
-        std::to_string(reply.status));
+    if (reply.file) {
+        // The head goes out now with the body's length; the connection server sends the file.
+        response.set_header("Content-Type", reply.contentType);
+        response.set_header("Content-Length", std::to_string(reply.length));
+        if (request.method == "GET")
+            HttpConnectionServer::SendFileAfterReply(reply.file.Release(), reply.offset, reply.length);
+    } else if (reply.status == 200 || reply.status == 206) {
+        response.set_content(std::move(reply.body), reply.contentType);
+    } else if (reply.status != 304) {
+        response.set_content(reply.status == 404   ? "not found\n"
+                             : reply.status == 416 ? "range not satisfiable\n"
+                                                   : "cannot read the file\n",
+                             "text/plain; charset=utf-8");
+    }
+    Log(TextRules::ForLog(request.method, 16) + " " + TextRules::ForLog(request.path) +
+        " http=" + std::to_string(reply.status));
     return true;
 }
 

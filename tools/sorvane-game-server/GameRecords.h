@@ -41,6 +41,7 @@ struct SessionInfo {
     std::int64_t createdAt = 0;
     std::int64_t lastSeenAt = 0;
     std::int64_t heartbeats = 0; // "game/over" posts received
+    std::int64_t liveUntil = 0;  // the session expires after this second
 };
 
 } // namespace SorvaneServer

@@ -76,7 +76,8 @@ private:
 } // namespace
 
 ApiReply GameRequestHandler::Handle(std::string_view method, std::string_view path,
-                                    std::string_view contentType, std::string_view body) const {
+                                    std::string_view contentType, std::string_view body,
+                                    std::string_view clientAddress) const {
     static constexpr std::string_view kPaths[] = {"/api/game/login", "/api/game/userInfo",
                                                   "/api/game/prog/save", "/api/game/over"};
     if (std::find(std::begin(kPaths), std::end(kPaths), path) == std::end(kPaths))
@@ -92,7 +93,7 @@ ApiReply GameRequestHandler::Handle(std::string_view method, std::string_view pa
         const std::string loginId = read.Text("loginId");
         const std::string loginPw = read.Text("loginPw");
         if (read.Problem()) return Refuse(*read.Problem());
-        return FromGame(_server.Login(GameServer::GameNo, loginId, loginPw));
+        return FromGame(_server.Login(GameServer::GameNo, loginId, loginPw, clientAddress));
     }
     if (path == "/api/game/userInfo") {
         if (!read.GameNumber()) return Refuse(*read.Problem());
@@ -109,7 +110,11 @@ ApiReply GameRequestHandler::Handle(std::string_view method, std::string_view pa
         const int stageNum = read.Whole<int>("stageNum");
         const int level = read.Whole<int>("level");
         if (read.Problem()) return Refuse(*read.Problem(), userNo);
-        return FromGame(_server.SaveProgress(userNo, GameServer::GameNo, grade, stageNum, level));
+        // The login the save belongs to; without it the save is refused like any without a live
+        // login (the server decides, so the reply tells nothing more).
+        const std::string* uuid = form->Find("uuid");
+        return FromGame(_server.SaveProgress(userNo, GameServer::GameNo, grade, stageNum, level,
+                                             uuid ? *uuid : std::string()));
     }
     const std::string uuid = read.Text("uuid");
     if (read.Problem()) return Refuse(*read.Problem(), userNo);

@@ -27,9 +27,10 @@ class GameRequestHandler {
 public:
     explicit GameRequestHandler(GameServer& server) : _server(server) {}
 
-    // `path` is without the query; `contentType` is the header's value, empty when absent.
+    // `path` is without the query; `contentType` is the header's value, empty when absent;
+    // `clientAddress` is the peer's address (login throttling), empty when unknown.
     ApiReply Handle(std::string_view method, std::string_view path, std::string_view contentType,
-                    std::string_view body) const;
+                    std::string_view body, std::string_view clientAddress = {}) const;
 
 private:
     GameServer& _server;

@@ -47,11 +47,30 @@ bool VerifyPassword(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+namespace {
+
+const std::string& StandInHash() {
+    static const std::string s_hash = HashPassword("no account has this password");
+    return s_hash;
+}
+
+} // namespace
+
+void PrepareStandInHash() {
+    (void)StandInHash();
+}
+
 void VerifyAgainstNobody(std::string_view password) {
-    static std::once_flag s_once;
-    static std::string s_hash;
-    std::call_once(s_once, [] { s_hash = HashPassword("no account has this password"); });
-    (void)VerifyPassword(s_hash, password);
+    (void)VerifyPassword(StandInHash(), password);
+}
+
+std::string SessionKey(std::string_view uuid) {
+    Initialise();
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(uuid.data()), uuid.size());
+    std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+    return hex.data();
 }
 
 std::string NewSessionUuid() {

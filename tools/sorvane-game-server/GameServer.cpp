@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "tools/sorvane-game-server/GameSecrets.h"
-#include "tools/sorvane-game-server/GameTexts.h"
 #include "tools/sorvane-game-server/GameStore.h"
+#include "tools/sorvane-game-server/GameTexts.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
@@ -44,7 +44,12 @@ GameServer::GameServer(const std::string& databaseAddress, GameServerSettings se
                        const GameStoreOptions& storeOptions)
     : _settings(std::move(settings)) {
     GameSecrets::Initialise();
+    // Made now, so the first login with an unknown id takes no longer than any other.
+    GameSecrets::PrepareStandInHash();
     _store = OpenGameStore(databaseAddress, Now(), storeOptions);
+    LoginThrottle::Clock clockMs;
+    if (_settings.clock) clockMs = [this] { return _settings.clock() * 1000; };
+    _throttle = std::make_unique<LoginThrottle>(*_store, std::move(clockMs), _settings.throttleSleep);
 }
 
 GameServer::~GameServer() = default;
@@ -54,10 +59,6 @@ std::int64_t GameServer::Now() const {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::int64_t GameServer::LiveSince() const {
-    return Now() - _settings.sessionIdleSeconds;
 }
 
 std::int64_t GameServer::AddAccount(const NewAccount& account) {
@@ -96,6 +97,12 @@ std::int64_t GameServer::EnsureGuestAccount(const std::string& loginId, const st
 }
 
 void GameServer::SetAccountLocked(std::string_view loginId, bool locked) {
+    // Every guest shares the one account: locking it would close the guest button for everyone.
+    if (locked) {
+        const std::optional<LoginRecord> account = _store->FindLogin(loginId);
+        if (account && account->isGuest)
+            throw std::invalid_argument("the guest account cannot be locked: every guest shares it");
+    }
     if (!_store->SetLocked(loginId, locked)) throw std::invalid_argument("there is no account with this ID");
 }
 
@@ -108,32 +115,51 @@ std::vector<ProgressRecord> GameServer::ListProgress(std::int64_t userNo) const 
 }
 
 std::optional<SessionInfo> GameServer::FindSession(std::string_view uuid) const {
-    return _store->FindSession(uuid);
+    return _store->FindSession(GameSecrets::SessionKey(uuid));
 }
 
-GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_view loginPw) {
+GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_view loginPw,
+                            std::string_view clientAddress) {
     if (gameNo != GameNo) return GameReply::Failure(-1, GameTexts::WrongGame);
     if (loginId.empty() || loginPw.empty()) return GameReply::Failure(-1, GameTexts::WrongLogin);
 
     const std::optional<LoginRecord> account = _store->FindLogin(loginId);
+    // Keyed by the id as typed, whether or not it exists, so the wait tells nothing about ids. The
+    // guest's password is no secret and its account is everyone's: only its address counts.
+    std::vector<ThrottleKey> keys;
+    const ThrottleKey accountKey{"pupil-account", std::string(loginId), ThrottleRule::PerAccount()};
+    if (!(account && account->isGuest)) keys.push_back(accountKey);
+    if (!clientAddress.empty())
+        keys.push_back({"pupil-address", std::string(clientAddress), ThrottleRule::PerAddress()});
+    _throttle->WaitBeforeAttempt(keys);
+
     if (!account) {
         GameSecrets::VerifyAgainstNobody(loginPw);
+        _throttle->RecordFailure(keys);
         return GameReply::Failure(-1, GameTexts::WrongLogin);
     }
-    if (!GameSecrets::VerifyPassword(account->passwordHash, loginPw))
+    if (!GameSecrets::VerifyPassword(account->passwordHash, loginPw)) {
+        _throttle->RecordFailure(keys);
         return GameReply::Failure(-1, GameTexts::WrongLogin, account->userNo);
+    }
+    if (!account->isGuest) _throttle->RecordSuccess(accountKey);
     // Only someone who knows the password learns that the account is locked.
     if (account->isLocked) return GameReply::Failure(-2, GameTexts::AccountLocked, account->userNo);
 
     const std::string uuid = GameSecrets::NewSessionUuid();
-    _store->AddSession(uuid, account->userNo, Now(), LiveSince());
+    const std::int64_t now = Now();
+    _store->AddSession(GameSecrets::SessionKey(uuid), account->userNo, now,
+                       now + _settings.sessionIdleSeconds,
+                       account->isGuest ? _settings.maxGuestSessions : _settings.maxSessionsPerAccount);
     return GameReply::Success({{"uuid", uuid}}, account->userNo);
 }
 
 GameReply GameServer::UserInfo(int gameNo, std::string_view uuid) {
     if (gameNo != GameNo) return GameReply::Failure(-1, GameTexts::WrongGame);
 
-    const std::optional<SessionUser> user = _store->UseSession(uuid, Now(), LiveSince());
+    const std::int64_t now = Now();
+    const std::optional<SessionUser> user =
+        _store->UseSession(GameSecrets::SessionKey(uuid), now, now + _settings.sessionIdleSeconds);
     if (!user) return GameReply::Failure(-1, GameTexts::SessionExpired);
     if (user->isLocked) return GameReply::Failure(-1, GameTexts::AccountLocked, user->userNo);
 
@@ -149,26 +175,31 @@ GameReply GameServer::UserInfo(int gameNo, std::string_view uuid) {
     return reply;
 }
 
-GameReply GameServer::SaveProgress(std::int64_t userNo, int gameNo, int grade, int stageNum, int level) {
+GameReply GameServer::SaveProgress(std::int64_t userNo, int gameNo, int grade, int stageNum, int level,
+                                   std::string_view uuid) {
     if (gameNo != GameNo) return GameReply::Failure(-1, GameTexts::WrongGame, userNo);
     if (grade < 1 || grade > MaxGrade) return GameReply::Failure(-1, GameTexts::BadField("grade"), userNo);
     if (stageNum < 1 || stageNum > MaxStageNum)
         return GameReply::Failure(-1, GameTexts::BadField("stageNum"), userNo);
     if (level < 1 || level > MaxLevel) return GameReply::Failure(-1, GameTexts::BadField("level"), userNo);
 
-    // The form names the user but carries no session, so the number alone proves nothing: a save
-    // is taken only for a pupil with a live login (a login, user information or heartbeat within
-    // the session lifetime). Every refusal reads the same, so numbers cannot be probed; the guest
-    // account (shared by everyone, and the game does not send its saves) and locked accounts are
-    // refused too.
-    if (!_store->SaveProgress(userNo, {grade, stageNum, level, Now()}, LiveSince()))
+    // A save is taken only with a live login of its own user: the user number alone (they run 1,
+    // 2, 3...) would let anyone rewrite anyone's progress. Every refusal reads the same (unknown
+    // number, another user's uuid, an expired or missing one), so neither numbers nor logins can
+    // be probed; the guest account (shared by everyone, and the game does not send its saves)
+    // and locked accounts are refused too.
+    const std::int64_t now = Now();
+    if (uuid.empty() ||
+        !_store->SaveProgress(userNo, {grade, stageNum, level, now}, GameSecrets::SessionKey(uuid), now))
         return GameReply::Failure(-1, GameTexts::SessionExpired, userNo);
     return GameReply::Success(nlohmann::json::object(), userNo);
 }
 
 GameReply GameServer::GameOver(std::int64_t userNo, int gameNo, std::string_view uuid) {
     if (gameNo != GameNo) return GameReply::Failure(-1, GameTexts::WrongGame, userNo);
-    if (!_store->Heartbeat(uuid, userNo, Now(), LiveSince()))
+    const std::int64_t now = Now();
+    if (!_store->Heartbeat(GameSecrets::SessionKey(uuid), userNo, now,
+                           now + _settings.sessionAfterHeartbeatSeconds))
         return GameReply::Failure(-1, GameTexts::SessionExpired, userNo);
     return GameReply::Success(nlohmann::json::object(), userNo);
 }

@@ -45,7 +45,7 @@ public:
     // Makes sure the guest account `loginId` exists with `password`. Throws
     // std::invalid_argument when `loginId` belongs to a pupil's account.
     std::int64_t EnsureGuestAccount(const std::string& loginId, const std::string& password);
-    // Throws std::invalid_argument for an unknown id.
+    // Throws std::invalid_argument for an unknown id, or for locking the guest account.
     void SetAccountLocked(std::string_view loginId, bool locked);
     std::optional<AccountInfo> FindAccount(std::string_view loginId) const;
     // Cleared stages of one account, oldest first.
@@ -53,24 +53,34 @@ public:
     std::optional<SessionInfo> FindSession(std::string_view uuid) const;
 
     // "game/login": code 1 with data.uuid of a new session; -1 for a wrong id or password (one
-    // text for both, so ids cannot be probed); -2 for a locked account.
-    GameReply Login(int gameNo, std::string_view loginId, std::string_view loginPw);
+    // text for both, so ids cannot be probed); -2 for a locked account. After repeated failures
+    // on the id or from `clientAddress` (empty when unknown) the attempt is held first
+    // (LoginThrottle).
+    GameReply Login(int gameNo, std::string_view loginId, std::string_view loginPw,
+                    std::string_view clientAddress = {});
     // "game/userInfo": code 1 with data.userNo (text), data.uuid, data.isGuest, lastGrade and
     // lastStage (0 when none), and startTime/endTime only when a closed period is set; -1 for
     // an unknown or expired session or a locked account.
     GameReply UserInfo(int gameNo, std::string_view uuid);
-    // "game/prog/save": records the cleared stage and makes it the account's last stage played.
-    GameReply SaveProgress(std::int64_t userNo, int gameNo, int grade, int stageNum, int level);
-    // "game/over": a heartbeat or the end of play; keeps the session alive and counts it.
+    // "game/prog/save": records the cleared stage (once) and makes it the account's last stage
+    // played, only when `uuid` is a live login of `userNo`.
+    GameReply SaveProgress(std::int64_t userNo, int gameNo, int grade, int stageNum, int level,
+                           std::string_view uuid);
+    // "game/over": a heartbeat or the end of play; counted, and keeps the session for
+    // sessionAfterHeartbeatSeconds (it cannot tell the last one from the others).
     GameReply GameOver(std::int64_t userNo, int gameNo, std::string_view uuid);
 
-private:
+    // Seconds since 1970 by the server's clock (the settings' clock when given).
     std::int64_t Now() const;
-    // Sessions last seen before this are expired.
-    std::int64_t LiveSince() const;
+    // The store, for the teacher's page (tools/sorvane-game-server/teacher/).
+    GameStore& Store() const { return *_store; }
+    // The login throttle, for the teacher's page's logins (keys of their own kinds).
+    const LoginThrottle& Throttle() const { return *_throttle; }
 
+private:
     GameServerSettings _settings;
     std::unique_ptr<GameStore> _store;
+    std::unique_ptr<LoginThrottle> _throttle;
 };
 
 } // namespace SorvaneServer

@@ -17,6 +17,7 @@
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/RequestOriginGuard.h"
 #include "tools/sorvane-game-server/TextRules.h"
+#include "tools/sorvane-game-server/teacher/TeacherPages.h"
 
 namespace SorvaneServer {
 
@@ -29,9 +30,11 @@ constexpr const char* kUsage =
     "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
     "      [--session-idle-minutes N] [--fail-all] [--web-root DIR]\n"
     "      [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections 64]\n"
+    "      [--behind-tls] [--teacher-idle-minutes 30] [--game-address URL] [--teacher-files DIR]\n"
     "  (every command takes --db PATH|postgresql://... or --db-file FILE)\n"
     "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
     "N]\n"
+    "  sorvane-game-server add-teacher --db PATH --id ID [--password PW] [--name NAME]\n"
     "  sorvane-game-server lock-account --db PATH --id ID [--unlock]\n"
     "  sorvane-game-server list-progress --db PATH --id ID\n"
     "Without --password (or with --password -) the password is read from the first line of standard input.\n";
@@ -170,8 +173,9 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             const Options options(args,
                                   {"--db", "--db-file", "--db-connections", "--host", "--port", "--closed-from", "--closed-until",
                                    "--guest-id", "--guest-password", "--session-idle-minutes",
-                                   "--server-name", "--max-client-connections", "--web-root"},
-                                  {"--fail-all", "--allow-remote"});
+                                   "--server-name", "--max-client-connections", "--web-root",
+                                   "--teacher-idle-minutes", "--game-address", "--teacher-files"},
+                                  {"--fail-all", "--allow-remote", "--behind-tls"});
             GameServerSettings settings;
             settings.closedPeriod = ReadClosedPeriod(options);
             settings.sessionIdleSeconds =
@@ -199,6 +203,13 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
                                  " reaches beyond this machine: give --allow-remote as well, behind a TLS proxy");
             std::unique_ptr<GameServer> store;
             std::unique_ptr<GameRequestHandler> handler;
+            std::unique_ptr<TeacherPages> teacher;
+            TeacherPageOptions teacherOptions;
+            teacherOptions.behindTls = options.Has("--behind-tls");
+            teacherOptions.sessionIdleSeconds =
+                std::int64_t{options.Number("--teacher-idle-minutes", 30, 1, 24 * 60)} * 60;
+            teacherOptions.gameAddress = options.Get("--game-address").value_or("");
+            teacherOptions.filesFolder = options.Get("--teacher-files").value_or(TeacherPages::DefaultFilesFolder());
             if (!failAll) {
                 const std::string db = DatabaseAddress(options, DefaultDatabase);
                 GameStoreOptions storeOptions;
@@ -206,6 +217,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
                 store = std::make_unique<GameServer>(db, settings, storeOptions);
                 store->EnsureGuestAccount(guestId, guestPassword);
                 handler = std::make_unique<GameRequestHandler>(*store);
+                teacher = std::make_unique<TeacherPages>(*store, teacherOptions);
+                http.teacher = teacher.get();
             }
             GameHttpServer server(handler.get(), http);
             const int port = server.Start();
@@ -221,6 +234,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             } else {
                 log("store: " + StoreDescription(DatabaseAddress(options, DefaultDatabase)));
                 log("guest account: " + guestId);
+                log("teacher's page: /teacher/ (files " + TextRules::ForLog(teacherOptions.filesFolder) + ")");
                 log(settings.closedPeriod
                         ? "closed every day from " + settings.closedPeriod->from.ToString() + " until " +
                               settings.closedPeriod->until.ToString()
@@ -250,6 +264,24 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             GameServer store(db);
             const std::int64_t userNo = store.AddAccount(account);
             _out << "added account " << account.loginId << " as user " << userNo << std::endl;
+            return 0;
+        }
+
+        if (command == "add-teacher") {
+            const Options options(args, {"--db", "--db-file", "--id", "--password", "--name"}, {});
+            const std::string db = DatabaseAddress(options);
+            const std::string loginId = options.Require("--id");
+            const std::string name = options.Get("--name").value_or("");
+            std::string password;
+            if (const auto given = options.Get("--password"); given && *given != "-") {
+                password = *given;
+            } else if (!std::getline(_in, password)) {
+                throw std::runtime_error("no password given on standard input");
+            }
+            if (!password.empty() && password.back() == '\r') password.pop_back();
+            GameServer store(db);
+            const std::int64_t teacherNo = TeacherPages::AddTeacher(store, loginId, name, password);
+            _out << "added teacher " << loginId << " as teacher " << teacherNo << std::endl;
             return 0;
         }
 

@@ -1,4 +1,5 @@
-// The command line of sorvane-game-server: serve, add-account, lock-account and list-progress.
+// The command line of sorvane-game-server: serve, add-account, add-teacher, lock-account and
+// list-progress. serve also serves the teacher's page under /teacher/.
 // Streams and the wait for the end of serving are passed in, so tests run commands in-process.
 //
 //     sorvane-game-server serve [--db PATH|postgresql://...] [--db-file FILE] [--db-connections N]
@@ -6,8 +7,10 @@
 //         [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]
 //         [--session-idle-minutes N] [--fail-all]
 //         [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections N]
+//         [--behind-tls] [--teacher-idle-minutes N] [--game-address URL] [--teacher-files DIR]
 //     sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME]
 //         [--school S] [--grade N]
+//     sorvane-game-server add-teacher --db PATH --id ID [--password PW] [--name NAME]
 //     sorvane-game-server lock-account --db PATH --id ID [--unlock]
 //     sorvane-game-server list-progress --db PATH --id ID
 //

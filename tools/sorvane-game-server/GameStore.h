@@ -5,6 +5,7 @@
 // std::runtime_error.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,8 +14,11 @@
 #include <vector>
 
 #include "tools/sorvane-game-server/GameRecords.h"
+#include "tools/sorvane-game-server/LoginThrottle.h"
 
 namespace SorvaneServer {
+
+class SqlConnectionPool;
 
 // What a login needs of an account.
 struct LoginRecord {
@@ -33,7 +37,7 @@ struct SessionUser {
     int lastStage = 0;
 };
 
-class GameStore {
+class GameStore : public LoginThrottleStore {
 public:
     virtual ~GameStore() = default;
 
@@ -47,26 +51,40 @@ public:
     virtual bool SetLocked(std::string_view loginId, bool locked) = 0;
     virtual std::vector<ProgressRecord> ListProgress(std::int64_t userNo) = 0;
 
-    // Adds a session seen at `now`, and drops the user's sessions not seen since `liveSince` (which
-    // can never be used again), so the table holds about one row per pupil playing.
-    virtual void AddSession(const std::string& uuid, std::int64_t userNo, std::int64_t now,
-                            std::int64_t liveSince) = 0;
-    virtual std::optional<SessionInfo> FindSession(std::string_view uuid) = 0;
-    // The user of a session last seen at or after `liveSince`, which is then seen at `now`.
-    virtual std::optional<SessionUser> UseSession(std::string_view uuid, std::int64_t now,
-                                                  std::int64_t liveSince) = 0;
-    // Counts a heartbeat on `userNo`'s own session when it is live; false otherwise.
-    virtual bool Heartbeat(std::string_view uuid, std::int64_t userNo, std::int64_t now,
-                           std::int64_t liveSince) = 0;
-    // In one durable transaction: records the cleared stage and makes it the last played, only
-    // for a pupil's account (not the guest, not locked) with a session seen at or after
-    // `liveSince`. False, with nothing written, otherwise.
-    virtual bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::int64_t liveSince) = 0;
+    // Sessions are found by `sessionKey`, a hash of the uuid the game holds (GameSecrets), so the
+    // table holds nothing a reader could log in with. A session is live while its `live_until`
+    // is at or after the time asked about.
+
+    // Adds a session seen at `now` and live until `liveUntil`; drops every expired session and
+    // the user's oldest ones beyond `maxSessions` - 1, so the table stays about one row per
+    // pupil playing.
+    virtual void AddSession(const std::string& sessionKey, std::int64_t userNo, std::int64_t now,
+                            std::int64_t liveUntil, int maxSessions) = 0;
+    virtual std::optional<SessionInfo> FindSession(std::string_view sessionKey) = 0;
+    // The user of a session live at `now`, which is then seen at `now` and live until `liveUntil`.
+    virtual std::optional<SessionUser> UseSession(std::string_view sessionKey, std::int64_t now,
+                                                  std::int64_t liveUntil) = 0;
+    // Counts a heartbeat on `userNo`'s own session when it is live at `now`, which then lives until
+    // `liveUntil`, and marks the minute as played for a pupil's account; false otherwise.
+    virtual bool Heartbeat(std::string_view sessionKey, std::int64_t userNo, std::int64_t now,
+                           std::int64_t liveUntil) = 0;
+    // In one durable transaction: records the cleared stage (once: a stage already recorded keeps
+    // its first time) and makes it the last played, only for a pupil's account (not the guest,
+    // not locked) whose session `sessionKey` is live at `now`. False, with nothing written,
+    // otherwise.
+    virtual bool SaveProgress(std::int64_t userNo, const ProgressRecord& record, std::string_view sessionKey,
+                              std::int64_t now) = 0;
+
+    // The store's connections, for the teacher's page's own statements on the same database.
+    virtual SqlConnectionPool& Connections() = 0;
 };
 
 struct GameStoreOptions {
     // PostgreSQL: connections kept open at most (one per busy worker thread).
     int maxConnections = 16;
+    // While the database cannot be reached (a restart), a request waits this long for a new
+    // connection before it fails.
+    std::chrono::milliseconds reconnectHold{5000};
 };
 
 // `address` is a SQLite file path (":memory:" for a private in-memory store) or a PostgreSQL

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "tools/sorvane-game-server/HttpRouter.h"
 #include "tools/sorvane-game-server/RequestStream.h"
 #include "tools/sorvane-game-server/SocketAddressText.h"
+#include "tools/sorvane-game-server/UniqueFd.h"
 
 namespace SorvaneServer {
 
@@ -28,18 +30,64 @@ constexpr std::uint64_t kWakeKey = ~std::uint64_t{0} - 1;
 
 const char* StatusText(int status) {
     switch (status) {
-    case 400: return "Bad Request";
-    case 408: return "Request Timeout";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 400:
+        return "Bad Request";
+    case 408:
+        return "Request Timeout";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Error";
     }
 }
 
+// A reply takes at least this long to go out, plus a second for every this many bytes, before
+// the connection is dropped: a client that reads slowly is let be, one that stops is not.
+constexpr std::size_t kReplyBytesPerSecond = 32 * 1024;
+// Bytes handed to the kernel per sendfile call, so one large file does not hold the loop.
+constexpr std::size_t kFileChunk = 1 << 20;
+
+// The file a handler on this worker thread gives as its reply's body (SendFileAfterReply).
+struct ReplyFile {
+    UniqueFd fd;
+    off_t offset = 0;
+    std::uint64_t length = 0;
+};
+thread_local ReplyFile* t_replyFile = nullptr;
+
+// The status code of a reply's head ("HTTP/1.1 400 ..."), 0 when it has none.
+int ReplyStatus(std::string_view reply) {
+    if (reply.size() < 12 || reply.substr(0, 5) != "HTTP/") return 0;
+    const std::size_t space = reply.find(' ');
+    if (space == std::string_view::npos || space + 4 > reply.size()) return 0;
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (reply[i] < '0' || reply[i] > '9') return 0;
+        status = status * 10 + (reply[i] - '0');
+    }
+    return status;
+}
 
 } // namespace
+
+bool HttpConnectionServer::SendFileAfterReply(int fd, std::uint64_t offset, std::uint64_t length) {
+    if (!t_replyFile || fd < 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    t_replyFile->fd = UniqueFd(fd);
+    t_replyFile->offset = static_cast<off_t>(offset);
+    t_replyFile->length = length;
+    return true;
+}
 
 struct HttpConnectionServer::Connection {
     int fd = -1;
@@ -51,24 +99,56 @@ struct HttpConnectionServer::Connection {
     bool sentContinue = false;
     bool busy = false;
     std::size_t frameSize = 0;
-    int served = 0;
+    int served = 0;             // replies sent in full
+    std::uint64_t serial = 0;   // order of acceptance
+    std::uint32_t watching = 0; // the epoll events asked for
+    // The reply the event loop is sending: its head and body bytes, then perhaps a file.
+    bool writing = false;
+    bool closeAfterReply = false;
+    std::string out;
+    std::size_t outSent = 0;
+    ReplyFile file;
 };
 
-// A few threads that serve complete requests in the order they came.
+struct HttpConnectionServer::Finished {
+    Connection* connection;
+    bool keep;
+    std::string reply;
+    ReplyFile file;
+};
+
+// A few threads that serve complete requests. Clients take turns: each client address has a
+// queue of its own and the workers go round them, so a client with many requests waiting delays
+// its own requests, not everyone's. A lane may cap what one client has in service and waiting.
 class HttpConnectionServer::WorkerLane {
 public:
-    WorkerLane(int threads, std::function<void(Connection&)> serve) : _serve(std::move(serve)) {
+    struct Caps {
+        int inServicePerClient = 0; // 0: no cap
+        int queuedPerClient = 0;    // 0: no cap
+    };
+
+    WorkerLane(int threads, Caps caps, std::function<void(Connection&)> serve)
+        : _caps(caps), _serve(std::move(serve)) {
         for (int i = 0; i < threads; ++i)
             _threads.emplace_back([this] { Work(); });
     }
     ~WorkerLane() { Shutdown(); }
 
-    void Push(Connection& connection) {
+    // False, with nothing queued, when the client already has as many requests waiting as allowed.
+    bool Push(Connection& connection) {
         {
             std::lock_guard lock(_mutex);
-            _queue.push_back(&connection);
+            ClientQueue& client = _clients[connection.peer];
+            if (_caps.queuedPerClient > 0 &&
+                static_cast<int>(client.waiting.size()) >= _caps.queuedPerClient) {
+                if (client.waiting.empty() && client.inService == 0) _clients.erase(connection.peer);
+                return false;
+            }
+            if (client.waiting.empty()) _turns.push_back(connection.peer);
+            client.waiting.push_back(&connection);
         }
         _ready.notify_one();
+        return true;
     }
 
     // Serves what is queued, then ends the threads.
@@ -83,25 +163,59 @@ public:
     }
 
 private:
+    struct ClientQueue {
+        std::deque<Connection*> waiting;
+        int inService = 0;
+    };
+
+    // The next request of the first client in turn that may have one more in service.
+    Connection* TakeNext() {
+        for (std::size_t i = 0; i < _turns.size(); ++i) {
+            ClientQueue& client = _clients[_turns[i]];
+            if (_caps.inServicePerClient > 0 && client.inService >= _caps.inServicePerClient) continue;
+            Connection* next = client.waiting.front();
+            client.waiting.pop_front();
+            ++client.inService;
+            const std::string peer = _turns[i];
+            _turns.erase(_turns.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!client.waiting.empty()) _turns.push_back(peer); // to the back of the round
+            return next;
+        }
+        return nullptr;
+    }
+
+    void Finished(const std::string& peer) {
+        std::lock_guard lock(_mutex);
+        ClientQueue& client = _clients[peer];
+        --client.inService;
+        if (client.inService == 0 && client.waiting.empty()) _clients.erase(peer);
+        _ready.notify_one(); // a client held back by its cap may go on
+    }
+
     void Work() {
         for (;;) {
             Connection* next = nullptr;
             {
                 std::unique_lock lock(_mutex);
-                _ready.wait(lock, [this] { return _ending || !_queue.empty(); });
-                if (_queue.empty()) return;
-                next = _queue.front();
-                _queue.pop_front();
+                _ready.wait(lock, [this, &next] {
+                    next = TakeNext();
+                    return next || (_ending && _turns.empty());
+                });
+                if (!next) return;
             }
+            const std::string peer = next->peer; // the connection may be gone once served
             _serve(*next);
+            Finished(peer);
         }
     }
 
+    Caps _caps;
     std::function<void(Connection&)> _serve;
     std::vector<std::thread> _threads;
     std::mutex _mutex;
     std::condition_variable _ready;
-    std::deque<Connection*> _queue;
+    std::map<std::string, ClientQueue> _clients;
+    std::deque<std::string> _turns; // clients with requests waiting, in turn
     bool _ending = false;
 };
 
@@ -132,7 +246,8 @@ int HttpConnectionServer::Bind(const std::string& host, int port) {
         // that a second server cannot share a port one is already serving.
         int yes = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 && ::listen(fd, _limits.listenBacklog) == 0) {
+        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 &&
+            ::listen(fd, _limits.listenBacklog) == 0) {
             sockaddr_storage bound{};
             socklen_t length = sizeof bound;
             getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
@@ -160,13 +275,22 @@ void HttpConnectionServer::Start() {
     epoll_event listen{EPOLLIN, {.u64 = kListenKey}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listen);
     _listenWatched = true;
+    // The Keep-Alive header says what this server does with an idle connection.
+    _router.set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(_limits.idleTimeout).count()));
+    _router.set_keep_alive_max_count(static_cast<size_t>(std::max(1, _limits.maxRequestsPerConnection)));
 
     const int quick = _limits.workers > 0
                           ? _limits.workers
                           : std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
     auto serve = [this](Connection& connection) { Serve(connection); };
-    _quick = std::make_unique<WorkerLane>(quick, serve);
-    _slow = std::make_unique<WorkerLane>(std::max(1, _limits.slowWorkers), serve);
+    _quick = std::make_unique<WorkerLane>(quick, WorkerLane::Caps{}, serve);
+    _slow = std::make_unique<WorkerLane>(
+        std::max(1, _limits.slowWorkers),
+        WorkerLane::Caps{_limits.slowInServicePerClient, _limits.slowQueuedPerClient > 0
+                                                             ? _limits.slowQueuedPerClient
+                                                             : _limits.maxConnectionsPerClient},
+        serve);
     _stopping = false;
     _reader = std::thread([this] { ReadLoop(); });
 }
@@ -184,13 +308,14 @@ void HttpConnectionServer::Stop() {
     _epollFd = _wakeFd = -1;
 }
 
-void HttpConnectionServer::Watch(int fd) {
-    epoll_event event{EPOLLIN | EPOLLRDHUP, {.u64 = static_cast<std::uint64_t>(fd)}};
-    epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
-}
-
-void HttpConnectionServer::Unwatch(int fd) {
-    epoll_ctl(_epollFd, EPOLL_CTL_DEL, fd, nullptr);
+void HttpConnectionServer::SetWatch(Connection& connection, std::uint32_t events) {
+    if (events == connection.watching) return;
+    epoll_event event{events, {.u64 = static_cast<std::uint64_t>(connection.fd)}};
+    const int operation = events == 0                ? EPOLL_CTL_DEL
+                          : connection.watching == 0 ? EPOLL_CTL_ADD
+                                                     : EPOLL_CTL_MOD;
+    epoll_ctl(_epollFd, operation, connection.fd, &event);
+    connection.watching = events;
 }
 
 void HttpConnectionServer::ReadLoop() {
@@ -207,7 +332,10 @@ void HttpConnectionServer::ReadLoop() {
                 (void)!::read(_wakeFd, &drained, sizeof drained);
                 TakeReturned();
             } else if (auto found = _connections.find(static_cast<int>(key)); found != _connections.end()) {
-                ReadFrom(*found->second);
+                if (found->second->writing)
+                    WriteSome(*found->second);
+                else
+                    ReadFrom(*found->second);
             }
         }
         const Clock::time_point now = Clock::now();
@@ -221,35 +349,62 @@ void HttpConnectionServer::ReadLoop() {
             lastScan = now;
         }
     }
-    // Stopping: no new connections; idle ones close now, busy ones when their reply is out.
+    // Stopping: no new connections; idle ones close now, the others once their reply is out
+    // (or its deadline passed).
     ::close(_listenFd);
     _listenFd = -1;
     std::vector<int> idle;
-    for (const auto& [fd, connection] : _connections)
-        if (!connection->busy) idle.push_back(fd);
+    for (const auto& [fd, connection] : _connections) {
+        if (!connection->busy && !connection->writing) idle.push_back(fd);
+        if (connection->writing) connection->deadline = std::min(connection->deadline, StopDeadline());
+    }
     for (int fd : idle)
         Close(fd);
-    while (_busy > 0) {
-        epoll_event event{};
-        epoll_wait(_epollFd, &event, 1, 50);
-        std::uint64_t drained = 0;
-        (void)!::read(_wakeFd, &drained, sizeof drained);
-        TakeReturned();
+    while (!_connections.empty()) {
+        const int count = epoll_wait(_epollFd, events.data(), static_cast<int>(events.size()), 50);
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
+            if (key == kWakeKey) {
+                std::uint64_t drained = 0;
+                (void)!::read(_wakeFd, &drained, sizeof drained);
+                TakeReturned();
+            } else if (auto found = _connections.find(static_cast<int>(key));
+                       found != _connections.end() && found->second->writing) {
+                WriteSome(*found->second);
+            }
+        }
+        ExpireDeadlines();
     }
+}
+
+HttpConnectionServer::Clock::time_point HttpConnectionServer::StopDeadline() const {
+    // A stopping server gives replies a few seconds to go out, not a slow reader's full time.
+    return Clock::now() + std::min<Clock::duration>(_limits.writeDeadline, std::chrono::seconds(5));
+}
+
+bool HttpConnectionServer::DropOldestUnserved() {
+    for (auto entry = _unserved.begin(); entry != _unserved.end(); ++entry) {
+        auto found = _connections.find(entry->second);
+        if (found == _connections.end() || found->second->busy) continue;
+        Log("connection dropped: the table is full and it had no completed request (oldest first)");
+        Close(entry->second);
+        return true;
+    }
+    return false;
 }
 
 void HttpConnectionServer::AcceptAll() {
     for (;;) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        const int fd = accept4(_listenFd, reinterpret_cast<sockaddr*>(&address), &length,
-                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            accept4(_listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors: leave the queue alone for a moment instead of spinning on it.
                 Log(std::string("accept paused: ") + std::strerror(errno));
-                Unwatch(_listenFd);
+                epoll_ctl(_epollFd, EPOLL_CTL_DEL, _listenFd, nullptr);
                 _listenWatched = false;
                 _acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
             }
@@ -261,10 +416,15 @@ void HttpConnectionServer::AcceptAll() {
         connection->fd = fd;
         connection->peer = SocketAddressText(address, connection->peerPort);
         connection->deadline = Clock::now() + _limits.requestDeadline;
-        const bool overClient = _perClient[connection->peer] >= _limits.maxConnectionsPerClient;
-        const bool overAll = static_cast<int>(_connections.size()) >= _limits.maxConnections;
+        connection->serial = ++_serials;
+        const auto client = _perClient.find(connection->peer);
+        const bool overClient =
+            client != _perClient.end() && client->second >= _limits.maxConnectionsPerClient;
+        // A full table makes room by dropping the oldest connection that has not yet had a reply
+        // (a slow or silent client), so such clients cannot lock everyone else out.
+        const bool overAll = !overClient && static_cast<int>(_connections.size()) >= _limits.maxConnections &&
+                             !DropOldestUnserved();
         if (overClient || overAll) {
-            if (_perClient[connection->peer] == 0) _perClient.erase(connection->peer);
             const std::string body = _hooks.refusalBody ? _hooks.refusalBody(503, "") : std::string();
             const std::string reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; "
                                       "charset=utf-8\r\nConnection: close\r\nContent-Length: " +
@@ -276,8 +436,10 @@ void HttpConnectionServer::AcceptAll() {
             continue;
         }
         ++_perClient[connection->peer];
-        Watch(fd);
+        _unserved.emplace(connection->serial, fd);
+        Connection& added = *connection;
         _connections.emplace(fd, std::move(connection));
+        SetWatch(added, EPOLLIN | EPOLLRDHUP);
     }
 }
 
@@ -304,7 +466,8 @@ void HttpConnectionServer::ReadFrom(Connection& connection) {
     const int fd = connection.fd;
     if (!connection.buffer.empty()) TryDispatch(connection); // may close the connection
     auto found = _connections.find(fd);
-    if (peerClosed && found != _connections.end() && !found->second->busy) Close(fd);
+    if (peerClosed && found != _connections.end() && !found->second->busy && !found->second->writing)
+        Close(fd);
 }
 
 void HttpConnectionServer::TryDispatch(Connection& connection) {
@@ -320,15 +483,25 @@ void HttpConnectionServer::TryDispatch(Connection& connection) {
         return;
     case State::Complete:
         connection.frameSize = frame.size;
+        SetWatch(connection, 0);
         connection.busy = true;
         ++_busy;
-        Unwatch(connection.fd);
-        (_hooks.isSlow && _hooks.isSlow(frame.path) ? *_slow : *_quick).Push(connection);
+        if (!(_hooks.isSlow && _hooks.isSlow(frame.path) ? *_slow : *_quick).Push(connection)) {
+            connection.busy = false;
+            --_busy;
+            return Refuse(connection, 503, frame.method, frame.path);
+        }
         return;
-    case State::HeaderTooLarge: return Refuse(connection, 431, frame.method, frame.path);
-    case State::BodyTooLarge: return Refuse(connection, 413, frame.method, frame.path);
-    case State::LengthRequired: return Refuse(connection, 411, frame.method, frame.path);
-    case State::Malformed: return Refuse(connection, 400, frame.method, frame.path);
+    case State::HeaderTooLarge:
+        return Refuse(connection, 431, frame.method, frame.path);
+    case State::UriTooLong:
+        return Refuse(connection, 414, frame.method, frame.path);
+    case State::BodyTooLarge:
+        return Refuse(connection, 413, frame.method, frame.path);
+    case State::LengthRequired:
+        return Refuse(connection, 411, frame.method, frame.path);
+    case State::Malformed:
+        return Refuse(connection, 400, frame.method, frame.path);
     }
 }
 
@@ -359,7 +532,10 @@ void HttpConnectionServer::ExpireDeadlines() {
         if (!connection->busy && connection->deadline <= now) late.push_back(fd);
     for (int fd : late) {
         Connection& connection = *_connections.at(fd);
-        if (connection.inRequest) {
+        if (connection.writing) {
+            Log("connection dropped: the client did not take its reply in time");
+            Close(fd);
+        } else if (connection.inRequest) {
             const HttpRequestFrame frame = FrameHttpRequest(connection.buffer, _limits.framing);
             Refuse(connection, 408, frame.method, frame.path);
         } else {
@@ -371,53 +547,112 @@ void HttpConnectionServer::ExpireDeadlines() {
 void HttpConnectionServer::Close(int fd) {
     auto found = _connections.find(fd);
     if (found == _connections.end()) return;
-    if (!found->second->busy) Unwatch(fd);
-    const std::string& peer = found->second->peer;
-    if (--_perClient[peer] <= 0) _perClient.erase(peer);
+    Connection& connection = *found->second;
+    SetWatch(connection, 0);
+    if (--_perClient[connection.peer] <= 0) _perClient.erase(connection.peer);
+    _unserved.erase(connection.serial);
     ::close(fd);
     _connections.erase(found);
 }
 
 void HttpConnectionServer::Serve(Connection& connection) {
+    std::string reply;
+    ReplyFile file;
     RequestStream stream(connection.fd, std::string_view(connection.buffer).substr(0, connection.frameSize),
-                         connection.peer, connection.peerPort, _limits.writeDeadline);
+                         connection.peer, connection.peerPort, reply);
     const bool closeAfter = _stopping || connection.served + 1 >= _limits.maxRequestsPerConnection;
     bool clientClosed = false;
+    t_replyFile = &file;
     const bool served = _router.ServeOne(stream, closeAfter, clientClosed);
-    Return(connection, served && stream.WritesSucceeded() && !closeAfter && !clientClosed);
+    t_replyFile = nullptr;
+    // A request line the router could not read (400, 414) leaves the connection's framing in
+    // doubt: nothing after it on the connection is served.
+    const int status = ReplyStatus(reply);
+    const bool unreadable = status == 400 || status == 414;
+    Return({&connection, served && !closeAfter && !clientClosed && !unreadable, std::move(reply),
+            std::move(file)});
 }
 
-void HttpConnectionServer::Return(Connection& connection, bool keep) {
+void HttpConnectionServer::Return(Finished finished) {
     {
         std::lock_guard lock(_returnMutex);
-        _returned.emplace_back(&connection, keep);
+        _returned.push_back(std::move(finished));
     }
     const std::uint64_t one = 1;
     (void)!::write(_wakeFd, &one, sizeof one);
 }
 
 void HttpConnectionServer::TakeReturned() {
-    std::vector<std::pair<Connection*, bool>> returned;
+    std::vector<Finished> returned;
     {
         std::lock_guard lock(_returnMutex);
         returned.swap(_returned);
     }
-    for (auto [connection, keep] : returned) {
-        connection->busy = false;
+    for (Finished& finished : returned) {
+        Connection& connection = *finished.connection;
+        connection.busy = false;
         --_busy;
-        if (!keep || _stopping) {
-            Close(connection->fd);
+        connection.closeAfterReply = !finished.keep || _stopping;
+        connection.out = std::move(finished.reply);
+        connection.outSent = 0;
+        connection.file = std::move(finished.file);
+        if (!connection.file.fd) connection.file.length = 0;
+        connection.writing = true;
+        const std::uint64_t bytes = connection.out.size() + connection.file.length;
+        connection.deadline =
+            Clock::now() + _limits.writeDeadline + std::chrono::seconds(bytes / kReplyBytesPerSecond);
+        if (_stopping) connection.deadline = std::min(connection.deadline, StopDeadline());
+        WriteSome(connection);
+    }
+}
+
+void HttpConnectionServer::WriteSome(Connection& connection) {
+    while (connection.outSent < connection.out.size()) {
+        const ssize_t sent = ::send(connection.fd, connection.out.data() + connection.outSent,
+                                    connection.out.size() - connection.outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            connection.outSent += static_cast<std::size_t>(sent);
             continue;
         }
-        ++connection->served;
-        connection->buffer.erase(0, connection->frameSize);
-        connection->frameSize = 0;
-        connection->sentContinue = false;
-        connection->inRequest = !connection->buffer.empty();
-        connection->deadline = Clock::now() + (connection->inRequest ? _limits.requestDeadline : _limits.idleTimeout);
-        Watch(connection->fd);
-        if (connection->inRequest) TryDispatch(*connection);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SetWatch(connection, EPOLLOUT);
+        return Close(connection.fd);
     }
+    while (connection.file.length > 0) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(connection.file.length, kFileChunk));
+        const ssize_t sent =
+            ::sendfile(connection.fd, connection.file.fd.Get(), &connection.file.offset, chunk);
+        if (sent > 0) {
+            connection.file.length -= static_cast<std::uint64_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SetWatch(connection, EPOLLOUT);
+        // An error, or the file became shorter than its announced length: the reply cannot be
+        // finished, and the client must not take what it got for the whole.
+        if (sent == 0) Log("connection dropped: a file being sent became shorter");
+        return Close(connection.fd);
+    }
+    FinishReply(connection);
+}
+
+void HttpConnectionServer::FinishReply(Connection& connection) {
+    connection.writing = false;
+    std::string().swap(connection.out);
+    connection.outSent = 0;
+    connection.file = {};
+    ++connection.served;
+    _unserved.erase(connection.serial);
+    if (connection.closeAfterReply) return Close(connection.fd);
+    connection.buffer.erase(0, connection.frameSize);
+    connection.frameSize = 0;
+    connection.sentContinue = false;
+    connection.inRequest = !connection.buffer.empty();
+    connection.deadline =
+        Clock::now() + (connection.inRequest ? _limits.requestDeadline : _limits.idleTimeout);
+    SetWatch(connection, EPOLLIN | EPOLLRDHUP);
+    if (connection.inRequest) TryDispatch(connection);
 }
 
 void HttpConnectionServer::Log(const std::string& line) const {

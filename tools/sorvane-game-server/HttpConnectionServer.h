@@ -33,13 +33,21 @@ struct HttpConnectionLimits {
     std::chrono::milliseconds requestDeadline{10'000};
     // A kept-alive connection with no request for this long is closed.
     std::chrono::milliseconds idleTimeout{30'000};
-    // Time a reply may take to go out before the connection is dropped.
+    // Time a reply may take to go out before the connection is dropped, plus a second per 32 KiB
+    // of it. Replies are written by the reading thread, never by a worker.
     std::chrono::milliseconds writeDeadline{10'000};
     int maxConnectionsPerClient = 64;
     int maxConnections = 4096;
     int listenBacklog = 1024;
-    int workers = 0;     // 0: the number of processors, at least 8
-    int slowWorkers = 2; // for requests IsSlow names
+    int workers = 0; // 0: the number of processors, at least 8
+    // For requests IsSlow names (logins): they wait for a password hash (a few at a time per
+    // process) and, after failed logins, for the login throttle, so there are enough of them for
+    // held logins; one client address may have a few in service and a bounded queue (past it,
+    // 503). 0 queued: as many as the address may have connections (a classroom behind one address
+    // logs in at once).
+    int slowWorkers = 32;
+    int slowInServicePerClient = 4;
+    int slowQueuedPerClient = 0;
     int maxRequestsPerConnection = 10'000;
     HttpFramingLimits framing;
 };
@@ -67,9 +75,16 @@ public:
     // Stops accepting, lets requests in progress finish, closes every connection; safe twice.
     void Stop();
 
+    // For a handler while it serves a request: after the reply's head (whose Content-Length the
+    // handler set, with an empty body) `length` bytes of the open file `fd` from `offset` are
+    // sent by the event loop, without holding the file in memory or the worker on the client.
+    // Takes `fd` in every case; false when called outside a request.
+    static bool SendFileAfterReply(int fd, std::uint64_t offset, std::uint64_t length);
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Connection;
+    struct Finished;
     class WorkerLane;
 
     void ReadLoop();
@@ -79,11 +94,14 @@ private:
     void Refuse(Connection& connection, int status, const std::string& method, const std::string& path);
     void TakeReturned();
     void ExpireDeadlines();
+    bool DropOldestUnserved();
+    Clock::time_point StopDeadline() const;
     void Close(int fd);
     void Serve(Connection& connection);
-    void Return(Connection& connection, bool keep);
-    void Watch(int fd);
-    void Unwatch(int fd);
+    void Return(Finished finished);
+    void WriteSome(Connection& connection);
+    void FinishReply(Connection& connection);
+    void SetWatch(Connection& connection, std::uint32_t events);
     void Log(const std::string& line) const;
 
     HttpRouter& _router;
@@ -100,12 +118,15 @@ private:
     // Touched by the reading thread only.
     std::map<int, std::unique_ptr<Connection>> _connections;
     std::map<std::string, int> _perClient;
+    // Connections without a completed reply, oldest first: the ones a full table drops.
+    std::map<std::uint64_t, int> _unserved;
+    std::uint64_t _serials = 0;
     int _busy = 0;
     Clock::time_point _acceptPausedUntil{};
     bool _listenWatched = false;
 
     std::mutex _returnMutex;
-    std::vector<std::pair<Connection*, bool>> _returned;
+    std::vector<Finished> _returned;
 };
 
 } // namespace SorvaneServer

@@ -18,8 +18,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -33,6 +35,19 @@ std::string RequestPath(std::string_view line) {
     return std::string(target.substr(0, 300));
 }
 
+// "METHOD TARGET HTTP/1.x": a token, one space, a target without spaces, one space, the version.
+bool IsRequestLine(std::string_view line) {
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (first == 0 || first == std::string_view::npos || second == std::string_view::npos ||
+        second == first + 1)
+        return false;
+    for (char c : line.substr(0, first))
+        if (!std::isupper(static_cast<unsigned char>(c))) return false;
+    const std::string_view version = line.substr(second + 1);
+    return version == "HTTP/1.1" || version == "HTTP/1.0";
+}
+
 } // namespace
 
 HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimits& limits) {
@@ -44,6 +59,27 @@ HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimit
         frame.path = RequestPath(line);
     }
     const std::size_t headerEnd = bytes.find("\r\n\r\n");
+    // Every line of the head so far: the request line and each header within their limit, no
+    // NUL (which a name check could read as the end of the text) and no CR but before LF.
+    const std::string_view head = bytes.substr(0, std::min(headerEnd, bytes.size()));
+    std::size_t lineStart = 0;
+    for (std::size_t lineNo = 0; lineStart <= head.size(); ++lineNo) {
+        const std::size_t lineEnd = std::min(head.find("\r\n", lineStart), head.size());
+        const std::string_view line = head.substr(lineStart, lineEnd - lineStart);
+        const bool complete = lineEnd < head.size() || headerEnd != std::string_view::npos;
+        if (line.size() > limits.maxLineBytes) {
+            frame.state = lineNo == 0 ? State::UriTooLong : State::HeaderTooLarge;
+            return frame;
+        }
+        const std::string_view checked =
+            complete ? line : line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0));
+        if (checked.find('\0') != std::string_view::npos || checked.find('\r') != std::string_view::npos ||
+            (lineNo == 0 && complete && !IsRequestLine(line))) {
+            frame.state = State::Malformed;
+            return frame;
+        }
+        lineStart = lineEnd + 2;
+    }
     if (headerEnd == std::string_view::npos) {
         if (bytes.size() > limits.maxHeaderBytes) frame.state = State::HeaderTooLarge;
         return frame;

@@ -10,17 +10,20 @@ namespace SorvaneServer {
 
 struct HttpFramingLimits {
     std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxLineBytes = 8 * 1024; // the request line and each header line
     std::size_t maxBodyBytes = 8 * 1024;
 };
 
 struct HttpRequestFrame {
     enum class State {
-        Incomplete,    // more bytes are needed
-        Complete,      // `size` bytes hold the request line, headers and body
-        HeaderTooLarge, // no end of the headers within the limit (431)
-        BodyTooLarge,  // Content-Length over the limit (413)
+        Incomplete,     // more bytes are needed
+        Complete,       // `size` bytes hold the request line, headers and body
+        HeaderTooLarge, // no end of the headers within the limit, or one header line over its limit (431)
+        UriTooLong,     // a request line over its limit (414)
+        BodyTooLarge,   // Content-Length over the limit (413)
         LengthRequired, // a chunked or otherwise framed body (411)
-        Malformed,     // a Content-Length that is not one whole number (400)
+        Malformed,      // no "METHOD TARGET HTTP/1.x" line, a NUL or bare CR in the head, or a
+                        // Content-Length that is not one whole number (400)
     };
     State state = State::Incomplete;
     std::size_t size = 0;

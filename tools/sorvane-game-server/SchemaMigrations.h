@@ -4,12 +4,17 @@
 // empty database one migrates and the other waits and then finds nothing left to do.
 #pragma once
 
+#include <vector>
+
 namespace SorvaneServer {
 
 class SqlConnection;
 
 // The newest migration this program knows.
 int LatestSchemaVersion();
+
+// Every migration this program knows, oldest first (the numbers may leave gaps).
+std::vector<int> KnownSchemaVersions();
 
 // Applies what is missing; returns how many migrations ran. Throws std::runtime_error when the
 // database holds migrations newer than this program.

@@ -16,9 +16,13 @@ namespace SorvaneServer {
 using SqlValue = std::variant<std::int64_t, std::string>;
 
 // The database could not be reached or broke off; the connection is re-established before its
-// next use, and the request in flight fails.
+// next use. `mayHaveTakenEffect` is false when what failed cannot have changed anything (the
+// connection was found dead before the statement went out, or the transaction it was part of was
+// never committed): the store then tries it once more on a fresh connection.
 struct StoreUnavailable : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit StoreUnavailable(const std::string& what, bool mayHaveTakenEffect = true)
+        : std::runtime_error(what), mayHaveTakenEffect(mayHaveTakenEffect) {}
+    bool mayHaveTakenEffect;
 };
 
 struct SqlResult {
@@ -51,6 +55,9 @@ public:
     virtual const char* SerialKeyType() const = 0;
     // False once the connection broke; the pool then opens it again.
     virtual bool Healthy() const = 0;
+    // Looks, without waiting, whether the database has closed this idle connection (a restart);
+    // false then, and the connection is no longer Healthy().
+    virtual bool StillConnected() { return Healthy(); }
 };
 
 // A write transaction on one connection: Commit() ends it, leaving the scope without it rolls back.

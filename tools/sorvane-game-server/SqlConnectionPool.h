@@ -3,6 +3,7 @@
 // the next request, so a restarted database is used again without restarting the server.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -18,7 +19,10 @@ public:
     using Opener = std::function<std::unique_ptr<SqlConnection>()>;
 
     // `first` is the connection opened at start-up (so a database that is down fails the start).
-    SqlConnectionPool(Opener open, int maxConnections, std::unique_ptr<SqlConnection> first);
+    // While the database cannot be reached, Take keeps trying to connect for up to
+    // `reconnectHold` (a restart takes a few seconds) before it gives up.
+    SqlConnectionPool(Opener open, int maxConnections, std::unique_ptr<SqlConnection> first,
+                      std::chrono::milliseconds reconnectHold = std::chrono::milliseconds(5000));
 
     class Lease {
     public:
@@ -42,15 +46,22 @@ public:
         std::unique_ptr<SqlConnection> _connection;
     };
 
-    // Waits for a free connection, opening one when fewer than the maximum are open. Throws
-    // StoreUnavailable when a new connection cannot be opened.
+    // Waits for a free connection that is still connected, opening one when fewer than the
+    // maximum are open. Throws StoreUnavailable when no connection could be opened within the
+    // reconnect hold.
     Lease Take();
+    // A newly opened connection: after one failed, the idle ones are suspect too and are closed.
+    Lease TakeFresh();
 
 private:
     void GiveBack(std::unique_ptr<SqlConnection> connection);
+    // Closes the idle connections the database has closed (with the mutex held).
+    void DropDeadIdle();
+    std::unique_ptr<SqlConnection> OpenWithin(std::chrono::steady_clock::time_point giveUp);
 
     Opener _open;
     int _max;
+    std::chrono::milliseconds _reconnectHold;
     int _open_count = 0;
     std::mutex _mutex;
     std::condition_variable _freed;

@@ -2,7 +2,10 @@
 // a server runs on the file).
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tools/sorvane-game-server/SqlConnection.h"
@@ -13,7 +16,9 @@ class SqliteDatabase;
 
 class SqliteConnection : public SqlConnection {
 public:
-    // ":memory:" gives a private in-memory database. Throws std::runtime_error naming the path.
+    // ":memory:" gives a private in-memory database. A new file is made readable by its owner
+    // only. Throws StoreUnavailable when the file cannot be written, std::runtime_error naming
+    // the path for any other failure.
     explicit SqliteConnection(const std::string& path);
     ~SqliteConnection() override;
 
@@ -24,11 +29,27 @@ public:
     void Rollback() override;
     void LockForMigration() override {} // BEGIN IMMEDIATE already holds the file's write lock
     const char* SerialKeyType() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
-    bool Healthy() const override { return true; }
+    // False after an error that only opening the file again can cure (it became read-only or
+    // was replaced); the pool then opens a new connection.
+    bool Healthy() const override { return _healthy; }
 
 private:
+    // Runs `work`, turning an error that needs the file opened again into StoreUnavailable.
+    template <typename Work> auto Watched(Work&& work);
+    SqlResult RunQuery(std::string_view sql, const std::vector<SqlValue>& values);
+    // Outside a transaction: throws StoreUnavailable when the path names another file now.
+    void CheckStillTheFile();
+
+    struct FileIdentity {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+    };
+    std::optional<FileIdentity> _file; // none for an in-memory database
+    bool _inTransaction = false;
     std::unique_ptr<SqliteDatabase> _db;
     bool _durable = false;
+    bool _healthy = true;
 };
 
 } // namespace SorvaneServer

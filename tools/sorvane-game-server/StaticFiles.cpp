@@ -1,9 +1,15 @@
 #include "tools/sorvane-game-server/StaticFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -25,7 +31,8 @@ fs::path Resolve(const fs::path& root, const std::string& urlPath) {
     std::istringstream parts(relative);
     for (std::string part; std::getline(parts, part, '/');) {
         if (part.empty() || part == ".") continue;
-        if (part == "..") return {};
+        // ".." and hidden names (.env, .git, .htpasswd): a web build has none worth serving.
+        if (part.front() == '.') return {};
         wanted /= part;
     }
     std::error_code ec;
@@ -50,24 +57,64 @@ bool AcceptsGzip(const std::string& acceptEncoding) {
     return false;
 }
 
-std::string ETagOf(const fs::path& file, bool gzip) {
-    std::error_code ec;
-    auto size = fs::file_size(file, ec);
-    auto time = fs::last_write_time(file, ec).time_since_epoch();
+std::string ETagOf(const struct stat& status, bool gzip) {
     std::ostringstream tag;
-    tag << '"' << std::hex << size << '-'
-        << std::chrono::duration_cast<std::chrono::nanoseconds>(time).count() << (gzip ? "-gz" : "") << '"';
+    const auto nanoseconds =
+        static_cast<long long>(status.st_mtim.tv_sec) * 1'000'000'000LL + status.st_mtim.tv_nsec;
+    tag << '"' << std::hex << status.st_size << '-' << nanoseconds << (gzip ? "-gz" : "") << '"';
     return tag.str();
 }
 
-bool ReadWhole(const fs::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return false;
-    out = std::move(bytes).str();
+bool ReadWhole(int fd, std::uint64_t size, std::string& out) {
+    out.resize(size);
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::uint64_t>(got);
+    }
     return true;
+}
+
+std::optional<std::uint64_t> Number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// One "bytes=" range of a file of `size` bytes: none for a header this server does not answer
+// as a range (another unit, several ranges, bad syntax: the whole file is sent), or a first byte
+// and a length, the length 0 when the range lies outside the file (416).
+struct ByteRange {
+    std::uint64_t first = 0;
+    std::uint64_t length = 0;
+};
+std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size) {
+    while (!header.empty() && header.front() == ' ')
+        header.remove_prefix(1);
+    if (!header.starts_with("bytes=")) return std::nullopt;
+    std::string_view spec = header.substr(6);
+    while (!spec.empty() && spec.back() == ' ')
+        spec.remove_suffix(1);
+    if (spec.find(',') != std::string_view::npos) return std::nullopt;
+    const std::size_t dash = spec.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view from = spec.substr(0, dash);
+    const std::string_view to = spec.substr(dash + 1);
+    if (from.empty()) { // the last N bytes
+        const std::optional<std::uint64_t> suffix = Number(to);
+        if (!suffix) return std::nullopt;
+        const std::uint64_t length = std::min(*suffix, size);
+        return ByteRange{size - length, length};
+    }
+    const std::optional<std::uint64_t> first = Number(from);
+    const std::optional<std::uint64_t> last =
+        to.empty() ? std::optional<std::uint64_t>(UINT64_MAX) : Number(to);
+    if (!first || !last || *last < *first) return std::nullopt;
+    if (*first >= size) return ByteRange{0, 0};
+    return ByteRange{*first, std::min(*last, size - 1) - *first + 1};
 }
 
 } // namespace
@@ -101,32 +148,59 @@ std::string StaticFiles::ContentTypeFor(const fs::path& name) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-StaticFileReply StaticFiles::Serve(const std::string& urlPath, const std::string& acceptEncoding,
-                                   const std::string& ifNoneMatch) const {
+StaticFileReply StaticFiles::Serve(const StaticFileRequest& request) const {
     StaticFileReply reply;
-    fs::path file = Resolve(_root, urlPath);
+    fs::path file = Resolve(_root, request.path);
     if (file.empty()) return reply;
     fs::path gz = file;
     gz += ".gz";
     std::error_code ec;
     reply.contentType = ContentTypeFor(file);
-    bool gzip = AcceptsGzip(acceptEncoding) && !(_compressedElsewhere && _compressedElsewhere(reply.contentType)) &&
-                fs::is_regular_file(gz, ec);
-    const fs::path& sent = gzip ? gz : file;
-    std::string tag = ETagOf(sent, gzip);
-    reply.headers = {{"Cache-Control", "no-cache"}, {"ETag", tag}, {"Vary", "Accept-Encoding"},
-                     {"X-Content-Type-Options", "nosniff"}};
-    if (gzip) reply.headers.emplace_back("Content-Encoding", "gzip");
-    if (!ifNoneMatch.empty() && ifNoneMatch.find(tag) != std::string::npos) {
-        reply.status = 304;
-        return reply;
-    }
-    if (!ReadWhole(sent, reply.body)) {
+    const bool compressedHere = _compressedElsewhere && _compressedElsewhere(reply.contentType);
+    bool gzip = AcceptsGzip(request.acceptEncoding) && !compressedHere && fs::is_regular_file(gz, ec);
+    // Opened once: what is measured, tagged and sent is the same file even if it is replaced.
+    UniqueFd fd(::open((gzip ? gz : file).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         reply = {};
         reply.status = 500;
         return reply;
     }
-    reply.status = 200;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::string tag = ETagOf(status, gzip);
+    reply.headers = {{"Cache-Control", "no-cache"},
+                     {"ETag", tag},
+                     {"Vary", "Accept-Encoding"},
+                     {"X-Content-Type-Options", "nosniff"},
+                     {"Accept-Ranges", "bytes"}};
+    if (gzip) reply.headers.emplace_back("Content-Encoding", "gzip");
+    if (!request.ifNoneMatch.empty() && request.ifNoneMatch.find(tag) != std::string::npos) {
+        reply.status = 304;
+        return reply;
+    }
+    // If-Range: the range only while the file is still the one the client has part of.
+    const bool rangeApplies = !request.range.empty() && (request.ifRange.empty() || request.ifRange == tag);
+    const std::optional<ByteRange> range = rangeApplies ? ParseRange(request.range, size) : std::nullopt;
+    if (range && range->length == 0) {
+        reply.status = 416;
+        reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return reply;
+    }
+    reply.status = range ? 206 : 200;
+    reply.offset = range ? range->first : 0;
+    reply.length = range ? range->length : size;
+    if (range)
+        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                        std::to_string(range->first + range->length - 1) +
+                                                        "/" + std::to_string(size));
+    if (!range && size <= InMemoryBytes) {
+        if (!ReadWhole(fd.Get(), size, reply.body)) {
+            reply = {};
+            reply.status = 500;
+        }
+        return reply;
+    }
+    reply.file = std::move(fd);
     return reply;
 }
 

@@ -1,4 +1,4 @@
-// The sorvane-game-server command line: add-account, lock-account and list-progress run
+// The sorvane-game-server command line: add-account, add-teacher, lock-account and list-progress run
 // in-process on a database file; serve runs as the real program on a free port.
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <sstream>
 
 #include "tests/server/game_server/GameServerTestSupport.h"
+#include "tools/sorvane-game-server/GameSecrets.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameServerCommand.h"
+#include "tools/sorvane-game-server/SqlConnectionPool.h"
 
 extern char** environ;
 
@@ -67,6 +69,26 @@ TEST_F(GameServerCommandTest, AddAccountTakesThePasswordFromStandardInputOrTheLi
     EXPECT_EQ(store.Login(GameServer::GameNo, "pupil03", "on-the-line").Code(), 1);
     EXPECT_EQ(store.FindAccount("pupil01")->name, "김하늘");
     EXPECT_EQ(store.FindAccount("pupil01")->grade, 4);
+}
+
+TEST_F(GameServerCommandTest, AddTeacherTakesThePasswordFromStandardInputAndRefusesATakenId) {
+    CommandResult added =
+        RunCommand({"add-teacher", "--db", _db, "--id", "kim.teacher", "--name", "김민지"}, "교실-비밀\r\n");
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "added teacher kim.teacher as teacher 1\n");
+    CommandResult again = RunCommand({"add-teacher", "--db", _db, "--id", "kim.teacher"}, "other\n");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+    EXPECT_EQ(RunCommand({"add-teacher", "--db", _db, "--id", "lee teacher"}, "pw\n").status, 1);
+    EXPECT_EQ(RunCommand({"add-teacher", "--db", _db, "--id", "lee"}, "").status, 1);
+
+    // The password works on the teacher's page, and a teacher is no pupil of the game.
+    GameServer store(_db);
+    const SqlResult hash =
+        store.Store().Connections().Take()->Query("SELECT password_hash FROM teachers WHERE login_id = 'kim.teacher'");
+    EXPECT_EQ(hash.Text(0, 0).rfind("$argon2id$", 0), 0u);
+    EXPECT_TRUE(GameSecrets::VerifyPassword(hash.Text(0, 0), "교실-비밀"));
+    EXPECT_EQ(store.Login(GameServer::GameNo, "kim.teacher", "교실-비밀").Code(), -1);
 }
 
 TEST_F(GameServerCommandTest, BadCommandLinesFailWithAReason) {
@@ -123,17 +145,35 @@ TEST_F(GameServerCommandTest, BadCommandLinesFailWithAReason) {
          "",
          1,
          "belongs to a pupil"},
-        {"every address without --allow-remote", {"serve", "--db", _db, "--host", "0.0.0.0"}, "", 2,
+        {"every address without --allow-remote",
+         {"serve", "--db", _db, "--host", "0.0.0.0"},
+         "",
+         2,
          "give --allow-remote as well, behind a TLS proxy"},
-        {"a LAN address without --allow-remote", {"serve", "--db", _db, "--host", "192.168.0.10"}, "", 2,
+        {"a LAN address without --allow-remote",
+         {"serve", "--db", _db, "--host", "192.168.0.10"},
+         "",
+         2,
          "--allow-remote"},
-        {"server name with a port", {"serve", "--db", _db, "--server-name", "play.example:443"}, "", 2,
+        {"server name with a port",
+         {"serve", "--db", _db, "--server-name", "play.example:443"},
+         "",
+         2,
          "--server-name takes host names"},
-        {"server name with a scheme", {"serve", "--db", _db, "--server-name", "a.example,https://b"}, "", 2,
+        {"server name with a scheme",
+         {"serve", "--db", _db, "--server-name", "a.example,https://b"},
+         "",
+         2,
          "--server-name takes host names"},
-        {"address given twice", {"list-progress", "--db", _db, "--db-file", _db, "--id", "x"}, "", 2,
+        {"address given twice",
+         {"list-progress", "--db", _db, "--db-file", _db, "--id", "x"},
+         "",
+         2,
          "--db and --db-file go alone"},
-        {"address file missing", {"list-progress", "--db-file", _folder.File("none"), "--id", "x"}, "", 1,
+        {"address file missing",
+         {"list-progress", "--db-file", _folder.File("none"), "--id", "x"},
+         "",
+         1,
          "cannot read the database address"},
         {"database in a missing folder",
          {"list-progress", "--db", _folder.File("no/such/dir.db"), "--id", "x"},
@@ -161,9 +201,11 @@ TEST_F(GameServerCommandTest, ListProgressShowsTheAccountAndItsStagesVerbatim) {
     {
         GameServer store(_db);
         const std::int64_t userNo = store.FindAccount("pupil01")->userNo;
-        ASSERT_EQ(store.Login(GameServer::GameNo, "pupil01", "pw").Code(), 1);
-        store.SaveProgress(userNo, GameServer::GameNo, 3, 1, 5);
-        store.SaveProgress(userNo, GameServer::GameNo, 3, 2, 1);
+        const GameReply login = store.Login(GameServer::GameNo, "pupil01", "pw");
+        ASSERT_EQ(login.Code(), 1);
+        const std::string uuid = login.body["data"].value("uuid", "");
+        store.SaveProgress(userNo, GameServer::GameNo, 3, 1, 5, uuid);
+        store.SaveProgress(userNo, GameServer::GameNo, 3, 2, 1, uuid);
     }
     CommandResult listed = RunCommand({"list-progress", "--db", _db, "--id", "pupil01"});
     ASSERT_EQ(listed.status, 0) << listed.err;

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -45,14 +48,22 @@ TEST(HttpRequestFramingTest, FindsTheEndOfOneRequestOrSaysWhyNot) {
         {"no body", "GET / HTTP/1.1\r\n\r\n", State::Complete, 18},
         {"header names in any case", head + "content-LENGTH:  2 \r\n\r\nab", State::Complete,
          head.size() + 25},
-        {"waits for continue", head + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n", State::Incomplete, 0,
-         true},
+        {"waits for continue", head + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n", State::Incomplete,
+         0, true},
         {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n", State::LengthRequired},
         {"length in words", head + "Content-Length: five\r\n\r\n", State::Malformed},
         {"negative length", head + "Content-Length: -1\r\n\r\n", State::Malformed},
         {"two lengths", head + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", State::Malformed},
         {"body over the limit", head + "Content-Length: 8193\r\n\r\n", State::BodyTooLarge},
         {"headers without end", head + "X-Pad: " + std::string(17 * 1024, 'a'), State::HeaderTooLarge},
+        {"one header line over 8 KiB", head + "X-Pad: " + std::string(9 * 1024, 'a') + "\r\n\r\n",
+         State::HeaderTooLarge},
+        {"request line over 8 KiB", "GET /" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n", State::UriTooLong},
+        {"not a request line", "HELLO\r\n\r\n", State::Malformed},
+        {"no version", "GET /\r\nHost: 127.0.0.1\r\n\r\n", State::Malformed},
+        {"NUL in Host", std::string("GET / HTTP/1.1\r\nHost: localhost\0.evil\r\n\r\n", 42), State::Malformed},
+        {"NUL before the end of the headers", std::string("GET / HTTP/1.1\r\nHost: local\0", 30), State::Malformed},
+        {"bare CR in a header", head + "X-A: a\rb\r\n\r\n", State::Malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,8 +116,17 @@ TEST(RequestOriginGuardTest, HostMustBeOurNameAndOriginTheSameOrigin) {
 // A raw TCP connection to 127.0.0.1, for clients no HTTP library would be.
 class RawClient {
 public:
-    explicit RawClient(int port) {
+    // `from` is the loopback address to connect from; `receiveBuffer` > 0 makes the socket's
+    // buffer that small, for a client that reads slowly.
+    explicit RawClient(int port, const char* from = nullptr, int receiveBuffer = 0) {
         _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -149,14 +169,16 @@ private:
 
 class GameServerConnectionTest : public testing::Test {
 protected:
-    void Start(HttpConnectionLimits limits, std::vector<std::string> serverNames = {}) {
-        _store = std::make_unique<GameServer>(":memory:");
+    void Start(HttpConnectionLimits limits, std::vector<std::string> serverNames = {}, std::string webRoot = {},
+               GameServerSettings settings = {}) {
+        _store = std::make_unique<GameServer>(":memory:", std::move(settings));
         _store->EnsureGuestAccount("guest", "guest-pass");
         _handler = std::make_unique<GameRequestHandler>(*_store);
         GameHttpOptions options;
         options.port = 0;
         options.limits = limits;
         options.serverNames = std::move(serverNames);
+        options.webRoot = std::move(webRoot);
         options.log = [this](const std::string& line) {
             std::lock_guard lock(_logMutex);
             _log.push_back(line);
@@ -208,7 +230,8 @@ TEST_F(GameServerConnectionTest, ForeignHostsAndOriginsAreRefusedBeforeAnyHandle
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         httplib::Client client("127.0.0.1", _port);
-        httplib::Result result = client.Post("/api/game/login", c.headers, form, "application/x-www-form-urlencoded");
+        httplib::Result result =
+            client.Post("/api/game/login", c.headers, form, "application/x-www-form-urlencoded");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
         const nlohmann::json body = nlohmann::json::parse(result->body, nullptr, false);
@@ -287,14 +310,23 @@ TEST_F(GameServerConnectionTest, RequestsThatCannotBeFramedAreAnsweredWithTheirR
         {"length in words", head + "Content-Length: many\r\n\r\n", 400},
         {"body declared too large", head + "Content-Length: 100000\r\n\r\n", 413},
         {"headers without end", head + "X-Pad: " + std::string(20 * 1024, 'a'), 431},
+        {"one header line over 8 KiB", head + "X-Pad: " + std::string(9 * 1024, 'a') + "\r\n\r\n", 431},
+        {"request line over 8 KiB", "POST /api/game/login?" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n\r\n", 414},
+        {"unreadable request line", "POST /api/game/login HTTP/9\r\nHost: 127.0.0.1\r\n\r\n", 400},
+        {"NUL in Host", std::string("POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\0.evil\r\n\r\n", 59), 400},
     };
+    // A request the server could not frame leaves the rest of the connection in doubt: the one
+    // behind it is never served.
+    const std::string behind = "GET /behind HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RawClient client(_port);
-        ASSERT_TRUE(client.Send(c.bytes));
+        ASSERT_TRUE(client.Send(c.bytes + behind));
         const std::string reply = client.ReadUntilClosed(std::chrono::seconds(5));
         EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << reply.substr(0, 200);
-        const nlohmann::json body = nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false);
+        EXPECT_EQ(reply.find("HTTP/1.1", 1), std::string::npos) << "a second reply: " << reply.substr(0, 400);
+        const nlohmann::json body =
+            nlohmann::json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false);
         EXPECT_EQ(body.value("status", 0), c.status);
         EXPECT_EQ(body.value("path", ""), "/api/game/login");
     }
@@ -308,13 +340,121 @@ TEST_F(GameServerConnectionTest, KeptConnectionsServeRequestsInOrderAndPipelined
     const std::string request = "POST /api/game/userInfo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                                 "application/x-www-form-urlencoded\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
-    ASSERT_TRUE(client.Send(request + request + "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(client.Send(request + request +
+                            "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
     const std::string replies = client.ReadUntilClosed(std::chrono::seconds(5));
     std::size_t count = 0;
-    for (std::size_t at = replies.find("HTTP/1.1 200"); at != std::string::npos; at = replies.find("HTTP/1.1 200", at + 1))
+    for (std::size_t at = replies.find("HTTP/1.1 200"); at != std::string::npos;
+         at = replies.find("HTTP/1.1 200", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << replies;
     EXPECT_NE(replies.find("HTTP/1.1 404"), std::string::npos) << replies;
+    // The Keep-Alive header says what the server does: 30 s idle, 10,000 requests.
+    EXPECT_NE(replies.find("Keep-Alive: timeout=30, max=10000\r\n"), std::string::npos) << replies;
+}
+
+// Clients that ask for a large file and read nothing hold their connections, never a worker:
+// the event loop writes replies. The write deadline is far beyond the client's wait, so a worker
+// stuck writing to them would leave the request below unanswered.
+TEST_F(GameServerConnectionTest, SlowReadersOfALargeFileHoldNoWorker) {
+    TestSupport::TempFolder site("sorvane-slow-readers");
+    {
+        std::ofstream(site.File("big.data"), std::ios::binary) << "x";
+        std::filesystem::resize_file(site.File("big.data"), 64 * 1024 * 1024); // sparse, quick to make
+    }
+    HttpConnectionLimits limits;
+    limits.workers = 2;
+    limits.writeDeadline = std::chrono::milliseconds(120'000);
+    Start(limits, {}, site.File(""));
+    std::vector<std::unique_ptr<RawClient>> readers;
+    for (int i = 0; i < 8; ++i) {
+        readers.push_back(std::make_unique<RawClient>(_port, nullptr, 4096));
+        ASSERT_TRUE(readers.back()->Send("GET /big.data HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    }
+    httplib::Client client("127.0.0.1", _port);
+    client.set_read_timeout(20, 0);
+    for (int i = 0; i < 4; ++i) {
+        const TestSupport::HttpAnswer answer = PostForm(client, "/api/game/userInfo", "gameNo=2&uuid=x");
+        EXPECT_EQ(answer.status, 200) << i;
+        EXPECT_EQ(answer.body.value("code", 0), -1) << i;
+    }
+    // The readers are still being served, slowly.
+    for (auto& reader : readers)
+        EXPECT_FALSE(reader->ReadUntilClosed(std::chrono::milliseconds(50)).empty());
+}
+
+// When every connection is taken, a new one makes room by dropping the oldest connection that
+// has had no reply yet (a silent or slow client), not one that is in use, and is served.
+TEST_F(GameServerConnectionTest, AFullTableDropsTheOldestConnectionWithoutAReply) {
+    HttpConnectionLimits limits;
+    limits.maxConnections = 4;
+    Start(limits);
+    RawClient served(_port);
+    ASSERT_TRUE(served.Send("GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_NE(served.ReadUntilClosed(std::chrono::milliseconds(500)).find("HTTP/1.1 404"), std::string::npos);
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 3; ++i)
+        silent.push_back(std::make_unique<RawClient>(_port));
+    EXPECT_EQ(GuestLoginCode(), 1) << "served although the table was full";
+    EXPECT_TRUE(served.StillOpen()) << "a connection in use is kept";
+    EXPECT_FALSE(silent[0]->StillOpen()) << "the oldest silent one was dropped";
+    EXPECT_TRUE(silent[1]->StillOpen());
+    EXPECT_TRUE(silent[2]->StillOpen());
+    EXPECT_NE(LogText().find("connection dropped: the table is full"), std::string::npos) << LogText();
+}
+
+// Logins wait for a password hash and after failures for the throttle; one address with many
+// logins waiting must not hold back another's, and its queue is bounded.
+TEST_F(GameServerConnectionTest, LoginsOfOneAddressQueueBoundedAndBehindNoOtherAddress) {
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool open = false;
+    GameServerSettings settings;
+    settings.throttleSleep = [&](std::chrono::milliseconds) {
+        std::unique_lock lock(gateMutex);
+        gateOpened.wait(lock, [&] { return open; });
+    };
+    HttpConnectionLimits limits;
+    limits.slowWorkers = 2;
+    limits.slowInServicePerClient = 1;
+    limits.slowQueuedPerClient = 2;
+    Start(limits, {}, {}, settings);
+    _store->AddAccount({"pupil01", "right-pass", "", "", 4});
+    const std::string wrong = FormBody({{"gameNo", "2"}, {"loginId", "pupil01"}, {"loginPw", "guess"}});
+    auto request = [](const std::string& body) {
+        return "POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+               "application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    for (int i = 0; i < 4; ++i) {
+        RawClient client(_port, "127.0.0.5");
+        ASSERT_TRUE(client.Send(request(wrong)));
+        ASSERT_NE(client.ReadUntilClosed(std::chrono::seconds(10)).find("\"code\":-1"), std::string::npos);
+    }
+    // The account is now held: one guess in service, two waiting, a fourth refused (which of the
+    // four is the server's reading order).
+    std::vector<std::unique_ptr<RawClient>> guesses;
+    for (int i = 0; i < 4; ++i) {
+        guesses.push_back(std::make_unique<RawClient>(_port, "127.0.0.5"));
+        ASSERT_TRUE(guesses.back()->Send(request(wrong)));
+    }
+    // Another address logs in at once.
+    RawClient other(_port, "127.0.0.6");
+    ASSERT_TRUE(other.Send(request(FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}))));
+    EXPECT_NE(other.ReadUntilClosed(std::chrono::seconds(10)).find("\"code\":1"), std::string::npos);
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gateOpened.notify_all();
+    int refused = 0, answered = 0;
+    for (auto& client : guesses) {
+        const std::string reply = client->ReadUntilClosed(std::chrono::seconds(10));
+        refused += reply.rfind("HTTP/1.1 503 ", 0) == 0;
+        answered += reply.find("\"code\":-1") != std::string::npos;
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(answered, 3);
 }
 
 TEST_F(GameServerConnectionTest, AddressesBeyondLoopbackNeedToBeAllowed) {

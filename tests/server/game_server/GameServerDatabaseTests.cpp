@@ -4,8 +4,10 @@
 // connection in the middle of the work.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "tests/server/game_server/GameServerTestSupport.h"
 #include "tests/server/game_server/StoreKinds.h"
@@ -39,7 +41,8 @@ protected:
 
     // version -> applied_at, as recorded.
     std::vector<std::pair<std::int64_t, std::int64_t>> Migrations() const {
-        const SqlResult rows = Connect()->Query("SELECT version, applied_at FROM schema_migrations ORDER BY version");
+        const SqlResult rows =
+            Connect()->Query("SELECT version, applied_at FROM schema_migrations ORDER BY version");
         std::vector<std::pair<std::int64_t, std::int64_t>> out;
         for (std::size_t row = 0; row < rows.rows.size(); ++row)
             out.emplace_back(rows.Int(row, 0), rows.Int(row, 1));
@@ -59,9 +62,10 @@ TEST_P(GameServerDatabaseTest, MigrationsRunOnceAndOpeningAgainChangesNothing) {
         userNo = first.AddAccount({"pupil01", "pupil-pass", "김하늘", "", 4});
     }
     const auto recorded = Migrations();
-    ASSERT_EQ(recorded.size(), static_cast<std::size_t>(LatestSchemaVersion()));
+    const std::vector<int> known = KnownSchemaVersions();
+    ASSERT_EQ(recorded.size(), known.size());
     for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(recorded[i].first, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(recorded[i].first, known[i]);
         EXPECT_EQ(recorded[i].second, 1'700'000'000);
     }
     GameServer again(_address);
@@ -77,7 +81,8 @@ TEST_P(GameServerDatabaseTest, MigrationsRunOnceAndOpeningAgainChangesNothing) {
         GameServer newer(_address);
         ADD_FAILURE() << "a newer schema was opened";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("newer sorvane-game-server"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("newer sorvane-game-server"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -95,16 +100,17 @@ TEST_P(GameServerDatabaseTest, TwoServersStartingAtOnceOnAnEmptyDatabaseBothServ
     ASSERT_TRUE(serverA->Running()) << SorvaneTests::ReadFile(logA);
     ASSERT_TRUE(serverB->Running()) << SorvaneTests::ReadFile(logB);
 
-    EXPECT_EQ(Migrations().size(), static_cast<std::size_t>(LatestSchemaVersion()));
+    EXPECT_EQ(Migrations().size(), KnownSchemaVersions().size());
     EXPECT_EQ(Connect()->Query("SELECT COUNT(*) FROM accounts WHERE login_id = 'guest'").Int(0, 0), 1);
     // A login on one process is a session on the other: nothing lives in the processes.
     httplib::Client clientA("127.0.0.1", serverA->Port());
     httplib::Client clientB("127.0.0.1", serverB->Port());
-    const auto login = PostForm(clientA, "/api/game/login",
-                                FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
+    const auto login =
+        PostForm(clientA, "/api/game/login",
+                 FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
     ASSERT_EQ(login.body.value("code", 0), 1) << login.body.dump();
-    const auto info = PostForm(
-        clientB, "/api/game/userInfo", FormBody({{"gameNo", "2"}, {"uuid", login.body["data"].value("uuid", "")}}));
+    const auto info = PostForm(clientB, "/api/game/userInfo",
+                               FormBody({{"gameNo", "2"}, {"uuid", login.body["data"].value("uuid", "")}}));
     EXPECT_EQ(info.body.value("code", 0), 1) << info.body.dump();
     EXPECT_EQ(serverA->Stop(), 0);
     EXPECT_EQ(serverB->Stop(), 0);
@@ -114,12 +120,29 @@ TEST_P(GameServerDatabaseTest, AnyProcessAnswersAnyRequestOfAVisit) {
     GameServer first(_address);
     GameServer second(_address);
     const std::int64_t userNo = first.AddAccount({"pupil01", "pupil-pass", "", "", 4});
-    const std::string uuid = first.Login(GameServer::GameNo, "pupil01", "pupil-pass").body["data"].value("uuid", "");
+    const std::string uuid =
+        first.Login(GameServer::GameNo, "pupil01", "pupil-pass").body["data"].value("uuid", "");
     EXPECT_EQ(second.UserInfo(GameServer::GameNo, uuid).Code(), 1);
     EXPECT_EQ(first.GameOver(userNo, GameServer::GameNo, uuid).Code(), 1);
-    EXPECT_EQ(second.SaveProgress(userNo, GameServer::GameNo, 4, 2, 3).Code(), 1) << "the live login is shared";
+    EXPECT_EQ(second.SaveProgress(userNo, GameServer::GameNo, 4, 2, 3, uuid).Code(), 1)
+        << "the live login is shared";
     EXPECT_EQ(first.ListProgress(userNo).size(), 1u);
     EXPECT_EQ(first.FindSession(uuid)->heartbeats, 1);
+}
+
+// A copy of the sessions table must not let anyone log in: it holds hashes of the uuids.
+TEST_P(GameServerDatabaseTest, SessionsAreKeptAsHashesOfTheirUuids) {
+    GameServer server(_address);
+    server.AddAccount({"pupil01", "pupil-pass", "", "", 4});
+    const std::string uuid =
+        server.Login(GameServer::GameNo, "pupil01", "pupil-pass").body["data"].value("uuid", "");
+    ASSERT_FALSE(uuid.empty());
+    const SqlResult rows = Connect()->Query("SELECT uuid_hash FROM sessions");
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.Text(0, 0).find(uuid), std::string::npos);
+    EXPECT_EQ(rows.Text(0, 0).size(), 64u) << "SHA-256 in hex";
+    EXPECT_EQ(server.UserInfo(GameServer::GameNo, uuid).Code(), 1);
+    EXPECT_EQ(server.UserInfo(GameServer::GameNo, rows.Text(0, 0)).Code(), -1) << "the hash is no session";
 }
 
 TEST_P(GameServerDatabaseTest, AccountCommandsWorkOnTheStore) {
@@ -139,7 +162,8 @@ TEST_P(GameServerDatabaseTest, AccountCommandsWorkOnTheStore) {
     EXPECT_EQ(run({"lock-account", "--db", _address, "--id", "pupil01"}).first, 0);
     auto listed = run({"list-progress", "--db", _address, "--id", "pupil01"});
     EXPECT_EQ(listed.first, 0);
-    EXPECT_NE(listed.second.find("user 1 pupil01 name= school= grade=3 locked\n"), std::string::npos) << listed.second;
+    EXPECT_NE(listed.second.find("user 1 pupil01 name= school= grade=3 locked\n"), std::string::npos)
+        << listed.second;
     EXPECT_EQ(run({"list-progress", "--db", _address, "--db-file", addressFile, "--id", "pupil01"}).first, 2);
 }
 
@@ -147,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(SQLite, GameServerDatabaseTest, testing::Values(StoreKi
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, GameServerDatabaseTest, testing::Values(StoreKind::Postgres));
 
 // An address where no PostgreSQL listens: a socket folder that does not exist.
-constexpr const char* kNoDatabase = "postgresql://postgres@/nothing?host=/nonexistent-sorvane-socket&port=5432";
+constexpr const char* kNoDatabase =
+    "postgresql://postgres@/nothing?host=/nonexistent-sorvane-socket&port=5432";
 
 TEST(GameServerPostgreSQLFaultTest, ADatabaseDownAtStartFailsWithAClearMessage) {
     EXPECT_THROW(GameServer server(kNoDatabase), StoreUnavailable);
@@ -157,39 +182,89 @@ TEST(GameServerPostgreSQLFaultTest, ADatabaseDownAtStartFailsWithAClearMessage) 
     EXPECT_FALSE(serve.Running());
     EXPECT_EQ(serve.Stop(), 1);
     const std::string written = SorvaneTests::ReadFile(log);
-    EXPECT_NE(written.find("sorvane-game-server: cannot connect to the PostgreSQL database: "), std::string::npos)
+    EXPECT_NE(written.find("sorvane-game-server: cannot connect to the PostgreSQL database: "),
+              std::string::npos)
         << written;
 }
 
-TEST(GameServerPostgreSQLFaultTest, ALostConnectionFailsTheRequestInFlightAndTheNextReconnects) {
+// The database ends every connection (a restart, an operator): the pool finds its connections
+// dead before it uses them, so no request fails for it, now or later.
+TEST(GameServerPostgreSQLFaultTest, ConnectionsEndedByTheDatabaseAreDroppedWithoutFailingARequest) {
     auto& postgres = SorvaneTests::PostgresTestServer::Shared();
     const std::string address = postgres.FreshDatabase();
     ASSERT_FALSE(address.empty()) << postgres.Failure();
-    const std::string database = address.substr(address.find("@/") + 2, address.find('?') - address.find("@/") - 2);
+    const std::string database =
+        address.substr(address.find("@/") + 2, address.find('?') - address.find("@/") - 2);
 
     GameStoreOptions storeOptions;
-    storeOptions.maxConnections = 2;
+    storeOptions.maxConnections = 4;
     GameServer store(address, {}, storeOptions);
     store.EnsureGuestAccount("guest", "guest-pass");
     GameRequestHandler handler(store);
     GameHttpOptions options;
     options.port = 0;
     GameHttpServer http(&handler, options);
+    const int port = http.Start();
+    httplib::Client client("127.0.0.1", port);
+    const auto login = PostForm(client, "/api/game/login",
+                                FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}));
+    const std::string uuid = login.body["data"].value("uuid", "");
+    ASSERT_FALSE(uuid.empty()) << login.body.dump();
+    const std::string info = FormBody({{"gameNo", "2"}, {"uuid", uuid}});
+    // Several requests at once, so the pool holds more than one connection.
+    std::vector<std::future<int>> together;
+    for (int i = 0; i < 8; ++i)
+        together.push_back(std::async(std::launch::async, [&] {
+            httplib::Client own("127.0.0.1", port);
+            return PostForm(own, "/api/game/userInfo", info).status;
+        }));
+    for (auto& status : together)
+        EXPECT_EQ(status.get(), 200);
+
+    ASSERT_TRUE(postgres.DropConnections(database)) << postgres.Failure();
+    for (int i = 0; i < 10; ++i) {
+        const auto answer = PostForm(client, "/api/game/userInfo", info);
+        EXPECT_EQ(answer.status, 200) << i;
+        EXPECT_EQ(answer.body.value("code", 0), 1) << i << " " << answer.body.dump();
+    }
+}
+
+// A restart of a couple of seconds: a request that arrives while the database is down waits
+// for it to come back instead of failing at once, and its save is kept.
+TEST(GameServerPostgreSQLFaultTest, ARequestDuringAShortRestartWaitsForTheDatabase) {
+    auto& postgres = SorvaneTests::PostgresTestServer::Shared();
+    const std::string address = postgres.FreshDatabase();
+    ASSERT_FALSE(address.empty()) << postgres.Failure();
+    GameServer store(address);
+    const std::int64_t userNo = store.AddAccount({"pupil01", "pupil-pass", "", "", 4});
+    GameRequestHandler handler(store);
+    GameHttpOptions options;
+    options.port = 0;
+    GameHttpServer http(&handler, options);
     httplib::Client client("127.0.0.1", http.Start());
+    client.set_read_timeout(30, 0);
     const auto login =
-        PostForm(client, "/api/game/login", FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}));
+        PostForm(client, "/api/game/login",
+                 FormBody({{"gameNo", "2"}, {"loginId", "pupil01"}, {"loginPw", "pupil-pass"}}));
     const std::string uuid = login.body["data"].value("uuid", "");
     ASSERT_FALSE(uuid.empty()) << login.body.dump();
 
-    ASSERT_TRUE(postgres.DropConnections(database)) << postgres.Failure();
-    const std::string info = FormBody({{"gameNo", "2"}, {"uuid", uuid}});
-    const auto failed = PostForm(client, "/api/game/userInfo", info);
-    EXPECT_EQ(failed.status, 500) << "the game tries a failed request again";
-    EXPECT_EQ(failed.body.value("path", ""), "/api/game/userInfo");
-    // The broken connection was dropped; the next request opens a fresh one and succeeds.
-    const auto again = PostForm(client, "/api/game/userInfo", info);
-    EXPECT_EQ(again.status, 200);
-    EXPECT_EQ(again.body.value("code", 0), 1) << again.body.dump();
+    ASSERT_TRUE(postgres.StopServer()) << postgres.Failure();
+    std::future<bool> restarted = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return postgres.StartServer();
+    });
+    const auto saved = PostForm(client, "/api/game/prog/save",
+                                FormBody({{"userNo", std::to_string(userNo)},
+                                          {"gameNo", "2"},
+                                          {"grade", "3"},
+                                          {"stageNum", "1"},
+                                          {"level", "2"},
+                                          {"uuid", uuid}}));
+    ASSERT_TRUE(restarted.get()) << postgres.Failure();
+    EXPECT_EQ(saved.status, 200) << saved.body.dump();
+    EXPECT_EQ(saved.body.value("code", 0), 1) << saved.body.dump();
+    EXPECT_EQ(store.ListProgress(userNo).size(), 1u);
 }
 
 } // namespace

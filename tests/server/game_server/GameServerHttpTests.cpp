@@ -79,7 +79,8 @@ TEST_F(GameServerHttpTest, APortAlreadyServedIsRefused) {
     options.port = _http->Port();
     GameHttpServer second(_handler.get(), options);
     EXPECT_THROW(second.Start(), std::runtime_error);
-    EXPECT_EQ(Post("game/login", {{"gameNo", "2"}, {"loginId", kGuestId}, {"loginPw", kGuestPassword}}).status, 200)
+    EXPECT_EQ(
+        Post("game/login", {{"gameNo", "2"}, {"loginId", kGuestId}, {"loginPw", kGuestPassword}}).status, 200)
         << "the first server still answers";
 }
 
@@ -129,9 +130,12 @@ TEST_F(GameServerHttpTest, VisitFromLoginToGameOver) {
     EXPECT_FALSE(info.body.contains("startTime"));
     EXPECT_FALSE(info.body.contains("endTime"));
 
-    HttpAnswer saved =
-        Post("game/prog/save",
-             {{"userNo", userNo}, {"gameNo", "2"}, {"grade", "5"}, {"stageNum", "3"}, {"level", "4"}});
+    HttpAnswer saved = Post("game/prog/save", {{"userNo", userNo},
+                                               {"gameNo", "2"},
+                                               {"grade", "5"},
+                                               {"stageNum", "3"},
+                                               {"level", "4"},
+                                               {"uuid", uuid}});
     EXPECT_EQ(saved.body, (nlohmann::json{{"code", 1}, {"data", nlohmann::json::object()}}));
     HttpAnswer over = Post("game/over", {{"userNo", userNo}, {"gameNo", "2"}, {"uuid", uuid}});
     EXPECT_EQ(over.body.value("code", 0), 1);
@@ -149,6 +153,31 @@ TEST_F(GameServerHttpTest, VisitFromLoginToGameOver) {
 
     HttpAnswer guest = Post("game/userInfo", {{"gameNo", "2"}, {"uuid", Login(kGuestId, kGuestPassword)}});
     EXPECT_EQ(guest.body["data"]["isGuest"], true);
+}
+
+// The save form as the game posts it, with the login's uuid last: a user number with someone
+// else's login, or with none, is refused with the one reply every refused save gets.
+TEST_F(GameServerHttpTest, ASaveIsTakenOnlyWithALiveLoginOfItsOwnUser) {
+    Start();
+    _store->AddAccount({"pupil02", "pupil02-pass", "", "", 4});
+    const std::string mine = Login(kPupilId, kPupilPassword);
+    const std::string theirs = Login("pupil02", "pupil02-pass");
+    const std::string user = std::to_string(_pupilNo);
+    auto save = [&](std::vector<std::pair<std::string, std::string>> extra) {
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"userNo", user}, {"gameNo", "2"}, {"grade", "3"}, {"stageNum", "2"}, {"level", "1"}};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        return Post("game/prog/save", fields);
+    };
+    const nlohmann::json refused = {
+        {"code", -1}, {"error", GameTexts::SessionExpired}, {"data", nlohmann::json::object()}};
+    EXPECT_EQ(save({}).body, refused) << "no uuid";
+    EXPECT_EQ(save({{"uuid", theirs}}).body, refused) << "another pupil's login";
+    EXPECT_EQ(save({{"uuid", "' OR '1'='1"}}).body, refused);
+    EXPECT_TRUE(_store->ListProgress(_pupilNo).empty());
+    EXPECT_EQ(save({{"uuid", mine}}).body.value("code", 0), 1);
+    EXPECT_EQ(save({{"uuid", mine}}).body.value("code", 0), 1) << "the same save again";
+    EXPECT_EQ(_store->ListProgress(_pupilNo).size(), 1u);
 }
 
 TEST_F(GameServerHttpTest, ClosedPeriodIsSentWhenConfigured) {

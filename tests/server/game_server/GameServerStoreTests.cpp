@@ -3,6 +3,11 @@
 // and a database of the program's own PostgreSQL server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -24,6 +29,7 @@ constexpr const char* kPupilPassword = "바른비밀번호-77";
 constexpr const char* kGuestId = "guest";
 constexpr const char* kGuestPassword = "guest-pass";
 constexpr std::int64_t kIdleSeconds = 3600;
+constexpr std::int64_t kAfterHeartbeatSeconds = 600;
 
 // A fresh store with one pupil and the guest, on a clock the test moves.
 class GameServerStoreTest : public testing::TestWithParam<TestSupport::StoreKind> {
@@ -34,6 +40,7 @@ protected:
         GameServerSettings settings;
         settings.closedPeriod = closedPeriod;
         settings.sessionIdleSeconds = kIdleSeconds;
+        settings.sessionAfterHeartbeatSeconds = kAfterHeartbeatSeconds;
         settings.clock = [this] { return _now; };
         const std::string address = TestSupport::FreshStore(GetParam());
         ASSERT_FALSE(address.empty()) << TestSupport::StoreFailure(GetParam());
@@ -109,11 +116,14 @@ TEST_P(GameServerStoreTest, LockedAccountAnswersMinusTwoOnlyToItsPassword) {
     GameReply info = _server->UserInfo(GameServer::GameNo, earlier);
     EXPECT_EQ(info.Code(), -1);
     EXPECT_EQ(info.Error(), GameTexts::AccountLocked);
-    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 1).Code(), -1);
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 1, earlier).Code(), -1);
 
     _server->SetAccountLocked(kPupilId, false);
     EXPECT_EQ(_server->Login(GameServer::GameNo, kPupilId, kPupilPassword).Code(), 1);
     EXPECT_THROW(_server->SetAccountLocked("nobody", true), std::invalid_argument);
+    // Every guest shares the guest account: locking it would close the guest button for all.
+    EXPECT_THROW(_server->SetAccountLocked(kGuestId, true), std::invalid_argument);
+    EXPECT_EQ(_server->Login(GameServer::GameNo, kGuestId, kGuestPassword).Code(), 1);
 }
 
 TEST_P(GameServerStoreTest, UserInfoGivesExactlyTheMembersTheGameReads) {
@@ -168,31 +178,50 @@ TEST_P(GameServerStoreTest, UnknownAndIdleSessionsAreRefused) {
     }
     EXPECT_EQ(_server->UserInfo(3, LoginUuid()).Error(), GameTexts::WrongGame);
 
-    // Heartbeats keep a session alive past the idle limit; silence ends it.
+    // A login or user information keeps a session for the idle lifetime.
     const std::string uuid = LoginUuid();
     _now += kIdleSeconds - 10;
-    EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
-    _now += kIdleSeconds - 10;
     EXPECT_EQ(_server->UserInfo(GameServer::GameNo, uuid).Code(), 1);
-    _now += kIdleSeconds + 1;
+    _now += kIdleSeconds - 10;
+    EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
+    // A heartbeat, which the game also sends when the pupil quits, keeps it only a short while: a
+    // session does not outlive play by hours.
+    _now += kAfterHeartbeatSeconds - 10;
+    EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
+    _now += kAfterHeartbeatSeconds + 1;
     EXPECT_EQ(_server->UserInfo(GameServer::GameNo, uuid).Error(), GameTexts::SessionExpired);
     EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), -1);
-    // The next login of the pupil clears the dead session away; a live one of the guest stays.
+    // The next login clears every expired session away; live ones stay.
     const std::string guest = LoginUuid(kGuestId, kGuestPassword);
-    EXPECT_TRUE(_server->FindSession(uuid));
-    const std::string fresh = LoginUuid();
     EXPECT_FALSE(_server->FindSession(uuid));
+    const std::string fresh = LoginUuid();
     EXPECT_TRUE(_server->FindSession(fresh));
     EXPECT_TRUE(_server->FindSession(guest));
 }
 
+TEST_P(GameServerStoreTest, AnAccountKeepsOnlyItsNewestSessions) {
+    std::vector<std::string> uuids;
+    for (int i = 0; i < 10; ++i) {
+        uuids.push_back(LoginUuid());
+        ++_now;
+    }
+    // Eight per account: the two oldest logins ended with the ninth and tenth.
+    for (std::size_t i = 0; i < uuids.size(); ++i)
+        EXPECT_EQ(_server->UserInfo(GameServer::GameNo, uuids[i]).Code(), i < 2 ? -1 : 1) << i;
+    // Guests share one account, and one guest's login does not end another's.
+    const std::string firstGuest = LoginUuid(kGuestId, kGuestPassword);
+    for (int i = 0; i < 10; ++i)
+        LoginUuid(kGuestId, kGuestPassword);
+    EXPECT_EQ(_server->UserInfo(GameServer::GameNo, firstGuest).Code(), 1);
+}
+
 TEST_P(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
     const std::string uuid = LoginUuid();
-    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 1).Code(), 1);
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 1, uuid).Code(), 1);
     _now += 200;
-    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 4, 6, 5).Code(), 1);
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 4, 6, 5, uuid).Code(), 1);
     _now += 200;
-    GameReply saved = _server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 2);
+    GameReply saved = _server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 2, uuid);
     EXPECT_EQ(saved.body, (nlohmann::json{{"code", 1}, {"data", nlohmann::json::object()}}));
 
     GameReply info = _server->UserInfo(GameServer::GameNo, uuid);
@@ -208,8 +237,27 @@ TEST_P(GameServerStoreTest, SavedStagesBecomeTheLastPlayedAndAreListedInOrder) {
     EXPECT_EQ(records[2].clearedAt, 1'700'000'400);
 }
 
+// The game sends a save again when its reply was lost: a stage is recorded once, with the time it
+// was first cleared, and every copy is answered as a success.
+TEST_P(GameServerStoreTest, ASaveArrivingAgainRecordsItsStageOnce) {
+    const std::string uuid = LoginUuid();
+    const std::string other = LoginUuid();
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 1, uuid).Code(), 1);
+    for (int i = 0; i < 3; ++i) {
+        _now += 100;
+        EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 1, i == 1 ? other : uuid).Code(),
+                  1);
+    }
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 2, 2, uuid).Code(), 1);
+    const std::vector<ProgressRecord> records = _server->ListProgress(_pupilNo);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].level, 1);
+    EXPECT_EQ(records[0].clearedAt, 1'700'000'000);
+    EXPECT_EQ(records[1].level, 2);
+}
+
 TEST_P(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
-    LoginUuid();
+    const std::string uuid = LoginUuid();
     struct Case {
         const char* name;
         int gameNo, grade, stageNum, level;
@@ -226,7 +274,7 @@ TEST_P(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameReply reply = _server->SaveProgress(_pupilNo, c.gameNo, c.grade, c.stageNum, c.level);
+        GameReply reply = _server->SaveProgress(_pupilNo, c.gameNo, c.grade, c.stageNum, c.level, uuid);
         EXPECT_EQ(reply.Code(), -1);
         EXPECT_EQ(reply.Error(), c.error);
     }
@@ -234,45 +282,55 @@ TEST_P(GameServerStoreTest, ProgressOutsideTheStageGridIsRefused) {
     EXPECT_EQ(_server->FindAccount(kPupilId)->lastGrade, 0);
 }
 
-// The save form names a user number but carries no session, and numbers run 1, 2, 3...: a save
-// is taken only for a pupil with a live login, and every refused number gets the same reply.
-TEST_P(GameServerStoreTest, ProgressNeedsALiveLoginAndRefusalsReadAlike) {
+// User numbers run 1, 2, 3...: a save is taken only with a live login (its uuid) of the user it
+// names, and every refusal gets the same reply, so neither numbers nor logins can be probed.
+TEST_P(GameServerStoreTest, ProgressNeedsALiveLoginOfItsOwnUserAndRefusalsReadAlike) {
     const std::int64_t lockedNo = _server->AddAccount({"locked01", "locked-pass", "", "", 3});
     const std::int64_t idleNo = _server->AddAccount({"idle01", "idle-pass", "", "", 3});
-    const std::int64_t neverNo = _server->AddAccount({"never01", "never-pass", "", "", 3});
-    LoginUuid("locked01", "locked-pass");
+    const std::int64_t otherNo = _server->AddAccount({"other01", "other-pass", "", "", 3});
+    const std::string lockedUuid = LoginUuid("locked01", "locked-pass");
     _server->SetAccountLocked("locked01", true);
-    LoginUuid(kGuestId, kGuestPassword);
-    LoginUuid("idle01", "idle-pass");
+    const std::string guestUuid = LoginUuid(kGuestId, kGuestPassword);
+    const std::string idleUuid = LoginUuid("idle01", "idle-pass");
     _now += kIdleSeconds + 1; // idle01's login is no longer live
     const std::string uuid = LoginUuid();
+    const std::string otherUuid = LoginUuid("other01", "other-pass");
 
-    const nlohmann::json refused = _server->SaveProgress(999, GameServer::GameNo, 3, 1, 1).body;
+    const nlohmann::json refused = _server->SaveProgress(999, GameServer::GameNo, 3, 1, 1, uuid).body;
     EXPECT_EQ(refused.value("code", 0), -1);
     EXPECT_EQ(refused.value("error", ""), GameTexts::SessionExpired);
     struct Case {
         const char* name;
         std::int64_t userNo;
+        std::string uuid;
     };
-    for (const Case& c : std::vector<Case>{{"never logged in", neverNo},
-                                           {"login no longer live", idleNo},
-                                           {"locked", lockedNo},
-                                           {"the shared guest", _guestNo},
-                                           {"negative", -1},
-                                           {"zero", 0}}) {
+    const std::vector<Case> cases = {
+        {"another pupil's live login", otherNo, uuid},
+        {"no uuid", _pupilNo, ""},
+        {"a uuid of nobody", _pupilNo, "00000000-0000-4000-8000-000000000000"},
+        {"the login no longer live", idleNo, idleUuid},
+        {"locked", lockedNo, lockedUuid},
+        {"the shared guest", _guestNo, guestUuid},
+        {"the guest's login for a pupil", _pupilNo, guestUuid},
+        {"negative", -1, uuid},
+        {"zero", 0, uuid},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(_server->SaveProgress(c.userNo, GameServer::GameNo, 3, 1, 1).body, refused);
-        EXPECT_TRUE(_server->ListProgress(c.userNo).empty());
+        EXPECT_EQ(_server->SaveProgress(c.userNo, GameServer::GameNo, 3, 1, 1, c.uuid).body, refused);
     }
+    for (std::int64_t userNo : {_pupilNo, otherNo, idleNo, lockedNo, _guestNo})
+        EXPECT_TRUE(_server->ListProgress(userNo).empty()) << userNo;
 
-    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 1).Code(), 1);
-    // Heartbeats keep the login live; once they stop, saves stop too.
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 1, uuid).Code(), 1);
+    EXPECT_EQ(_server->SaveProgress(otherNo, GameServer::GameNo, 3, 1, 1, otherUuid).Code(), 1);
+    // Heartbeats keep the login live; once they stop, its saves stop too.
     _now += kIdleSeconds - 5;
     EXPECT_EQ(_server->GameOver(_pupilNo, GameServer::GameNo, uuid).Code(), 1);
-    _now += kIdleSeconds - 5;
-    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 2).Code(), 1);
-    _now += kIdleSeconds + 1;
-    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 3).body, refused);
+    _now += kAfterHeartbeatSeconds - 5;
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 2, uuid).Code(), 1);
+    _now += kAfterHeartbeatSeconds + 1;
+    EXPECT_EQ(_server->SaveProgress(_pupilNo, GameServer::GameNo, 3, 1, 3, uuid).body, refused);
     EXPECT_EQ(_server->ListProgress(_pupilNo).size(), 2u);
 }
 
@@ -326,8 +384,8 @@ TEST_P(GameServerStoreTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     const std::string name = "Robert'); DROP TABLE accounts; --";
     const std::string school = "\"; UPDATE accounts SET is_locked = 1; --";
     const std::int64_t userNo = _server->AddAccount({id, password, name, school, 3});
-    EXPECT_EQ(_server->Login(GameServer::GameNo, id, password).Code(), 1);
-    EXPECT_EQ(_server->SaveProgress(userNo, GameServer::GameNo, 3, 1, 1).Code(), 1);
+    const std::string uuid = LoginUuid(id.c_str(), password.c_str());
+    EXPECT_EQ(_server->SaveProgress(userNo, GameServer::GameNo, 3, 1, 1, uuid).Code(), 1);
 
     std::optional<AccountInfo> account = _server->FindAccount(id);
     ASSERT_TRUE(account);
@@ -372,6 +430,77 @@ TEST(GameServerFileTest, PasswordsAreKeptAsSaltedHashesAcrossRestarts) {
     reopened.EnsureGuestAccount("guest", "second");
     EXPECT_EQ(reopened.Login(GameServer::GameNo, "guest", "first").Code(), -1);
     EXPECT_EQ(reopened.Login(GameServer::GameNo, "guest", "second").Code(), 1);
+}
+
+TEST(GameServerFileTest, ANewDatabaseFileIsTheOwnersAlone) {
+    TestSupport::TempFolder folder;
+    const std::string path = folder.File("store.db");
+    GameServer server(path);
+    server.AddAccount({"pupil01", "pupil-pass", "", "", 0});
+    for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << file;
+    }
+}
+
+// A file the server may not write is refused at start with the reason, instead of a server that
+// answers every save with 500. Tried in a child process that is not root (root writes anything).
+TEST(GameServerFileTest, ADatabaseFileThatCannotBeWrittenIsRefusedAtStart) {
+    TestSupport::TempFolder folder;
+    const std::string path = folder.File("store.db");
+    { GameServer made(path); }
+    ASSERT_EQ(::chmod(folder.File("").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    for (const char* journal : {"-wal", "-shm"})
+        std::filesystem::remove(path + journal);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(3);
+        if (::geteuid() == 0) _exit(3);
+        std::string message = "started";
+        try {
+            GameServer server(path);
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+        (void)!::write(pipeFds[1], message.data(), message.size());
+        _exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        message.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not give up root";
+    EXPECT_NE(message.find("cannot be written"), std::string::npos) << message;
+}
+
+// The file is replaced under a running server (a backup put back): its old connection can no
+// longer write, and the next request opens the file again instead of failing for ever.
+TEST(GameServerFileTest, AFileReplacedUnderTheServerIsOpenedAgain) {
+    TestSupport::TempFolder folder;
+    const std::string path = folder.File("store.db");
+    GameServer server(path);
+    const std::int64_t userNo = server.AddAccount({"pupil01", "pupil-pass", "", "", 0});
+    {
+        SqliteDatabase copy(path);
+        copy.ExecConstant(("VACUUM INTO '" + folder.File("copy.db") + "'").c_str());
+    }
+    std::filesystem::rename(folder.File("copy.db"), path);
+    for (const char* journal : {"-wal", "-shm"})
+        std::filesystem::remove(path + journal);
+    const GameReply login = server.Login(GameServer::GameNo, "pupil01", "pupil-pass");
+    ASSERT_EQ(login.Code(), 1) << login.body.dump();
+    const std::string uuid = login.body["data"].value("uuid", "");
+    EXPECT_EQ(server.SaveProgress(userNo, GameServer::GameNo, 3, 1, 1, uuid).Code(), 1);
+    EXPECT_EQ(GameServer(path).ListProgress(userNo).size(), 1u) << "the save is in the file now at the path";
 }
 
 TEST(ClockTimeTest, OnlyTwoDigitHoursAndMinutesAreTimes) {

@@ -41,6 +41,9 @@ protected:
         Write(_folder.File("site/sorvane-page.js.gz"), "gzip-of-js");
         Write(_folder.File("site/icons/index.html"), "icons page");
         Write(_folder.File("secret.txt"), "secret");
+        Write(_folder.File("site/.env"), "DB_PASSWORD=secret");
+        Write(_folder.File("site/.git/config"), "secret");
+        Write(_folder.File("site/icons/.hidden.png"), "secret");
         fs::create_directory_symlink(_folder.File(""), _folder.File("site/out"));
     }
 
@@ -68,6 +71,9 @@ TEST_F(StaticFilesTest, PathsReachOnlyFilesUnderTheRoot) {
         {"/..\\secret.txt", 404, ""},
         {std::string("/index.html\0x", 13), 404, ""},
         {"relative.html", 404, ""},
+        {"/.env", 404, ""},
+        {"/.git/config", 404, ""},
+        {"/icons/.hidden.png", 404, ""},
     };
     for (const Case& c : cases) {
         StaticFileReply reply = files.Serve(c.path, "", "");
@@ -77,7 +83,8 @@ TEST_F(StaticFilesTest, PathsReachOnlyFilesUnderTheRoot) {
 }
 
 TEST_F(StaticFilesTest, GzipCopyIsSentWhenAcceptedAndNotCompressedElsewhere) {
-    StaticFiles files(_folder.File("site"), [](const std::string& type) { return type.starts_with("text/"); });
+    StaticFiles files(_folder.File("site"),
+                      [](const std::string& type) { return type.starts_with("text/"); });
     struct Case {
         const char* path;
         const char* acceptEncoding;
@@ -99,7 +106,8 @@ TEST_F(StaticFilesTest, GzipCopyIsSentWhenAcceptedAndNotCompressedElsewhere) {
         StaticFileReply reply = files.Serve(c.path, c.acceptEncoding, "");
         EXPECT_EQ(reply.status, 200) << c.path << " " << c.acceptEncoding;
         EXPECT_EQ(reply.body, c.body) << c.path << " " << c.acceptEncoding;
-        EXPECT_EQ(Header(reply, "Content-Encoding"), c.gzip ? "gzip" : "") << c.path << " " << c.acceptEncoding;
+        EXPECT_EQ(Header(reply, "Content-Encoding"), c.gzip ? "gzip" : "")
+            << c.path << " " << c.acceptEncoding;
         EXPECT_EQ(Header(reply, "Vary"), "Accept-Encoding");
     }
 }
@@ -109,7 +117,8 @@ TEST_F(StaticFilesTest, TypesAndRevalidation) {
     EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.wasm"), "application/wasm");
     EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.js"), "text/javascript; charset=utf-8");
     EXPECT_EQ(StaticFiles::ContentTypeFor("index.html"), "text/html; charset=utf-8");
-    EXPECT_EQ(StaticFiles::ContentTypeFor("manifest.webmanifest"), "application/manifest+json; charset=utf-8");
+    EXPECT_EQ(StaticFiles::ContentTypeFor("manifest.webmanifest"),
+              "application/manifest+json; charset=utf-8");
     EXPECT_EQ(StaticFiles::ContentTypeFor("icon.svg"), "image/svg+xml");
     EXPECT_EQ(StaticFiles::ContentTypeFor("sorvane.data"), "application/octet-stream");
     EXPECT_EQ(StaticFiles::ContentTypeFor("no-extension"), "application/octet-stream");
@@ -128,6 +137,82 @@ TEST_F(StaticFilesTest, TypesAndRevalidation) {
 
     EXPECT_THROW(StaticFiles(_folder.File("no-such-folder")), std::invalid_argument);
     EXPECT_THROW(StaticFiles(_folder.File("secret.txt")), std::invalid_argument);
+}
+
+// A file larger than what is read into memory, sent by the connection server, and byte ranges
+// of it: one range is a 206 of just those bytes; several, overlapping or not, get the whole
+// file (never a reply of many parts); If-Range asks for the range only while the file is the
+// same.
+TEST_F(StaticFilesTest, LargeFilesAreStreamedAndOneRangeIsAnsweredWith206) {
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < 5 * 1024 * 1024 + 17; ++i)
+        bytes += static_cast<char>('a' + i % 26) + std::to_string(i);
+    Write(_folder.File("site/big.data"), bytes);
+    const std::string size = std::to_string(bytes.size());
+    GameServer store(":memory:", {});
+    GameRequestHandler handler(store);
+    GameHttpOptions options;
+    options.port = 0;
+    options.webRoot = _folder.File("site");
+    GameHttpServer server(&handler, options);
+    httplib::Client client("127.0.0.1", server.Start());
+
+    httplib::Result whole = client.Get("/big.data");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_TRUE(whole->body == bytes) << "the streamed file differs";
+    EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+    const std::string tag = whole->get_header_value("ETag");
+
+    std::string manyRanges = "bytes=0-0";
+    for (int i = 1; i < 200; ++i)
+        manyRanges += "," + std::to_string(i) + "-" + std::to_string(i + 100000);
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+        std::string body;
+        std::string contentRange;
+    };
+    const std::vector<Case> cases = {
+        {"first bytes", {{"Range", "bytes=0-9"}}, 206, bytes.substr(0, 10), "bytes 0-9/" + size},
+        {"from the middle on", {{"Range", "bytes=5000000-"}}, 206, bytes.substr(5000000),
+         "bytes 5000000-" + std::to_string(bytes.size() - 1) + "/" + size},
+        {"the last bytes", {{"Range", "bytes=-7"}}, 206, bytes.substr(bytes.size() - 7),
+         "bytes " + std::to_string(bytes.size() - 7) + "-" + std::to_string(bytes.size() - 1) + "/" + size},
+        {"past the end", {{"Range", "bytes=" + size + "-"}}, 416, "", "bytes */" + size},
+        {"two ranges", {{"Range", "bytes=0-1,10-11"}}, 200, bytes, ""},
+        {"overlapping ranges", {{"Range", "bytes=0-,0-,0-"}}, 200, bytes, ""},
+        {"two hundred ranges", {{"Range", manyRanges}}, 200, bytes, ""},
+        {"another unit (cpp-httplib refuses what it cannot read)", {{"Range", "items=0-9"}}, 416, "", ""},
+        {"If-Range of this file", {{"Range", "bytes=0-9"}, {"If-Range", tag}}, 206, bytes.substr(0, 10),
+         "bytes 0-9/" + size},
+        {"If-Range of an older file", {{"Range", "bytes=0-9"}, {"If-Range", "\"old\""}}, 200, bytes, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Result result = client.Get("/big.data", c.headers);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        if (c.status != 416) EXPECT_TRUE(result->body == c.body) << result->body.size() << " bytes";
+        EXPECT_EQ(result->get_header_value("Content-Range"), c.contentRange);
+        EXPECT_EQ(result->get_header_value("Content-Type").find("multipart"), std::string::npos);
+    }
+    // A small file's range too, and a HEAD, which sends the length without the body.
+    httplib::Result small = client.Get("/index.html", {{"Range", "bytes=2-5"}});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 206);
+    EXPECT_EQ(small->body, "doct");
+    httplib::Result head = client.Head("/big.data");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), size);
+    EXPECT_TRUE(head->body.empty());
+    // A range header on a game path does not cut its reply.
+    httplib::Result api = client.Post("/api/game/userInfo", {{"Range", "bytes=0-3"}}, "gameNo=2&uuid=x",
+                                      "application/x-www-form-urlencoded");
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(api->body, nullptr, false).value("code", 0), -1) << api->body;
 }
 
 TEST_F(StaticFilesTest, ServerAnswersFilesAndApiOnOneOrigin) {
@@ -160,7 +245,8 @@ TEST_F(StaticFilesTest, ServerAnswersFilesAndApiOnOneOrigin) {
     EXPECT_EQ(missing->body.find("secret"), std::string::npos);
 
     TestSupport::HttpAnswer login = TestSupport::PostForm(
-        client, "/api/game/login", TestSupport::FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
+        client, "/api/game/login",
+        TestSupport::FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "sorvane-guest"}}));
     EXPECT_EQ(login.status, 200);
     EXPECT_EQ(login.body.value("code", 0), 1);
     // A GET under /api/ stays the API's (its error record), never a file.
