@@ -6,6 +6,11 @@
 
 namespace Kavro {
 
+namespace {
+// Within a thousandth of a decibel of no reduction.
+constexpr float kRecovered = 1.0f - 1e-4f;
+} // namespace
+
 PeakLimiter::PeakLimiter(float makeupGain, float ceiling, int sampleRate, float releaseSeconds)
     : makeup_(std::isfinite(makeupGain) && makeupGain > 0 ? makeupGain : 1),
       ceiling_(std::isfinite(ceiling) && ceiling > 0 && ceiling <= 1 ? ceiling : DefaultCeiling),
@@ -27,6 +32,8 @@ void PeakLimiter::Process(float* samples, std::size_t frames, int channels) {
 template <class Sample>
 void PeakLimiter::Run(Sample* samples, std::size_t frames, int channels, float fullScale) {
     if (!samples || channels <= 0 || channels > MaxChannels) return;
+    const std::size_t count = frames * static_cast<std::size_t>(channels);
+    if (quietFrames_ >= RestFrames && std::all_of(samples, samples + count, [](Sample s) { return s == 0; })) return;
     const float limit = ceiling_ * fullScale;
     for (std::size_t f = 0; f < frames; ++f) {
         Sample* frame = samples + f * static_cast<std::size_t>(channels);
@@ -39,6 +46,9 @@ void PeakLimiter::Run(Sample* samples, std::size_t frames, int channels, float f
         float allowed = peak > limit ? limit / peak : 1.0f;
         // Down at once, up gradually (no pumping on every wave).
         envelope_ = std::min(allowed, 1.0f - (1.0f - envelope_) * release_);
+        // The release only nears 1 (in floats it stalls an ulp below it): a gain that
+        // close to it is none, so the limiter comes to rest.
+        if (envelope_ > kRecovered && envelope_ < 1.0f) envelope_ = 1.0f;
         allowed_[static_cast<std::size_t>(allowedAt_)] = envelope_;
         allowedAt_ = (allowedAt_ + 1) % (LookAhead + 1);
         // The least over the look-ahead (the frame going out included) holds the gain down for
@@ -48,6 +58,15 @@ void PeakLimiter::Run(Sample* samples, std::size_t frames, int channels, float f
         heldSum_ += held - held_[static_cast<std::size_t>(at_)];
         held_[static_cast<std::size_t>(at_)] = held;
         gain_ = std::min(1.0f, static_cast<float>(heldSum_ / LookAhead));
+        if (peak == 0 && envelope_ == 1.0f) {
+            if (quietFrames_ < RestFrames && ++quietFrames_ == RestFrames) {
+                // Every held gain is 1 now: drop the running sum's rounding with them.
+                heldSum_ = LookAhead;
+                gain_ = 1;
+            }
+        } else {
+            quietFrames_ = 0;
+        }
 
         // The oldest frame goes out with that gain, the new one waits in its place.
         float* waiting = delayed_.data() + static_cast<std::size_t>(at_) * MaxChannels;

@@ -41,6 +41,12 @@ public:
 private:
     template <class Sample> void Run(Sample* samples, std::size_t frames, int channels, float fullScale);
 
+    // Frames in a row that were silent going in with no reduction left; once the look-ahead
+    // and its hold are all silent and recovered, a silent block passes through untouched
+    // (what running it would give), so a device that mixes silence costs next to nothing.
+    int quietFrames_ = 0;
+    static constexpr int RestFrames = 2 * LookAhead + 1;
+
     float makeup_, ceiling_, release_;
     float gain_ = 1;
     // The gain each frame allows (released smoothly), the least of those over the look-ahead,
