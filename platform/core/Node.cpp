@@ -88,6 +88,7 @@ void Node::SetSiblingIndex(int index) {
     auto self = std::move(list[from]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, std::move(self));
+    engine_.NotifyHierarchyChanged(*this);
 }
 
 Node* Node::Find(std::string_view path) const {
