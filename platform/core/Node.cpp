@@ -45,6 +45,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
 
     engine_.AttachNode(engine_.DetachNode(this), parent);
     if (parent) keepAcrossScenes_ = false;
+    transform_.Invalidate();
 
     if (worldPositionStays) {
         transform_.SetPosition(worldPos);
