@@ -110,7 +110,12 @@ one_empty() {
     stop "$probe"
 }
 
+# Whether something listens on the game server's port (another window test's server).
+port_busy() { (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null; }
+
 one_game() {
+    # The window test does not hold the lock: wait until its server has gone (a few minutes at most).
+    for ((i = 0; i < 600; i++)); do port_busy || break; sleep 0.5; done
     "$server_bin" serve --port "$server_port" --db "$work/game-server.db" >"$work/server.out" 2>"$work/server.log" &
     server_pid=$!
     for ((i = 0; i < 100; i++)); do grep -q '^listening on' "$work/server.out" && break; sleep 0.1; done
