@@ -33,7 +33,8 @@ template <class Sample>
 void PeakLimiter::Run(Sample* samples, std::size_t frames, int channels, float fullScale) {
     if (!samples || channels <= 0 || channels > MaxChannels) return;
     const std::size_t count = frames * static_cast<std::size_t>(channels);
-    if (quietFrames_ >= RestFrames && std::all_of(samples, samples + count, [](Sample s) { return s == 0; })) return;
+    if (quietFrames_ >= RestFrames && std::all_of(samples, samples + count, [](Sample s) { return s == 0; }))
+        return;
     const float limit = ceiling_ * fullScale;
     for (std::size_t f = 0; f < frames; ++f) {
         Sample* frame = samples + f * static_cast<std::size_t>(channels);

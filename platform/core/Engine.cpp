@@ -175,7 +175,8 @@ void Engine::ActivateComponent(Component* c) {
         c->activeIndex_ = active_.size();
         active_.push_back(c);
         if (!c->started_) pendingStart_.push_back(self);
-        for (auto& system : systems_) system->ComponentLiveChanged(*c, true);
+        for (auto& system : systems_)
+            system->ComponentLiveChanged(*c, true);
         if (!self) return;
         c->OnEnable();
     }
@@ -189,7 +190,8 @@ void Engine::DeactivateComponent(Component* c) {
         activeHasGaps_ = true;
     }
     c->StopAllRoutines();
-    for (auto& system : systems_) system->ComponentLiveChanged(*c, false);
+    for (auto& system : systems_)
+        system->ComponentLiveChanged(*c, false);
     c->OnDisable();
 }
 
@@ -303,7 +305,8 @@ std::unique_ptr<Node> Engine::DetachNode(Node* node) {
     std::unique_ptr<Node> owned = std::move(*it);
     list.erase(it);
     node->parent_ = nullptr;
-    for (auto& system : systems_) system->HierarchyChanged(*node, node->destroyRequested_);
+    for (auto& system : systems_)
+        system->HierarchyChanged(*node, node->destroyRequested_);
     return owned;
 }
 

@@ -122,7 +122,8 @@ private:
     void AttachNode(std::unique_ptr<Node> node, Node* parent);
     void RequestDestroy(Object* object);
     void NotifyHierarchyChanged(Node& node) {
-        for (auto& system : systems_) system->HierarchyChanged(node, false);
+        for (auto& system : systems_)
+            system->HierarchyChanged(node, false);
     }
 
     Time time_;

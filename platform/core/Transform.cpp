@@ -27,7 +27,8 @@ const Transform::World& Transform::Cached() const {
 void Transform::Invalidate() {
     if (!worldKept_) return; // nothing below is kept either
     worldKept_ = false;
-    for (std::size_t i = 0; i < node_.ChildCount(); ++i) node_.Child(i)->GetTransform().Invalidate();
+    for (std::size_t i = 0; i < node_.ChildCount(); ++i)
+        node_.Child(i)->GetTransform().Invalidate();
 }
 
 Vector3 Transform::Position() const {
@@ -41,7 +42,9 @@ void Transform::SetPosition(Vector3 world) {
     Invalidate();
 }
 
-Quaternion Transform::Rotation() const { return Cached().rotation; }
+Quaternion Transform::Rotation() const {
+    return Cached().rotation;
+}
 
 void Transform::SetRotation(Quaternion world) {
     const Transform* parent = Parent();
@@ -49,9 +52,13 @@ void Transform::SetRotation(Quaternion world) {
     Invalidate();
 }
 
-Vector3 Transform::LossyScale() const { return Cached().scale; }
+Vector3 Transform::LossyScale() const {
+    return Cached().scale;
+}
 
-Matrix4x4 Transform::LocalToWorldMatrix() const { return Cached().matrix; }
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    return Cached().matrix;
+}
 
 void Transform::Reset(bool scale) {
     localPosition_ = {};

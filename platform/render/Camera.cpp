@@ -23,16 +23,22 @@ std::vector<Camera*>& EnabledCameras() {
 }
 } // namespace
 
-void Camera::OnEnable() { EnabledCameras().push_back(this); }
+void Camera::OnEnable() {
+    EnabledCameras().push_back(this);
+}
 
-void Camera::OnDisable() { std::erase(EnabledCameras(), this); }
+void Camera::OnDisable() {
+    std::erase(EnabledCameras(), this);
+}
 
 Camera* Camera::Main() {
     Camera* best = nullptr;
     bool tied = false;
     for (Camera* c : EnabledCameras()) {
-        if (!best || c->depth > best->depth) best = c, tied = false;
-        else if (c->depth == best->depth) tied = true;
+        if (!best || c->depth > best->depth)
+            best = c, tied = false;
+        else if (c->depth == best->depth)
+            tied = true;
     }
     if (!tied) return best;
     // Several at the highest depth: the first in hierarchy order, as a search would find it.

@@ -8,12 +8,14 @@ namespace Kavro {
 
 void HierarchyPath(const Node& node, const Component& component, std::vector<int>& path) {
     path.clear();
-    for (const Node* n = &node; n; n = n->Parent()) path.push_back(n->SiblingIndex());
+    for (const Node* n = &node; n; n = n->Parent())
+        path.push_back(n->SiblingIndex());
     std::reverse(path.begin(), path.end());
     path.push_back(-1);
     const auto& all = node.Components();
     int index = 0;
-    while (static_cast<std::size_t>(index) < all.size() && all[static_cast<std::size_t>(index)].get() != &component)
+    while (static_cast<std::size_t>(index) < all.size() &&
+           all[static_cast<std::size_t>(index)].get() != &component)
         ++index;
     path.push_back(index);
 }

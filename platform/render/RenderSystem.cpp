@@ -12,7 +12,9 @@
 namespace Kavro {
 
 namespace {
-float Cross(Vector2 a, Vector2 b, Vector2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+float Cross(Vector2 a, Vector2 b, Vector2 p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 } // namespace
 
 bool HitTarget::Contains(Vector2 p) const {
@@ -32,9 +34,13 @@ void DrawContext::Tag(const Node& node) {
     list.commands.back().node = Handle<const Node>(&node);
 }
 
-RenderSystem* RenderSystem::Of(Engine& engine) { return engine.GetSystem<RenderSystem>(); }
+RenderSystem* RenderSystem::Of(Engine& engine) {
+    return engine.GetSystem<RenderSystem>();
+}
 
-void RenderSystem::EndFrame(Engine& engine) { Build(engine); }
+void RenderSystem::EndFrame(Engine& engine) {
+    Build(engine);
+}
 
 void RenderSystem::ComponentLiveChanged(Component& component, bool live) {
     if (!collected_) return;
@@ -61,7 +67,8 @@ void RenderSystem::HierarchyChanged(Node&, bool removed) {
 
 void RenderSystem::CollectAll(Engine& engine) {
     world_.clear();
-    for (WorldRenderer* r : engine.FindObjectsOfType<WorldRenderer>()) world_.push_back({r, r->sortingOrder, {}});
+    for (WorldRenderer* r : engine.FindObjectsOfType<WorldRenderer>())
+        world_.push_back({r, r->sortingOrder, {}});
     worldUnsorted_ = worldPathsStale_ = canvasesStale_ = true;
     collected_ = true;
 }
@@ -105,7 +112,8 @@ void RenderSystem::Flatten(Node* node, std::vector<CanvasStep>& out) {
         }
     for (Graphic* g : node->GetComponents<Graphic>())
         if (g->IsActiveAndEnabled()) out.push_back({CanvasStep::Kind::Draw, g});
-    for (std::size_t i = 0; i < node->ChildCount(); ++i) Flatten(node->Child(i), out);
+    for (std::size_t i = 0; i < node->ChildCount(); ++i)
+        Flatten(node->Child(i), out);
     if (entered) out.push_back({CanvasStep::Kind::Leave, nullptr});
 }
 
@@ -129,7 +137,8 @@ void RenderSystem::Build(Engine& engine) {
         if (worldUnsorted_) SortWorld();
         // Drawing may enable or disable renderers, which changes the list: draw from a copy.
         drawing_.clear();
-        for (const WorldEntry& e : world_) drawing_.push_back(e.renderer);
+        for (const WorldEntry& e : world_)
+            drawing_.push_back(e.renderer);
         for (WorldRenderer* r : drawing_)
             if (r->IsActiveAndEnabled()) r->Draw(ctx);
     }
@@ -152,7 +161,9 @@ void RenderSystem::Build(Engine& engine) {
             ctx.blocksRaycasts = true;
             groupStack_.clear();
             break;
-        case CanvasStep::Kind::Enter: groupStack_.push_back({ctx.alpha, ctx.blocksRaycasts}); break;
+        case CanvasStep::Kind::Enter:
+            groupStack_.push_back({ctx.alpha, ctx.blocksRaycasts});
+            break;
         case CanvasStep::Kind::Group:
             if (auto* g = static_cast<CanvasGroup*>(step.component); g->IsActiveAndEnabled()) {
                 ctx.alpha *= g->alpha;

@@ -53,8 +53,8 @@ private:
     };
     struct WorldEntry {
         WorldRenderer* renderer;
-        int sortingOrder;          // as sorted
-        std::vector<int> path;     // hierarchy place, for ties
+        int sortingOrder;      // as sorted
+        std::vector<int> path; // hierarchy place, for ties
     };
 
     // The first build of an engine that had components before this system was added.
@@ -70,7 +70,7 @@ private:
 
     bool collected_ = false;
     std::vector<WorldEntry> world_;
-    bool worldUnsorted_ = true;  // a renderer joined, or an order changed
+    bool worldUnsorted_ = true;   // a renderer joined, or an order changed
     bool worldPathsStale_ = true; // nodes moved: the kept paths may be wrong
     std::vector<CanvasStep> canvasSteps_;
     std::vector<int> canvasOrders_; // the root canvases' sorting orders, as flattened

@@ -42,7 +42,8 @@ std::vector<char> Sample(Display* display, Window root, int width, int height) {
         XImage* image = i == 0 ? XGetImage(display, root, 0, height / 2, width, 1, AllPlanes, ZPixmap)
                                : XGetImage(display, root, width / 2, 0, 1, height, AllPlanes, ZPixmap);
         if (!image) continue;
-        std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
+        std::size_t bytes =
+            static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
         out.insert(out.end(), image->data, image->data + bytes);
         XDestroyImage(image);
     }
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     int height = DisplayHeight(display, DefaultScreen(display));
     const std::vector<char> before = Sample(display, root, width, height);
 
-    struct sigaction pass{};
+    struct sigaction pass {};
     pass.sa_handler = PassOn;
     sigaction(SIGTERM, &pass, nullptr);
     sigaction(SIGINT, &pass, nullptr);
@@ -107,15 +108,19 @@ int main(int argc, char** argv) {
         timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
     }
-    if (firstPixel >= 0) std::fprintf(figures, "first_pixel_ms %.1f\n", firstPixel);
-    else std::fprintf(figures, "first_pixel_ms -\n");
+    if (firstPixel >= 0)
+        std::fprintf(figures, "first_pixel_ms %.1f\n", firstPixel);
+    else
+        std::fprintf(figures, "first_pixel_ms -\n");
     std::fclose(figures);
     XCloseDisplay(display);
 
     while (!ended) {
         pid_t got = waitpid(child, &status, 0);
-        if (got == child) ended = true;
-        else if (got < 0 && errno != EINTR) break;
+        if (got == child)
+            ended = true;
+        else if (got < 0 && errno != EINTR)
+            break;
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -62,7 +62,8 @@ TEST(FramePacerTest, AStillScreenWaitsLongerUnlessSomethingAsksForFrames) {
         int factor;   // frame times between frames after StillAfter unchanged seconds
     };
     const double everyFrame = std::numeric_limits<double>::infinity();
-    for (const Case& c : {Case{0, FramePacer::StillFrameFactor}, Case{everyFrame, FramePacer::IdleFrameFactor}}) {
+    for (const Case& c :
+         {Case{0, FramePacer::StillFrameFactor}, Case{everyFrame, FramePacer::IdleFrameFactor}}) {
         SCOPED_TRACE(c.asked);
         FramePacer pacer(kFrame);
         double now = 0;
