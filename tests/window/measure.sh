@@ -14,29 +14,33 @@
 # target; it takes some minutes. The machine may be busy: compare within one run, pin with -c.
 #
 #   measure.sh [-n runs (5)] [-s seconds of each CPU span (5)] [-r renderers ("software accelerated")] \
-#       [-c CPU list for taskset (none)] <sorvane> <sorvane-game-server> \
+#       [-c CPU list for taskset (none)] [-p port of the game server (18642)] <sorvane> <sorvane-game-server> \
 #       <the build's assets folder> <empty-window program> <first-pixel program> [output folder]
 #
 # The game talks to the game server on 127.0.0.1:18642, as the window test does, so every game
-# run holds the window test's lock (/tmp/sorvane-window-test.lock) and needs that port free.
+# run holds the window test's lock (/tmp/sorvane-window-test.lock) and needs that port free
+# (it waits for it). A build configured with another SORVANE_LOCAL_SERVER_URL port is measured
+# with -p and that port, beside window tests that run meanwhile.
 # The output folder keeps each run's figures (runs.txt) and the game's logs.
 set -u
 runs=5
 span=5
 renderers="software accelerated"
 cpus=""
-while getopts "n:s:r:c:" opt; do
+server_port=18642
+while getopts "n:s:r:c:p:" opt; do
     case $opt in
     n) runs=$OPTARG ;;
     s) span=$OPTARG ;;
     r) renderers=$OPTARG ;;
     c) cpus=$OPTARG ;;
+    p) server_port=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 if [ $# -lt 5 ]; then
-    echo "usage: $0 [-n runs] [-s seconds] [-r renderers] [-c cpus] <sorvane> <sorvane-game-server> <build assets folder> <empty-window> <first-pixel> [output folder]" >&2
+    echo "usage: $0 [-n runs] [-s seconds] [-r renderers] [-c cpus] [-p port] <sorvane> <sorvane-game-server> <build assets folder> <empty-window> <first-pixel> [output folder]" >&2
     exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,7 +48,6 @@ source_root=$(cd "$here/../.." && pwd)
 test_name=measure
 source "$here/window_lib.sh"
 source "$here/game_screens.sh"
-server_port=18642
 lock=/tmp/sorvane-window-test.lock
 
 # ---- one run, inside its own Xvfb: prints "name value" lines -----------------------------------
@@ -162,7 +165,7 @@ one_game() {
 }
 
 if [ -n "${MEASURE_ONE:-}" ]; then
-    bin=$1 server_bin=$2 build_assets=$3 empty_bin=$4 probe_bin=$5 out=$6
+    bin=$1 server_bin=$2 build_assets=$3 empty_bin=$4 probe_bin=$5 out=$6 server_port=$MEASURE_PORT
     work=$(mktemp -d "${TMPDIR:-/tmp}/measure.XXXXXX")
     pid="" probe="" server_pid=""
     trap '[ -n "$probe" ] && kill -KILL "$probe" 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -194,7 +197,7 @@ for renderer in $renderers; do
             [ -n "$cpus" ] && pinned=(taskset -c "$cpus")
             home=$(mktemp -d "${TMPDIR:-/tmp}/measure-home.XXXXXX")
             for start in first second; do
-                figures=$(MEASURE_ONE=$program MEASURE_RENDERER=$renderer MEASURE_RUN=$run MEASURE_START=$start \
+                figures=$(MEASURE_PORT=$server_port MEASURE_ONE=$program MEASURE_RENDERER=$renderer MEASURE_RUN=$run MEASURE_START=$start \
                     MEASURE_HOME=$home "${locked[@]}" "${pinned[@]}" xvfb-run -a -s "-screen 0 1920x1080x24" \
                     "$0" "$bin" "$server_bin" "$build_assets" "$empty_bin" "$probe_bin" "$out")
                 echo "$figures" | sed "s/^/$renderer $program $run /" >>"$out/runs.txt"
