@@ -20,7 +20,7 @@
 # The game talks to the game server on 127.0.0.1:18642, as the window test does, so every game
 # run holds the window test's lock (/tmp/sorvane-window-test.lock) and needs that port free
 # (it waits for it). A build configured with another SORVANE_LOCAL_SERVER_URL port is measured
-# with -p and that port, beside window tests that run meanwhile.
+# with -p and that port, without the lock, beside window tests that run meanwhile.
 # The output folder keeps each run's figures (runs.txt) and the game's logs.
 set -u
 runs=5
@@ -192,7 +192,7 @@ for renderer in $renderers; do
         for program in empty game; do
             echo "$test_name: $program, $renderer renderer, run $run of $runs" >&2
             locked=()
-            [ "$program" = game ] && locked=(flock "$lock")
+            [ "$program" = game ] && [ "$server_port" = 18642 ] && locked=(flock "$lock")
             pinned=()
             [ -n "$cpus" ] && pinned=(taskset -c "$cpus")
             home=$(mktemp -d "${TMPDIR:-/tmp}/measure-home.XXXXXX")
