@@ -13,7 +13,7 @@
 # Prints figures only; nothing is asserted. Run by hand or through the build's measure_window
 # target; it takes some minutes. The machine may be busy: compare within one run, pin with -c.
 #
-#   measure.sh [-n runs (5)] [-s seconds of each CPU span (5)] [-r renderers ("software accelerated")] \
+#   measure.sh [-n runs (5)] [-s seconds of each CPU span (10: the kernel counts CPU time in hundredths of a second)] [-r renderers ("software accelerated")] \
 #       [-c CPU list for taskset (none)] [-p port of the game server (18642)] <sorvane> <sorvane-game-server> \
 #       <the build's assets folder> <empty-window program> <first-pixel program> [output folder]
 #
@@ -24,7 +24,7 @@
 # The output folder keeps each run's figures (runs.txt) and the game's logs.
 set -u
 runs=5
-span=5
+span=10
 renderers="software accelerated"
 cpus=""
 server_port=18642
