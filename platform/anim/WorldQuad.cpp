@@ -67,11 +67,19 @@ void DrawSprite(DrawContext& ctx, const Node& node, const Matrix4x4& localToWorl
 }
 
 Batch::Batch(DrawContext& ctx, const std::shared_ptr<const Sprite>& sprite) : ctx_(ctx) {
-    command_.kind = DrawCommand::Kind::Triangles;
     if (Usable(sprite)) {
         SpriteUv(*sprite, uvMin_, uvMax_);
-        command_.texture = sprite->GetTexture();
+        texture_ = sprite->GetTexture();
     }
+}
+
+DrawCommand& Batch::Command() {
+    if (!started_) {
+        started_ = true;
+        index_ = ctx_.list.commands.size();
+        ctx_.list.Add().texture = texture_;
+    }
+    return ctx_.list.commands[index_];
 }
 
 void Batch::AddCentred(Vector3 centre, Vector2 size, Color color) {
@@ -85,20 +93,22 @@ void Batch::AddCentred(Vector3 centre, Vector2 size, Color color) {
                               {centre.x - hx, centre.y - hy, centre.z}};
     const Vector2 uv[4] = {
         {uvMin_.x, uvMin_.y}, {uvMax_.x, uvMin_.y}, {uvMax_.x, uvMax_.y}, {uvMin_.x, uvMax_.y}};
-    int base = static_cast<int>(command_.vertices.size());
+    DrawCommand& command = Command();
+    int base = static_cast<int>(command.vertices.size());
     for (int i = 0; i < 4; ++i) {
         Vector3 screen = ctx_.camera->WorldToScreenPoint(world[i]);
-        command_.vertices.push_back({ScreenToDrawPoint({screen.x, screen.y}), color, uv[i]});
+        command.vertices.push_back({ScreenToDrawPoint({screen.x, screen.y}), color, uv[i]});
     }
     for (int i : {0, 1, 2, 0, 2, 3})
-        command_.indices.push_back(base + i);
+        command.indices.push_back(base + i);
 }
 
 void Batch::Finish(const Node& node) {
-    if (command_.vertices.empty()) return;
-    ctx_.list.commands.push_back(std::move(command_));
-    ctx_.Tag(node);
-    command_ = DrawCommand{};
+    if (!started_) return;
+    DrawCommand& command = ctx_.list.commands[index_];
+    command.nodeId = node.InstanceId();
+    command.node = Handle<const Node>(&node);
+    started_ = false;
 }
 
 } // namespace Kavro::WorldQuad

@@ -38,8 +38,14 @@ public:
     void Finish(const Node& node);
 
 private:
+    // The list's command for the batch, appended with the first quad (it reuses the list's
+    // kept storage); its index, since other commands may follow before the batch finishes.
+    DrawCommand& Command();
+
     DrawContext& ctx_;
-    DrawCommand command_;
+    std::shared_ptr<const Texture> texture_;
+    std::size_t index_ = 0;
+    bool started_ = false;
     Vector2 uvMin_{0, 0}, uvMax_{1, 1};
 };
 

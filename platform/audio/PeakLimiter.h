@@ -41,16 +41,30 @@ public:
 private:
     template <class Sample> void Run(Sample* samples, std::size_t frames, int channels, float fullScale);
 
+    // Frames in a row that were silent going in with no reduction left; once the look-ahead
+    // and its hold are all silent and recovered, a silent block passes through untouched
+    // (what running it would give), so a device that mixes silence costs next to nothing.
+    int quietFrames_ = 0;
+    static constexpr int RestFrames = 2 * LookAhead + 1;
+
     float makeup_, ceiling_, release_;
     float gain_ = 1;
-    // The gain each frame allows (released smoothly), the least of those over the look-ahead,
-    // their running sum, and the frames waiting to go out; all rings of LookAhead entries.
+    // The gain each frame allows (released smoothly); the least of those over the look-ahead
+    // (the frame going out included), kept as a rising run of (gain, frame) from which older
+    // and larger entries drop, so that finding it costs the same for any look-ahead; the last
+    // LookAhead of those least gains and their running sum; and the frames waiting to go out.
     float envelope_ = 1;
-    std::array<float, LookAhead + 1> allowed_{};
+    struct Allowed {
+        float gain;
+        std::int64_t frame;
+    };
+    std::array<Allowed, LookAhead + 2> least_{{{1.0f, -1}}}; // ring; before the first frame all allow 1
+    int leastFront_ = 0, leastCount_ = 1;
+    std::int64_t frame_ = 0;
     std::array<float, LookAhead> held_{};
     double heldSum_ = LookAhead;
     std::array<float, LookAhead * MaxChannels> delayed_{};
-    int at_ = 0, allowedAt_ = 0;
+    int at_ = 0;
 };
 
 } // namespace Kavro

@@ -190,6 +190,9 @@ void Engine::ActivateComponent(Component* c) {
         c->activeIndex_ = active_.size();
         active_.push_back(c);
         if (!c->started_) pendingStart_.push_back(self);
+        for (auto& system : systems_)
+            system->ComponentLiveChanged(*c, true);
+        if (!self) return;
         c->OnEnable();
     }
 }
@@ -202,6 +205,8 @@ void Engine::DeactivateComponent(Component* c) {
         activeHasGaps_ = true;
     }
     c->StopAllRoutines();
+    for (auto& system : systems_)
+        system->ComponentLiveChanged(*c, false);
     c->OnDisable();
 }
 
@@ -315,6 +320,8 @@ std::unique_ptr<Node> Engine::DetachNode(Node* node) {
     std::unique_ptr<Node> owned = std::move(*it);
     list.erase(it);
     node->parent_ = nullptr;
+    for (auto& system : systems_)
+        system->HierarchyChanged(*node, node->destroyRequested_);
     return owned;
 }
 

@@ -126,6 +126,10 @@ private:
     std::unique_ptr<Node> DetachNode(Node* node);
     void AttachNode(std::unique_ptr<Node> node, Node* parent);
     void RequestDestroy(Object* object);
+    void NotifyHierarchyChanged(Node& node) {
+        for (auto& system : systems_)
+            system->HierarchyChanged(node, false);
+    }
 
     Time time_;
     MainThreadQueue mainThread_;

@@ -5,7 +5,9 @@
 
 namespace Kavro {
 
+class Component;
 class Engine;
+class Node;
 
 class EngineSystem {
 public:
@@ -16,6 +18,14 @@ public:
     virtual void Update(Engine&) {}
     // After destruction requests took effect: layout and drawing.
     virtual void EndFrame(Engine&) {}
+
+    // A component became enabled and active in the hierarchy (`live`), or stopped being so
+    // (also when it is destroyed); systems that keep lists of components keep them here
+    // instead of searching the tree every frame.
+    virtual void ComponentLiveChanged(Component&, bool live) { (void)live; }
+    // A node was placed under another parent or at another sibling place, or taken out of the
+    // tree to be destroyed (`removed`): hierarchy order changed.
+    virtual void HierarchyChanged(Node&, bool removed) { (void)removed; }
 };
 
 } // namespace Kavro

@@ -45,6 +45,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
 
     engine_.AttachNode(engine_.DetachNode(this), parent);
     if (parent) keepAcrossScenes_ = false;
+    transform_.Invalidate();
 
     if (worldPositionStays) {
         transform_.SetPosition(worldPos);
@@ -88,6 +89,7 @@ void Node::SetSiblingIndex(int index) {
     auto self = std::move(list[from]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, std::move(self));
+    engine_.NotifyHierarchyChanged(*this);
 }
 
 Node* Node::Find(std::string_view path) const {

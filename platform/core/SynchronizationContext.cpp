@@ -12,8 +12,18 @@ SynchronizationContext* SynchronizationContext::Current() { return t_current; }
 void SynchronizationContext::SetCurrent(SynchronizationContext* context) { t_current = context; }
 
 void MainThreadQueue::Post(std::function<void()> work) {
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_.empty()) wakeUp = wakeUp_;
+        pending_.push_back(std::move(work));
+    }
+    if (wakeUp) wakeUp();
+}
+
+void MainThreadQueue::SetWakeUp(std::function<void()> wakeUp) {
     std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(work));
+    wakeUp_ = std::move(wakeUp);
 }
 
 int MainThreadQueue::Drain() {

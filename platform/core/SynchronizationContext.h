@@ -25,10 +25,14 @@ public:
     // Returns how many callbacks ran.
     int Drain();
     bool Empty() const;
+    // Called (on the posting thread) when work arrives at an empty queue, so that a main loop
+    // waiting for events wakes up for it; null: nothing is called.
+    void SetWakeUp(std::function<void()> wakeUp);
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> pending_;
+    std::function<void()> wakeUp_;
 };
 
 // A small id per thread, stable for the thread's life (the main thread's is stored by the engine).

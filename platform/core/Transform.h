@@ -21,11 +21,20 @@ public:
     Transform* Parent() const;
 
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Invalidate();
+    }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.Normalized();
+        Invalidate();
+    }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Invalidate();
+    }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
 
@@ -52,11 +61,27 @@ public:
     // Position at zero, rotation identity and, when asked, scale one.
     void Reset(bool scale = true);
 
+    // The world placement kept from the last time it was asked for is stale (the node moved
+    // to another parent); changes of the local placement call it themselves.
+    void Invalidate();
+
 private:
+    // The world placement, made from the parent's when first asked for after a change and
+    // kept until this node or one above it changes: a kept one implies kept ones above it, so
+    // a change marks its subtree only down to where nothing is kept.
+    struct World {
+        Matrix4x4 matrix;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    const World& Cached() const;
+
     Node& node_;
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
+    mutable World world_{};
+    mutable bool worldKept_ = false;
 };
 
 } // namespace Kavro

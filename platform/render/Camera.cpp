@@ -3,6 +3,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/HierarchyOrder.h"
+
+#include <vector>
 
 namespace Kavro {
 
@@ -12,12 +15,40 @@ KAVRO_REGISTER_TYPE(Camera, "Kavro.Camera")
     .Field("backgroundColor", &Camera::backgroundColor)
     .Field("depth", &Camera::depth);
 
+namespace {
+// The enabled cameras of the one engine, in the order they were enabled.
+std::vector<Camera*>& EnabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+} // namespace
+
+void Camera::OnEnable() {
+    EnabledCameras().push_back(this);
+}
+
+void Camera::OnDisable() {
+    std::erase(EnabledCameras(), this);
+}
+
 Camera* Camera::Main() {
-    Engine* engine = Engine::Current();
-    if (!engine) return nullptr;
     Camera* best = nullptr;
-    for (Camera* c : engine->FindObjectsOfType<Camera>())
-        if (!best || c->depth > best->depth) best = c;
+    bool tied = false;
+    for (Camera* c : EnabledCameras()) {
+        if (!best || c->depth > best->depth)
+            best = c, tied = false;
+        else if (c->depth == best->depth)
+            tied = true;
+    }
+    if (!tied) return best;
+    // Several at the highest depth: the first in hierarchy order, as a search would find it.
+    std::vector<int> bestPath, path;
+    HierarchyPath(best->GetNode(), *best, bestPath);
+    for (Camera* c : EnabledCameras()) {
+        if (c == best || c->depth != best->depth) continue;
+        HierarchyPath(c->GetNode(), *c, path);
+        if (path < bestPath) best = c, bestPath.swap(path);
+    }
     return best;
 }
 

@@ -17,7 +17,8 @@ public:
     // Cameras with a higher depth win the "main camera" choice.
     int depth = 0;
 
-    // The enabled camera with the highest depth (first found on ties), or null.
+    // The enabled camera with the highest depth (the first in hierarchy order on ties), or
+    // null. Cameras join a list when enabled, so this searches no tree.
     static Camera* Main();
 
     float Aspect() const;
@@ -25,6 +26,10 @@ public:
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
     Vector3 WorldToViewportPoint(Vector3 world) const;
     Vector3 ViewportToWorldPoint(Vector3 viewport) const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Screen points (bottom-left origin, y up) to draw-list points (top-left origin, y down).

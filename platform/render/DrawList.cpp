@@ -1,6 +1,48 @@
 #include "platform/render/DrawList.h"
 
+#include "platform/core/Node.h"
+
 namespace Kavro {
+
+const std::string& DrawCommand::NodeName() const {
+    static const std::string none;
+    const Node* n = node.Get();
+    return n ? n->Name() : none;
+}
+
+void DrawCommand::Reset() {
+    kind = Kind::Triangles;
+    texture.reset();
+    vertices.clear();
+    indices.clear();
+    text.clear();
+    font.clear();
+    fontSize = 0;
+    color = Color{};
+    position = Vector2{};
+    area = RectF{};
+    radius = 0;
+    clip.reset();
+    nodeId = 0;
+    node.Reset();
+}
+
+void DrawList::Clear() {
+    for (DrawCommand& c : commands) {
+        c.texture.reset(); // textures are not held by emptied commands
+        c.node.Reset();
+        spare_.push_back(std::move(c));
+    }
+    commands.clear();
+}
+
+DrawCommand& DrawList::Add() {
+    if (spare_.empty()) return commands.emplace_back();
+    DrawCommand& c = commands.emplace_back(std::move(spare_.back()));
+    spare_.pop_back();
+    c.Reset();
+    return c;
+}
 
 bool DrawCommand::SameAs(const DrawCommand& o) const {
     auto textureKey = [](const std::shared_ptr<const Texture>& t) {
@@ -13,8 +55,7 @@ bool DrawCommand::SameAs(const DrawCommand& o) const {
 
 DrawCommand& DrawList::AddQuad(std::shared_ptr<const Texture> texture, const Vector2 corners[4], Vector2 uvMin,
                                Vector2 uvMax, Color color) {
-    DrawCommand& c = commands.emplace_back();
-    c.kind = DrawCommand::Kind::Triangles;
+    DrawCommand& c = Add();
     c.texture = std::move(texture);
     c.vertices = {{corners[0], color, {uvMin.x, uvMin.y}},
                   {corners[1], color, {uvMax.x, uvMin.y}},
@@ -34,7 +75,7 @@ bool DrawList::SameAs(const DrawList& other) const {
 std::vector<const DrawCommand*> DrawList::ByNode(const std::string& nodeName) const {
     std::vector<const DrawCommand*> out;
     for (const auto& c : commands)
-        if (c.nodeName == nodeName) out.push_back(&c);
+        if (c.NodeName() == nodeName) out.push_back(&c);
     return out;
 }
 

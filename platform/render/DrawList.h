@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Object.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vector.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 
 namespace Kavro {
+
+class Node;
 
 inline constexpr float kReferenceWidth = 1920.0f;
 inline constexpr float kReferenceHeight = 1080.0f;
@@ -48,18 +51,25 @@ struct DrawCommand {
     // Nothing outside this rectangle is drawn (reference pixels, top-left origin).
     std::optional<RectF> clip;
 
-    // Who drew it, for tests and diagnostics.
+    // Who drew it, for tests and diagnostics (no name is copied per command).
     std::uint64_t nodeId = 0;
-    std::string nodeName;
+    Handle<const Node> node;
+    // The drawing node's name; empty once that node is gone.
+    const std::string& NodeName() const;
 
     bool SameAs(const DrawCommand& o) const;
+    // Back to a new command, keeping the storage of its lists and texts.
+    void Reset();
 };
 
 struct DrawList {
     Color clearColor = Color::Black();
     std::vector<DrawCommand> commands;
 
-    void Clear() { commands.clear(); }
+    // Empties the list; the commands' storage is kept for the next frame's commands.
+    void Clear();
+    // Appends a new command (made from kept storage when there is some).
+    DrawCommand& Add();
     // Appends a textured quad from four corners (top-left, top-right, bottom-right, bottom-left).
     DrawCommand& AddQuad(std::shared_ptr<const Texture> texture, const Vector2 corners[4], Vector2 uvMin,
                          Vector2 uvMax, Color color);
@@ -67,6 +77,10 @@ struct DrawList {
     bool SameAs(const DrawList& other) const;
     // Commands drawn by nodes of that name, in order (for tests).
     std::vector<const DrawCommand*> ByNode(const std::string& nodeName) const;
+
+private:
+    // Commands of earlier frames, emptied, whose vectors and strings keep their capacity.
+    std::vector<DrawCommand> spare_;
 };
 
 } // namespace Kavro

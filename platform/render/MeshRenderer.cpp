@@ -23,7 +23,7 @@ void MeshRenderer::Draw(DrawContext& ctx) {
     color.a *= ctx.alpha;
     if (color.a <= 0) return;
     Matrix4x4 m = GetTransform().LocalToWorldMatrix();
-    DrawCommand& cmd = ctx.list.commands.emplace_back();
+    DrawCommand& cmd = ctx.list.Add();
     cmd.kind = DrawCommand::Kind::Triangles;
     if (material) cmd.texture = material->texture;
     cmd.vertices.reserve(mesh->vertices.size());

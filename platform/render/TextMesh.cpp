@@ -39,7 +39,7 @@ void TextMesh::Draw(DrawContext& ctx) {
     float top = centre.y - lineHeight * static_cast<float>(lines.size()) / 2;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
-        DrawCommand& cmd = ctx.list.commands.emplace_back();
+        DrawCommand& cmd = ctx.list.Add();
         cmd.kind = DrawCommand::Kind::Text;
         cmd.text = lines[i];
         cmd.font = font;

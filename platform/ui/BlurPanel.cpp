@@ -35,7 +35,7 @@ void BlurPanel::Populate(DrawContext& ctx) {
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
             y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
-        DrawCommand& cmd = ctx.list.commands.emplace_back();
+        DrawCommand& cmd = ctx.list.Add();
         cmd.kind = DrawCommand::Kind::Blur;
         cmd.area = {x0, y0, x1 - x0, y1 - y0};
         cmd.radius = _Radius;

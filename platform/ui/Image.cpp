@@ -96,7 +96,7 @@ void Image::PopulateSliced(DrawContext& ctx, const Vector2 q[4], Color c) {
                    (r.x + r.width) / t.Width()};
     float vs[4] = {r.y / t.Height(), (r.y + b.top) / t.Height(), (r.y + r.height - b.bottom) / t.Height(),
                    (r.y + r.height) / t.Height()};
-    DrawCommand& cmd = ctx.list.commands.emplace_back();
+    DrawCommand& cmd = ctx.list.Add();
     cmd.kind = DrawCommand::Kind::Triangles;
     cmd.texture = sprite->GetTexture();
     for (int j = 0; j < 4; ++j)
@@ -137,7 +137,7 @@ void Image::PopulateFilled(DrawContext& ctx, const Vector2 q[4], Color c) {
     float start = startAngles[std::clamp(fillOrigin, 0, 3)];
     float sweep = 360.0f * f * (fillClockwise ? -1.0f : 1.0f);
     int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / 6.0f)));
-    DrawCommand& cmd = ctx.list.commands.emplace_back();
+    DrawCommand& cmd = ctx.list.Add();
     cmd.kind = DrawCommand::Kind::Triangles;
     cmd.texture = texture;
     cmd.vertices.push_back({QuadPoint(q, 0.5f, 0.5f), c, uvAt(0.5f, 0.5f)});

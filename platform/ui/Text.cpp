@@ -170,7 +170,7 @@ void Text::Populate(DrawContext& ctx) {
                 Color c = RunColor(run);
                 c.a *= ctx.alpha;
                 if (c.a <= 0) continue;
-                DrawCommand& cmd = ctx.list.commands.emplace_back();
+                DrawCommand& cmd = ctx.list.Add();
                 cmd.kind = DrawCommand::Kind::Text;
                 cmd.text = std::string(drawn);
                 cmd.font = EffectiveFont(font);

@@ -461,7 +461,7 @@ TEST_F(MatchContentTest, EffectsDrawAroundThePointTheyArePlacedAt) {
                 ++vertices;
                 EXPECT_LT(std::hypot(v.position.x - c.drawnAround.x, v.position.y - c.drawnAround.y),
                           c.spread)
-                    << command.nodeName << " draws at " << v.position.x << ", " << v.position.y;
+                    << command.NodeName() << " draws at " << v.position.x << ", " << v.position.y;
             }
         EXPECT_GT(vertices, 0) << "nothing drawn";
         engine.DestroyImmediate(effect);

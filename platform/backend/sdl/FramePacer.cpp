@@ -12,7 +12,7 @@ double FramePacer::BeginFrame(double now) {
     ++frameIndex_;
     double delta = started_ ? std::clamp(now - lastStart_, 0.0, maxDelta_) : std::min(frame_, maxDelta_);
     if (!started_) lastChange_ = now;
-    double step = Idle(now) ? frame_ * IdleFrameFactor : frame_;
+    double step = Still(now) ? frame_ * StillFrameFactor : Idle(now) ? frame_ * IdleFrameFactor : frame_;
     if (!started_ || now - deadline_ > step) {
         // First frame, or a frame more than one late: the cadence starts again from now.
         deadline_ = now;
@@ -24,6 +24,7 @@ double FramePacer::BeginFrame(double now) {
 }
 
 void FramePacer::RequestRate(double framesPerSecond) {
+    requested_ = framesPerSecond != 0;
     requestedInterval_ = framesPerSecond > 0 && std::isfinite(framesPerSecond) ? 1.0 / framesPerSecond : 0;
     if (requestedInterval_ > frame_) deadline_ = std::max(deadline_, lastStart_ + requestedInterval_);
 }

@@ -3,8 +3,10 @@
 // When presents wait for the display (vsync honoured) a frame that presented starts the next
 // one at once and the display sets the pace; whether they really wait is measured, since some
 // renderers accept vsync and ignore it. After a second without a changed frame the cadence
-// halves (the screen is idle; input still wakes the loop at once). Times are seconds on any
-// steady clock.
+// halves (the screen is idle; input still wakes the loop at once); after three seconds in which
+// nothing changed and nothing asked for frames, frames come a tenth of a second apart (the
+// screen is still: timers are at most that late, and the loop waits for input and posted work
+// in between). Times are seconds on any steady clock.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +39,15 @@ public:
     void FrameShown(bool changed, double now);
     // Nothing changed for IdleAfter seconds.
     bool Idle(double now) const { return now - lastChange_ >= IdleAfter; }
+    // Idle for StillAfter seconds, and the last frame asked for no frame rate.
+    bool Still(double now) const { return now - lastChange_ >= StillAfter && !requested_; }
 
     static constexpr double IdleAfter = 1.0;
     // Frames of an idle screen are this many frame times apart.
     static constexpr int IdleFrameFactor = 2;
+    static constexpr double StillAfter = 3.0;
+    // Frames of a still screen are this many frame times apart.
+    static constexpr int StillFrameFactor = 6;
 
     // Back-to-back presents measured before deciding; presents quicker than this on average
     // did not wait for any display.
@@ -51,6 +58,7 @@ private:
     double frame_, maxDelta_;
     double deadline_ = 0, lastStart_ = 0, lastChange_ = 0;
     double requestedInterval_ = 0;
+    bool requested_ = false;
     bool started_ = false;
     std::int64_t frameIndex_ = 0;
     bool vsync_ = false, vsyncDecided_ = true;

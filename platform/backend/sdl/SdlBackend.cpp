@@ -48,6 +48,7 @@ SdlBackend::SdlBackend(Engine& engine, SdlBackendOptions options)
       pacer_(options_.frameRate > 0 ? 1.0 / options_.frameRate : 1.0 / 60.0) {}
 
 SdlBackend::~SdlBackend() {
+    if (wakeEvent_) engine_.MainThread().SetWakeUp(nullptr);
     if (textInput_) SDL_StopTextInput();
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -84,6 +85,16 @@ bool SdlBackend::Open() {
             return false;
         }
         ownsVideo_ = true;
+    }
+    // Work posted from other threads (replies of the game server, finished loads) wakes a
+    // loop that waits for events.
+    if (Uint32 type = wakeEvent_ ? 0 : SDL_RegisterEvents(1); type != 0 && type != static_cast<Uint32>(-1)) {
+        wakeEvent_ = type;
+        engine_.MainThread().SetWakeUp([type] {
+            SDL_Event e{};
+            e.type = type;
+            SDL_PushEvent(&e);
+        });
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // The accelerated renderer here is OpenGL; a window made for it is not re-created later.
@@ -151,7 +162,7 @@ bool SdlBackend::RunFrame() {
     if (engine_.QuitRequested()) return false;
 
     double dt = pacer_.BeginFrame(Now());
-    inputArrived_ = false;
+    inputArrived_ = workArrived_ = false;
     engine_.Step(static_cast<float>(dt));
     pacer_.RequestRate(engine_.RequestedFrameRate());
     UpdateTextInput();
@@ -203,7 +214,7 @@ void SdlBackend::WaitUntil(double deadline) {
         double remaining = deadline - Now();
         if (remaining <= 0 || engine_.QuitRequested()) return;
         // An idle screen answers a touch at once rather than at its slower cadence.
-        if (inputArrived_ && pacer_.Idle(Now())) return;
+        if ((inputArrived_ || workArrived_) && pacer_.Idle(Now())) return;
         int ms = static_cast<int>(std::ceil(remaining * 1000));
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms)) {
@@ -227,6 +238,10 @@ void SdlBackend::PushTranslated() {
 }
 
 void SdlBackend::Handle(const SDL_Event& e) {
+    if (wakeEvent_ && e.type == wakeEvent_) {
+        workArrived_ = true;
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT:
     case SDL_APP_TERMINATING:

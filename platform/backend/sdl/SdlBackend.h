@@ -107,6 +107,9 @@ private:
     bool outputKept_ = false;
     // Input arrived since the frame began (an idle loop then stops waiting).
     bool inputArrived_ = false;
+    // The event that work posted to the main-thread queue sends to a waiting loop (0: none).
+    std::uint32_t wakeEvent_ = 0;
+    bool workArrived_ = false;
     std::int64_t presented_ = 0;
     bool warnedNoRender_ = false;
 

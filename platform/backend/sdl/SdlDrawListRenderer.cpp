@@ -346,13 +346,13 @@ void SdlDrawListRenderer::DrawTriangles(const DrawCommand& c) {
     const int n = static_cast<int>(c.vertices.size());
     if (n == 0) return;
     if (c.indices.empty() ? n % 3 != 0 : c.indices.size() % 3 != 0) {
-        WarnOnce("a triangle list of node \"" + c.nodeName +
+        WarnOnce("a triangle list of node \"" + c.NodeName() +
                  "\" has an incomplete triangle; it is not drawn");
         return;
     }
     for (int i : c.indices)
         if (i < 0 || i >= n) {
-            WarnOnce("a triangle list of node \"" + c.nodeName +
+            WarnOnce("a triangle list of node \"" + c.NodeName() +
                      "\" names a vertex it does not have; it is not drawn");
             return;
         }

@@ -100,3 +100,30 @@ TEST(PeakLimiterTest, TheGainRecoversAfterThePeakAndFloatsWorkAlike) {
 }
 
 } // namespace
+
+// A device mixes silence whenever nothing plays; once the limiter is at rest it lets silent
+// blocks through untouched. Whatever the block size, the output must be the same as running
+// every frame: the tail of a sound still comes out, and a sound after the silence is limited
+// as a fresh one would be.
+TEST(PeakLimiterTest, SilenceBetweenSoundsGivesTheSameOutputInAnyBlockSize) {
+    std::vector<std::int16_t> signal = Mixed(4, 0.95, 0.1);
+    signal.resize(signal.size() + 2 * 3 * kRate, 0); // three seconds of silence: the gain recovers
+    auto loud = Mixed(3, 0.8, 0.1);
+    signal.insert(signal.end(), loud.begin(), loud.end());
+    signal.resize(signal.size() + 2 * 3000, 0);
+
+    std::vector<std::int16_t> whole = signal;
+    PeakLimiter reference(kMakeup, PeakLimiter::DefaultCeiling, kRate);
+    reference.Process(whole.data(), whole.size() / 2, 2);
+    ASSERT_GT(Peak(whole, whole.size() - 2 * 3000), 0) << "the last sound's tail comes out after it";
+
+    for (std::size_t block : {64u, 1024u}) {
+        SCOPED_TRACE(block);
+        std::vector<std::int16_t> blocks = signal;
+        PeakLimiter limiter(kMakeup, PeakLimiter::DefaultCeiling, kRate);
+        for (std::size_t f = 0; f < blocks.size() / 2; f += block)
+            limiter.Process(blocks.data() + 2 * f, std::min(block, blocks.size() / 2 - f), 2);
+        EXPECT_EQ(blocks, whole);
+        EXPECT_EQ(limiter.Reduction(), reference.Reduction());
+    }
+}

@@ -56,6 +56,37 @@ TEST(FramePacerTest, AnIdleScreenSlowsItsCadenceUntilSomethingChanges) {
     EXPECT_NEAR(pacer.NextDeadline() - now, kFrame, 1e-9);
 }
 
+TEST(FramePacerTest, AStillScreenWaitsLongerUnlessSomethingAsksForFrames) {
+    struct Case {
+        double asked; // what every frame asks for (0: nothing, infinity: every frame)
+        int factor;   // frame times between frames after StillAfter unchanged seconds
+    };
+    const double everyFrame = std::numeric_limits<double>::infinity();
+    for (const Case& c :
+         {Case{0, FramePacer::StillFrameFactor}, Case{everyFrame, FramePacer::IdleFrameFactor}}) {
+        SCOPED_TRACE(c.asked);
+        FramePacer pacer(kFrame);
+        double now = 0;
+        pacer.BeginFrame(now);
+        pacer.FrameShown(true, now);
+        while (now < FramePacer::StillAfter + 0.5) {
+            now = pacer.NextDeadline();
+            pacer.BeginFrame(now);
+            pacer.RequestRate(c.asked);
+            pacer.FrameShown(false, now);
+        }
+        now = pacer.NextDeadline();
+        pacer.BeginFrame(now);
+        pacer.RequestRate(c.asked);
+        EXPECT_NEAR(pacer.NextDeadline() - now, kFrame * c.factor, 1e-9);
+        // A change brings the full rate back at once.
+        pacer.FrameShown(true, now);
+        now = pacer.NextDeadline();
+        pacer.BeginFrame(now);
+        EXPECT_NEAR(pacer.NextDeadline() - now, kFrame, 1e-9);
+    }
+}
+
 TEST(FramePacerTest, VsyncIsTrustedOnlyWhileBackToBackPresentsWaitForTheDisplay) {
     struct Case {
         const char* what;

@@ -13,6 +13,7 @@
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/backend/sdl/SdlSurfaceRasterizer.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/FontEngine.h"
@@ -138,7 +139,8 @@ TEST(SdlDrawListRendererTest, BrokenTriangleListsAreSkippedWithOneWarning) {
     DrawList list = WhiteScreen();
     DrawCommand& outOfRange = Quad(list, nullptr, {0, 0, 960, 1080}, {1, 0, 0, 1});
     outOfRange.indices = {0, 1, 7};
-    outOfRange.nodeName = "broken";
+    Engine engine; // the warning names the node that drew the command
+    outOfRange.node = Handle<const Node>(engine.CreateNode("broken"));
     DrawCommand& partial = Quad(list, nullptr, {0, 0, 960, 1080}, {1, 0, 0, 1});
     partial.indices = {0, 1};
     Quad(list, nullptr, {960, 0, 960, 1080}, {0, 0, 1, 1});

@@ -88,6 +88,39 @@ TEST_F(NodeTest, WorldPlacementThroughParents) {
     ExpectNear(c->GetTransform().LocalPosition(), {0, 2, 0});
 }
 
+// World placements are kept between reads: every change above a node, made after its
+// placement was read, must still reach it.
+TEST_F(NodeTest, AKeptWorldPlacementFollowsEveryChangeAboveIt) {
+    Node* top = engine.CreateNode("top");
+    Node* mid = engine.CreateNode("mid", top);
+    Node* leaf = engine.CreateNode("leaf", mid);
+    Node* other = engine.CreateNode("other");
+    other->GetTransform().SetLocalPosition({0, 100, 0});
+    leaf->GetTransform().SetLocalPosition({1, 0, 0});
+    Transform& t = leaf->GetTransform();
+    ExpectNear(t.Position(), {1, 0, 0});
+
+    top->GetTransform().SetLocalPosition({10, 0, 0});
+    ExpectNear(t.Position(), {11, 0, 0});
+    // A change two levels up after the level between was read on its own.
+    ExpectNear(mid->GetTransform().Position(), {10, 0, 0});
+    top->GetTransform().SetLocalScale({2, 2, 2});
+    ExpectNear(t.Position(), {12, 0, 0});
+    ExpectNear(t.LossyScale(), {2, 2, 2});
+    top->GetTransform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+    ExpectNear(t.Position(), {10, 2, 0});
+    ExpectNear(t.Right(), {0, 1, 0});
+    top->GetTransform().Reset();
+    ExpectNear(t.Position(), {1, 0, 0});
+    // Moving the level between under another parent, keeping its local placement.
+    mid->SetParent(other, false);
+    ExpectNear(t.Position(), {1, 100, 0});
+    other->GetTransform().SetPosition({0, 50, 0});
+    ExpectNear(t.Position(), {1, 50, 0});
+    mid->SetParent(nullptr, false);
+    ExpectNear(t.Position(), {1, 0, 0});
+}
+
 TEST_F(NodeTest, ReparentKeepsWorldPlacementUnlessAskedNotTo) {
     Node* p = engine.CreateNode("p");
     p->GetTransform().SetLocalPosition({5, 5, 0});

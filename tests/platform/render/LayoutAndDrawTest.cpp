@@ -118,7 +118,8 @@ TEST_F(RenderTest, WorldBySortingOrderThenCanvasesBySortingOrderThenSiblings) {
 
     engine.Step(0.016f);
     std::vector<std::string> order;
-    for (const auto& c : render->Frame().commands) order.push_back(c.nodeName);
+    for (const auto& c : render->Frame().commands)
+        order.push_back(c.NodeName());
     EXPECT_EQ(order, (std::vector<std::string>{"low", "mid", "high", "a", "b", "b-child", "front-image"}));
 }
 

@@ -237,7 +237,7 @@ TEST_F(TextTest, RunsBecomeTextCommandsInDrawPixels) {
     for (const DrawCommand* c : cmds) {
         EXPECT_EQ(c->font, kDefaultFont);
         EXPECT_EQ(c->fontSize, 40);
-        EXPECT_EQ(c->nodeName, "Label");
+        EXPECT_EQ(c->NodeName(), "Label");
     }
 
     // Scaled with its node: the font size and the offsets scale; at scale 0 nothing is drawn.

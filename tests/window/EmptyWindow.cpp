@@ -1,8 +1,8 @@
 // The yardstick the game's window is measured against: an SDL2 window that only clears and
 // presents, 60 times a second, with the renderer the game would pick: the software renderer on
 // a window without an OpenGL context, or with SORVANE_RENDERER=accelerated (or opengl) the
-// accelerated one with vsync. It logs when its first frame was presented, counted from the process's start as the
-// game counts it, and runs until its window is closed or it is sent SIGTERM.
+// accelerated one with vsync. It logs when its first frame was presented, counted from the process's start as
+// the game counts it, and runs until its window is closed or it is sent SIGTERM.
 #include <SDL.h>
 
 #include <cstdio>
@@ -11,17 +11,18 @@
 
 #include "platform/core/ProcessClock.h"
 
-
 int main() {
     const char* choice = std::getenv("SORVANE_RENDERER");
-    bool software = !(choice && (std::strcmp(choice, "accelerated") == 0 || std::strcmp(choice, "opengl") == 0));
+    bool software =
+        !(choice && (std::strcmp(choice, "accelerated") == 0 || std::strcmp(choice, "opengl") == 0));
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "empty-window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("Empty window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                          SDL_WINDOW_RESIZABLE | (software ? 0 : SDL_WINDOW_OPENGL));
+    SDL_Window* window =
+        SDL_CreateWindow("Empty window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                         SDL_WINDOW_RESIZABLE | (software ? 0 : SDL_WINDOW_OPENGL));
     SDL_Renderer* renderer =
         window ? SDL_CreateRenderer(window, -1,
                                     software ? SDL_RENDERER_SOFTWARE
