@@ -107,6 +107,9 @@ protected:
             KWindow_MessageBox* box = windows ? windows->MessageBox() : nullptr;
             if (box && box->GetNode().ActiveInHierarchy() && box->Message() == SvQuitConfirm::Question)
                 return box;
+            // The box's template may still be read on the loader's thread: let it finish, so the
+            // frame count does not depend on how busy the machine is.
+            Resources::WaitForPendingReads();
             backend.Step();
         }
         return nullptr;

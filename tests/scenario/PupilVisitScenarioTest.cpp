@@ -109,6 +109,9 @@ protected:
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
         for (int frame = 0; frame < maxFrames; ++frame) {
             if (done()) return true;
+            // Templates and sprites read on the loader's thread finish before the next frame, so
+            // frame counts do not depend on how busy the machine is.
+            Resources::WaitForPendingReads();
             backend.Step();
             if (NetworkManager::PendingRequests() > 0) NetworkManager::WaitForIdle(std::chrono::milliseconds(10));
         }
