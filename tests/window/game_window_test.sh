@@ -101,6 +101,7 @@ export SDL_VIDEODRIVER=x11
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 # The built quiz data file first, then the packed resources of the source tree.
 export SORVANE_ASSETS="$build_assets:$source_root/assets"
+fresh_data_home "$work/data"
 export SORVANE_RENDERER="${SORVANE_RENDERER:-software}"
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$audio"
