@@ -91,8 +91,13 @@ bool SdlBackend::Open() {
     // context to show them (which would cost more memory than the whole game).
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     placement_ = OpeningPlacement();
-    const ScreenRect& at = placement_.rect;
-    if (placement_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    ScreenRect at = placement_.rect;
+    if (placement_.fullscreen) {
+        // Made as large as its screen too, so it covers the screen also where no window manager
+        // acts on the full-screen request (a kiosk session, Xvfb).
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        at = ScreenOf(at);
+    }
     window_ = SDL_CreateWindow(options_.title.c_str(), at.x, at.y, at.width, at.height,
                                flags | (software ? 0 : SDL_WINDOW_OPENGL));
     if (!window_ && !software) {
@@ -152,9 +157,27 @@ WindowPlacement SdlBackend::OpeningPlacement() const {
     return p;
 }
 
+ScreenRect SdlBackend::ScreenOf(const ScreenRect& rect) const {
+    // The screen holding the rectangle's centre, else the primary one.
+    SDL_Point centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+    SDL_Rect b{0, 0, rect.width, rect.height};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect d{};
+        if (SDL_GetDisplayBounds(i, &d) != 0) continue;
+        if (i == 0) b = d;
+        if (SDL_PointInRect(&centre, &d)) return {d.x, d.y, d.w, d.h};
+    }
+    return {b.x, b.y, b.w, b.h};
+}
+
 void SdlBackend::SetFullscreen(bool fullscreen) {
     if (!window_ || fullscreen == placement_.fullscreen) return;
-    if (fullscreen) RememberWindowRect();
+    if (fullscreen) {
+        RememberWindowRect();
+        ScreenRect screen = ScreenOf(placement_.rect);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.width, screen.height);
+    }
     if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Log::Warning(std::string("SdlBackend: cannot switch full screen: ") + SDL_GetError());
         return;

@@ -98,6 +98,8 @@ private:
     // F11 and Alt+Enter; true when the key was one of them.
     bool HandleWindowKey(const SDL_Event& event);
     WindowPlacement OpeningPlacement() const;
+    // The bounds of the screen a window at `rect` is on.
+    ScreenRect ScreenOf(const ScreenRect& rect) const;
     void RememberWindowRect();
     void PumpEvents();
     void PushTranslated();
