@@ -93,7 +93,9 @@ int Play(const char* scene) {
     using namespace Kavro;
     ChooseResourceRoots();
     Engine engine;
-    SdlBackend backend(engine);
+    SdlBackendOptions options = SdlBackendOptions::FromEnvironment();
+    options.iconPath = "Sprites/UI/AppIcon";
+    SdlBackend backend(engine, options);
     SdlBackend::InstallSystems(engine);
     if (!backend.Open()) return 1;
     if (!StartScene(engine, scene)) return 2;

@@ -326,7 +326,7 @@ TEST_F(MatchContentTest, TalkStageAndCharactersAreSet) {
     const Expected expected[] = {
         {"정답이에요! 지금부터 <color=#FFD43B>점수가 두 배</color>가 돼요!", eAbnormalType::Score, 12, 3, 2},
         {"시간아 멈춰라! <color=#74C0FC>8초 동안 시계가 멈춰요.</color>", eAbnormalType::Timer, 8, 1, 0},
-        {"짜잔! 보드에 <color=#FFA94D>폭탄 블럭</color>을 숨겨 두었어!", eAbnormalType::Bomb, 1, 1,
+        {"짜잔! 보드에 <color=#FFA94D>폭탄 블록</color>을 숨겨 두었어!", eAbnormalType::Bomb, 1, 1,
          static_cast<float>(eBombType::Shape)},
     };
     const ScreenRect frame = OnScreen(t.TextFrameImage->GetRectTransform());

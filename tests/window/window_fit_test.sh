@@ -4,7 +4,8 @@
 # letterboxed, F11 makes it the largest 16:9 window and Alt+Enter full screen again; on a
 # 2560 x 1440 screen it opens as the largest 16:9 window, and a window moved and resized there
 # opens again where it was left. Screenshots of the login screen on each (fitted-*.png) and of
-# the states between stay in the output folder. Needs xvfb-run, xdotool and ImageMagick.
+# the states between stay in the output folder; the window carries the game's icon. Needs
+# xvfb-run, xdotool, xprop and ImageMagick.
 #
 #   window_fit_test.sh <sorvane executable> <the build's assets folder> <output folder>
 set -u
@@ -23,7 +24,7 @@ source "$here/window_lib.sh"
 source "$here/game_screens.sh"
 
 if [ -z "${FIT_SCREEN:-}" ]; then
-    require_tools xvfb-run xdotool import convert || exit 1
+    require_tools xvfb-run xdotool xprop import convert || exit 1
     [ -x "$bin" ] || { echo "$test_name: $bin is not an executable" >&2; exit 1; }
     mkdir -p "$out"
     rm -f "$out"/*.png "$out"/*.log
@@ -104,6 +105,12 @@ key() {
 }
 
 start_game
+# The game's icon (Sprites/UI/AppIcon, drawn 128 x 128) is the window's.
+icon=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null | head -c 200)
+case "$icon" in
+*"Icon (128 x 128)"*) note "the window has the game's 128 x 128 icon" ;;
+*) fail "the window has no 128 x 128 icon: ${icon:-no _NET_WM_ICON}" ;;
+esac
 if [ "$FIT_SCREEN" = 1024x768 ]; then
     # Smaller than 1280 x 720: full screen, the picture 1024 x 576 between bars.
     expect_geometry "0 0 1024 768" "a small screen: full screen"

@@ -17,6 +17,7 @@
 #include "platform/core/ProcessClock.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/UIEventSystem.h"
@@ -109,6 +110,7 @@ bool SdlBackend::Open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, WindowPlacement::kMinimumWidth, WindowPlacement::kMinimumHeight);
+    SetIcon();
     if (!CreateRenderer(software) && !(!software && CreateRenderer(true))) {
         Log::Error(std::string("SdlBackend: no renderer for the window: ") + SDL_GetError());
         SDL_DestroyWindow(window_);
@@ -155,6 +157,28 @@ WindowPlacement SdlBackend::OpeningPlacement() const {
                                          std::to_string(usable.front().height) + ")") +
               ".");
     return p;
+}
+
+void SdlBackend::SetIcon() {
+    if (options_.iconPath.empty()) return;
+    std::shared_ptr<Texture> icon;
+    try {
+        icon = Resources::Load<Texture>(options_.iconPath);
+    } catch (const std::exception& e) {
+        Log::Warning("SdlBackend: the window's icon \"" + options_.iconPath + "\" cannot be read: " + e.what());
+        return;
+    }
+    if (!icon || icon->Width() <= 0 ||
+        icon->Pixels().size() < static_cast<std::size_t>(icon->Width()) * icon->Height() * 4) {
+        Log::Warning("SdlBackend: no window icon \"" + options_.iconPath + "\" among the resources.");
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->Pixels().data()),
+                                                              icon->Width(), icon->Height(), 32, icon->Width() * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
 }
 
 ScreenRect SdlBackend::ScreenOf(const ScreenRect& rect) const {

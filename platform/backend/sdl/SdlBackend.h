@@ -44,6 +44,8 @@ struct SdlBackendOptions {
     std::string title = "Sorvane";
     // The window's first size in screen points; 0 fits it to the screen (or restores it).
     int width = 0, height = 0;
+    // The window's icon: a texture's resource path ("Sprites/UI/AppIcon"); empty for none.
+    std::string iconPath;
     // Where the window's last placement is kept between runs; empty keeps none.
     std::string placementFile;
     bool forceSoftware = true;
@@ -101,6 +103,7 @@ private:
     // The bounds of the screen a window at `rect` is on.
     ScreenRect ScreenOf(const ScreenRect& rect) const;
     void RememberWindowRect();
+    void SetIcon();
     void PumpEvents();
     void PushTranslated();
     void WaitUntil(double deadline);
