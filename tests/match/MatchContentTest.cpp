@@ -22,6 +22,7 @@
 #include "match/SvPopup_Result.h"
 #include "match/SvScene_MainGame.h"
 #include "match/SvScoreGroup.h"
+#include "match/SvBonusBadge.h"
 #include "match/SvTimerGroup.h"
 #include "match/board/SvBlock.h"
 #include "match/board/SvBlockEnums.h"
@@ -244,6 +245,34 @@ TEST_F(MatchContentTest, MatchSettingsPointAtTheirNodes) {
         combo->GetComponent<Text>() ? combo->GetComponent<Text>() : combo->GetComponentInChildren<Text>(true);
     ASSERT_NE(comboText, nullptr);
     EXPECT_FALSE(comboText->raycastTarget) << "a combo text must not swallow taps on the board";
+}
+
+TEST_F(MatchContentTest, BonusBadgesSitBesideTheScoreAndTheClockAndPointAtTheirTexts) {
+    Node* root = Match();
+    ASSERT_NE(root, nullptr);
+    const std::pair<const char*, eAbnormalType> badges[] = {{"HUDCanvas/ScoreBonusBadge", eAbnormalType::Score},
+                                                            {"HUDCanvas/TimerBonusBadge", eAbnormalType::Timer}};
+    const char* beside[] = {"HUDCanvas/ScoreGroup", "HUDCanvas/TimerGroup"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(badges[i].first);
+        Node* node = root->Find(badges[i].first);
+        ASSERT_NE(node, nullptr);
+        auto* badge = node->GetComponent<SvBonusBadge>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->abnormalType, badges[i].second);
+        ASSERT_TRUE(badge->Panel && badge->Label && badge->Seconds);
+        EXPECT_TRUE(IsBelow(&badge->Label->GetNode(), badge->Panel.Get()));
+        EXPECT_TRUE(IsBelow(&badge->Seconds->GetNode(), badge->Panel.Get()));
+        // Right under the group it belongs to, the same width.
+        Node* group = root->Find(beside[i]);
+        ASSERT_NE(group, nullptr);
+        ScreenRect g = OnScreen(*group->GetComponent<RectTransform>());
+        ScreenRect b = OnScreen(*node->GetComponent<RectTransform>());
+        EXPECT_NEAR(b.left, g.left, 1);
+        EXPECT_NEAR(b.right, g.right, 1);
+        EXPECT_GT(g.bottom - b.top, 0) << Describe(b) << " overlaps " << Describe(g);
+        EXPECT_LT(g.bottom - b.top, 20) << Describe(b) << " is far from " << Describe(g);
+    }
 }
 
 TEST_F(MatchContentTest, BoardAndQuizSettingsAreSet) {
