@@ -97,8 +97,8 @@ Vector2 TemplateSpriteSize(Engine& engine, const NodeTemplate* nodeTemplate) {
     return size;
 }
 
-void PlayEffect(const char* name) {
-    if (KSoundManager* sound = KSoundManager::Instance()) sound->PlayEffectSync(name, kEffectVolume, 0);
+void PlayEffect(const char* name, float volume = kEffectVolume) {
+    if (KSoundManager* sound = KSoundManager::Instance()) sound->PlayEffectSync(name, volume, 0);
 }
 
 bool Contains(const std::vector<SvBlock*>& blocks, const SvBlock* block) {
@@ -394,6 +394,12 @@ void SvLevel::regenerateBlocks() {
     for (int retry = 0; retry < kRegenerateRetries && !IsValidBlocks(); ++retry)
         rebuildInPlace();
     if (!IsValidBlocks()) KLogger::WriteError("SvLevel::regenerateBlocks - is not valid blocks!!");
+}
+
+void SvLevel::RefuseStoneTap(SvBlock* stone) {
+    if (!stone || !stone->IsStoneBlock()) return;
+    stone->SetTrigger("Wrong");
+    PlayEffect(StoneTapSound, StoneTapVolume);
 }
 
 void SvLevel::DestroyBlock(SvBlock* block) {

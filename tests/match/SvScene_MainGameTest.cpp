@@ -166,7 +166,7 @@ TEST_F(SvScene_MainGameTest, ATapOnABlockPopsItsGroupAndATapOnNothingOrAStoneDoe
     TapWorld({-20, 20, 0});
     EXPECT_EQ(match->StageInfo.Score, 0);
 
-    // A stone is never handed to the board: no pop and no refusal (the combo stays).
+    // A stone is never handed to the board to pop: it only shakes (the combo stays).
     SvBlock* stone = level->Blocks()[0];
     SvBlockData data;
     data.BlockType = eBlockType::Stone;
