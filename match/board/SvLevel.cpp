@@ -16,6 +16,7 @@
 #include "framework/util/KLogger.h"
 #include "framework/util/KUtilRandom.h"
 #include "match/SvScene_MainGame.h"
+#include "match/quiz/SvQuiz.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
@@ -689,6 +690,9 @@ SvBlock* SvLevel::FindRandomBlock() const {
 void SvLevel::showComboText(Vector2 pos) {
     SvScene_MainGame* match = SvScene_MainGame::FromRoot();
     if (!match || !match->Setting.ComboTemplate) return;
+    // Combo texts are drawn above every window: while the quiz board is out (the fifth combo
+    // has just opened it) one would cover its question.
+    if (SvQuiz* quiz = match->Quiz.Get(); quiz && quiz->Active()) return;
     Node* comboRoot = match->Setting.ComboRoot.Get();
     Node* node = match->Setting.ComboTemplate->Instantiate(GetEngine(), comboRoot);
     if (!node) return;
