@@ -194,7 +194,8 @@ void SvQuiz::ClearComboTexts() {
     SvScene_MainGame* match = SvScene_MainGame::FromRoot();
     Node* root = match ? match->Setting.ComboRoot.Get() : nullptr;
     if (!root) return;
-    for (Node* text : root->Children()) GetEngine().Destroy(text);
+    for (Node* text : root->Children())
+        GetEngine().Destroy(text);
 }
 
 void SvQuiz::OnUpdate() {
@@ -295,9 +296,10 @@ void SvQuiz::PlaceWrongMark(Image& mark, int answerNumber) {
     Node& node = mark.GetNode();
     if (!_wrongMarkHome) _wrongMarkHome = Handle<Node>(node.Parent());
     const std::size_t index = static_cast<std::size_t>(answerNumber - 1);
-    Text* text = _quizData && _quizData->QuizType == eQuizType::PICK && index < Setting.AnswerType1Texts.size()
-                     ? Setting.AnswerType1Texts[index].Get()
-                     : nullptr;
+    Text* text =
+        _quizData && _quizData->QuizType == eQuizType::PICK && index < Setting.AnswerType1Texts.size()
+            ? Setting.AnswerType1Texts[index].Get()
+            : nullptr;
     Node* button = text ? text->GetNode().Parent() : nullptr;
     if (button) {
         node.SetParent(button, true);

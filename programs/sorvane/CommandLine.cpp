@@ -21,7 +21,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         }
         if (!line.scene.empty()) {
             line.action = Action::Refuse;
-            line.error = "one scene at most (\"" + line.scene + "\" and \"" + std::string(arg) + "\" were given)";
+            line.error =
+                "one scene at most (\"" + line.scene + "\" and \"" + std::string(arg) + "\" were given)";
             return line;
         }
         line.scene = std::string(arg);

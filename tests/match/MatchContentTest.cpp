@@ -19,10 +19,11 @@
 #include "data/SvNetDataCenter.h"
 #include "data/SvNetData_LevelInfo.h"
 #include "data/SvNetData_StageInfo.h"
+#include "framework/data/KDataInfoManager.h"
+#include "match/SvBonusBadge.h"
 #include "match/SvPopup_Result.h"
 #include "match/SvScene_MainGame.h"
 #include "match/SvScoreGroup.h"
-#include "match/SvBonusBadge.h"
 #include "match/SvTimerGroup.h"
 #include "match/board/SvBlock.h"
 #include "match/board/SvBlockEnums.h"
@@ -35,7 +36,6 @@
 #include "match/talk/SvCharacterData.h"
 #include "match/talk/SvTalkEnums.h"
 #include "match/talk/SvTalkManager.h"
-#include "framework/data/KDataInfoManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/ParticleSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -250,8 +250,9 @@ TEST_F(MatchContentTest, MatchSettingsPointAtTheirNodes) {
 TEST_F(MatchContentTest, BonusBadgesSitBesideTheScoreAndTheClockAndPointAtTheirTexts) {
     Node* root = Match();
     ASSERT_NE(root, nullptr);
-    const std::pair<const char*, eAbnormalType> badges[] = {{"HUDCanvas/ScoreBonusBadge", eAbnormalType::Score},
-                                                            {"HUDCanvas/TimerBonusBadge", eAbnormalType::Timer}};
+    const std::pair<const char*, eAbnormalType> badges[] = {
+        {"HUDCanvas/ScoreBonusBadge", eAbnormalType::Score},
+        {"HUDCanvas/TimerBonusBadge", eAbnormalType::Timer}};
     const char* beside[] = {"HUDCanvas/ScoreGroup", "HUDCanvas/TimerGroup"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(badges[i].first);

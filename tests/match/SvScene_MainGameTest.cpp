@@ -271,8 +271,8 @@ TEST_F(SvScene_MainGameTest, FiveSuccessfulTapsOpenAQuizAndARefusedTapResetsTheC
 // The fifth combo opens the quiz board over the board: the combo texts still rising go, and the
 // fifth has none, so no combo text covers the question (they are drawn above every window).
 TEST_F(SvScene_MainGameTest, ComboTextsGiveWayToTheQuizBoard) {
-    match->Setting.ComboTemplate =
-        NodeTemplate::FromJson(R"({"name": "Combo", "components": [{"type": "Kavro.Text"}]})", "combo template");
+    match->Setting.ComboTemplate = NodeTemplate::FromJson(
+        R"({"name": "Combo", "components": [{"type": "Kavro.Text"}]})", "combo template");
     Node* combos = match->Setting.ComboRoot.Get();
     ASSERT_NE(combos, nullptr);
     AddQuizzes(1);

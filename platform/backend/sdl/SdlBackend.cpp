@@ -144,17 +144,20 @@ WindowPlacement SdlBackend::OpeningPlacement() const {
         // Asked for a size: centred on the primary screen, as a window.
         WindowPlacement p;
         ScreenRect u = usable.empty() ? ScreenRect{0, 0, options_.width, options_.height} : usable.front();
-        p.rect = {u.x + (u.width - options_.width) / 2, u.y + (u.height - options_.height) / 2, options_.width,
-                  options_.height};
+        p.rect = {u.x + (u.width - options_.width) / 2, u.y + (u.height - options_.height) / 2,
+                  options_.width, options_.height};
         return p;
     }
     std::optional<WindowPlacement> remembered = WindowPlacement::Read(options_.placementFile);
     WindowPlacement p = WindowPlacement::Choose(remembered, screens, usable);
-    Log::Info("SdlBackend: the window opens " + std::string(remembered ? "where it was last" : "fitted to the screen") +
-              ", " + std::to_string(p.rect.width) + " x " + std::to_string(p.rect.height) + " at " +
-              std::to_string(p.rect.x) + "," + std::to_string(p.rect.y) + (p.fullscreen ? ", full screen" : "") +
-              (usable.empty() ? "" : " (usable screen " + std::to_string(usable.front().width) + " x " +
-                                         std::to_string(usable.front().height) + ")") +
+    Log::Info("SdlBackend: the window opens " +
+              std::string(remembered ? "where it was last" : "fitted to the screen") + ", " +
+              std::to_string(p.rect.width) + " x " + std::to_string(p.rect.height) + " at " +
+              std::to_string(p.rect.x) + "," + std::to_string(p.rect.y) +
+              (p.fullscreen ? ", full screen" : "") +
+              (usable.empty() ? ""
+                              : " (usable screen " + std::to_string(usable.front().width) + " x " +
+                                    std::to_string(usable.front().height) + ")") +
               ".");
     return p;
 }
@@ -165,7 +168,8 @@ void SdlBackend::SetIcon() {
     try {
         icon = Resources::Load<Texture>(options_.iconPath);
     } catch (const std::exception& e) {
-        Log::Warning("SdlBackend: the window's icon \"" + options_.iconPath + "\" cannot be read: " + e.what());
+        Log::Warning("SdlBackend: the window's icon \"" + options_.iconPath +
+                     "\" cannot be read: " + e.what());
         return;
     }
     if (!icon || icon->Width() <= 0 ||
@@ -173,9 +177,9 @@ void SdlBackend::SetIcon() {
         Log::Warning("SdlBackend: no window icon \"" + options_.iconPath + "\" among the resources.");
         return;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->Pixels().data()),
-                                                              icon->Width(), icon->Height(), 32, icon->Width() * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->Pixels().data()), icon->Width(),
+                                           icon->Height(), 32, icon->Width() * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return;
     SDL_SetWindowIcon(window_, surface);
     SDL_FreeSurface(surface);
@@ -227,7 +231,8 @@ void SdlBackend::RememberWindowRect() {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);
-    if (w >= WindowPlacement::kMinimumWidth && h >= WindowPlacement::kMinimumHeight) placement_.rect = {x, y, w, h};
+    if (w >= WindowPlacement::kMinimumWidth && h >= WindowPlacement::kMinimumHeight)
+        placement_.rect = {x, y, w, h};
 }
 
 bool SdlBackend::HandleWindowKey(const SDL_Event& e) {

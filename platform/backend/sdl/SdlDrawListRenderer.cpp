@@ -374,21 +374,23 @@ void SdlDrawListRenderer::DrawTriangles(const DrawCommand& c) {
     std::vector<int> rest;
     for (std::size_t t = 0; t < triangles; ++t) {
         if (t + 1 < triangles) {
-            const int pair[6] = {corner(3 * t), corner(3 * t + 1), corner(3 * t + 2),
+            const int pair[6] = {corner(3 * t),     corner(3 * t + 1), corner(3 * t + 2),
                                  corner(3 * t + 3), corner(3 * t + 4), corner(3 * t + 5)};
             if (DrawQuadOnPixels(c, texture, pair)) {
                 ++t;
                 continue;
             }
         }
-        for (std::size_t k = 3 * t; k < 3 * t + 3; ++k) rest.push_back(corner(k));
+        for (std::size_t k = 3 * t; k < 3 * t + 3; ++k)
+            rest.push_back(corner(k));
     }
     if (rest.empty()) return;
     auto snap = [this](float value) { return scale_ > 0 ? std::round(value * scale_) / scale_ : value; };
     std::vector<SDL_Vertex> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const DrawVertex& d = c.vertices[static_cast<std::size_t>(i)];
-        v[static_cast<std::size_t>(i)] = {{snap(d.position.x), snap(d.position.y)}, ToSdl(d.color), {d.uv.x, d.uv.y}};
+        v[static_cast<std::size_t>(i)] = {
+            {snap(d.position.x), snap(d.position.y)}, ToSdl(d.color), {d.uv.x, d.uv.y}};
     }
     SDL_RenderGeometry(renderer_, texture, v.data(), n, rest.data(), static_cast<int>(rest.size()));
 }
@@ -398,14 +400,16 @@ bool SdlDrawListRenderer::DrawQuadOnPixels(const DrawCommand& c, SDL_Texture* te
     int corners[4], count = 0;
     for (int i = 0; i < 6; ++i) {
         bool seen = false;
-        for (int j = 0; j < count; ++j) seen = seen || corners[j] == k[i];
+        for (int j = 0; j < count; ++j)
+            seen = seen || corners[j] == k[i];
         if (seen) continue;
         if (count == 4) return false;
         corners[count++] = k[i];
     }
     if (count != 4) return false;
     const DrawVertex* v[4];
-    for (int i = 0; i < 4; ++i) v[i] = &c.vertices[static_cast<std::size_t>(corners[i])];
+    for (int i = 0; i < 4; ++i)
+        v[i] = &c.vertices[static_cast<std::size_t>(corners[i])];
     float x0 = v[0]->position.x, x1 = x0, y0 = v[0]->position.y, y1 = y0;
     for (const DrawVertex* d : v) {
         x0 = std::min(x0, d->position.x);
@@ -428,7 +432,8 @@ bool SdlDrawListRenderer::DrawQuadOnPixels(const DrawCommand& c, SDL_Texture* te
     if (uvAt[0][0].x != uvAt[0][1].x || uvAt[1][0].x != uvAt[1][1].x || uvAt[0][0].y != uvAt[1][0].y ||
         uvAt[0][1].y != uvAt[1][1].y)
         return false;
-    SDL_Rect dst{static_cast<int>(std::lround(x0 * scale_)), static_cast<int>(std::lround(y0 * scale_)), 0, 0};
+    SDL_Rect dst{static_cast<int>(std::lround(x0 * scale_)), static_cast<int>(std::lround(y0 * scale_)), 0,
+                 0};
     dst.w = static_cast<int>(std::lround(x1 * scale_)) - dst.x;
     dst.h = static_cast<int>(std::lround(y1 * scale_)) - dst.y;
     if (dst.w <= 0 || dst.h <= 0) return true; // covers no pixel centre: nothing to draw
@@ -445,7 +450,9 @@ bool SdlDrawListRenderer::DrawQuadOnPixels(const DrawCommand& c, SDL_Texture* te
         SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
         // The source in whole texels, the nearest to the texture coordinates (the sliced parts'
         // insets fall on whole texels of their sprite).
-        auto texel = [](float uv, int size) { return static_cast<int>(std::lround(uv * static_cast<float>(size))); };
+        auto texel = [](float uv, int size) {
+            return static_cast<int>(std::lround(uv * static_cast<float>(size)));
+        };
         int u0 = texel(uvAt[0][0].x, tw), u1 = texel(uvAt[1][0].x, tw);
         int w0 = texel(uvAt[0][0].y, th), w1 = texel(uvAt[0][1].y, th);
         int flip = SDL_FLIP_NONE;
@@ -464,7 +471,8 @@ bool SdlDrawListRenderer::DrawQuadOnPixels(const DrawCommand& c, SDL_Texture* te
             if (flip == SDL_FLIP_NONE)
                 SDL_RenderCopy(renderer_, texture, &src, &dst);
             else
-                SDL_RenderCopyEx(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+                SDL_RenderCopyEx(renderer_, texture, &src, &dst, 0, nullptr,
+                                 static_cast<SDL_RendererFlip>(flip));
             SDL_SetTextureColorMod(texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture, 255);
         }
@@ -517,8 +525,8 @@ void SdlDrawListRenderer::DrawText(const DrawCommand& c) {
     SDL_SetTextureColorMod(text->texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(text->texture, tint.a);
     // On whole output pixels at their own size, so the glyphs are copied rather than resampled.
-    SDL_Rect dst{static_cast<int>(std::lround(c.position.x * scale_)), static_cast<int>(std::lround(c.position.y * scale_)),
-                 text->width, text->height};
+    SDL_Rect dst{static_cast<int>(std::lround(c.position.x * scale_)),
+                 static_cast<int>(std::lround(c.position.y * scale_)), text->width, text->height};
     float sx = 1, sy = 1;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     SDL_RenderSetScale(renderer_, 1, 1);

@@ -88,7 +88,8 @@ std::optional<WindowPlacement> WindowPlacement::Read(const std::string& path) {
     };
     auto x = number("x"), y = number("y"), w = number("width"), h = number("height");
     if (!x || !y || !w || !h || !j.contains("fullscreen") || !j["fullscreen"].is_boolean()) {
-        Log::Warning("WindowPlacement: " + path + " is not a window placement; the window opens fitted to the screen.");
+        Log::Warning("WindowPlacement: " + path +
+                     " is not a window placement; the window opens fitted to the screen.");
         return std::nullopt;
     }
     WindowPlacement p;
@@ -101,8 +102,10 @@ bool WindowPlacement::Write(const std::string& path) const {
     std::error_code ec;
     std::filesystem::path file(path);
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    nlohmann::json j = {{"x", rect.x},         {"y", rect.y},
-                        {"width", rect.width}, {"height", rect.height},
+    nlohmann::json j = {{"x", rect.x},
+                        {"y", rect.y},
+                        {"width", rect.width},
+                        {"height", rect.height},
                         {"fullscreen", fullscreen}};
     // Written beside and renamed over, so a crash mid-write leaves the last good file.
     std::filesystem::path temporary = file;
@@ -111,13 +114,15 @@ bool WindowPlacement::Write(const std::string& path) const {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << j.dump(2) << "\n";
         if (!out) {
-            Log::Warning("WindowPlacement: cannot write " + temporary.string() + "; the window's place is not kept.");
+            Log::Warning("WindowPlacement: cannot write " + temporary.string() +
+                         "; the window's place is not kept.");
             return false;
         }
     }
     std::filesystem::rename(temporary, file, ec);
     if (ec) {
-        Log::Warning("WindowPlacement: cannot write " + path + ": " + ec.message() + "; the window's place is not kept.");
+        Log::Warning("WindowPlacement: cannot write " + path + ": " + ec.message() +
+                     "; the window's place is not kept.");
         return false;
     }
     return true;

@@ -39,8 +39,8 @@ struct WindowPlacement {
     // the screen it overlaps most, once it does not fit there), else the fit to the first usable
     // area. `screens` and `usableAreas` come in pairs, the primary screen first.
     static WindowPlacement Choose(const std::optional<WindowPlacement>& remembered,
-                                  const std::vector<ScreenRect>& screens, const std::vector<ScreenRect>& usableAreas,
-                                  const ScreenRect& frame = {});
+                                  const std::vector<ScreenRect>& screens,
+                                  const std::vector<ScreenRect>& usableAreas, const ScreenRect& frame = {});
 
     // The file's placement; none (with a log line when it exists but cannot be read) otherwise.
     static std::optional<WindowPlacement> Read(const std::string& path);

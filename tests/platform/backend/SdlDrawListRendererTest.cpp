@@ -265,7 +265,8 @@ TEST(SdlDrawListRendererTest, TheNinePartsOfASlicedPanelMeetWithoutSeamsAtAnySca
         cmd.kind = DrawCommand::Kind::Triangles;
         cmd.texture = panel;
         for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i) cmd.vertices.push_back({{xs[i], ys[j]}, Color::White(), {uv[i], uv[j]}});
+            for (int i = 0; i < 4; ++i)
+                cmd.vertices.push_back({{xs[i], ys[j]}, Color::White(), {uv[i], uv[j]}});
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i) {
                 int a = j * 4 + i;
@@ -279,8 +280,10 @@ TEST(SdlDrawListRendererTest, TheNinePartsOfASlicedPanelMeetWithoutSeamsAtAnySca
         auto count = [&](float x0, float y0, float x1, float y1, Rgba want) {
             Vector2 from = box.ReferenceToPixel({x0, y0}), to = box.ReferenceToPixel({x1, y1});
             int wrong = 0;
-            for (int y = static_cast<int>(std::ceil(from.y)) + 1; y < static_cast<int>(std::floor(to.y)) - 1; ++y)
-                for (int x = static_cast<int>(std::ceil(from.x)) + 1; x < static_cast<int>(std::floor(to.x)) - 1; ++x)
+            for (int y = static_cast<int>(std::ceil(from.y)) + 1; y < static_cast<int>(std::floor(to.y)) - 1;
+                 ++y)
+                for (int x = static_cast<int>(std::ceil(from.x)) + 1;
+                     x < static_cast<int>(std::floor(to.x)) - 1; ++x)
                     wrong += !(At(px, w, x, y) == want);
             return wrong;
         };
@@ -291,7 +294,8 @@ TEST(SdlDrawListRendererTest, TheNinePartsOfASlicedPanelMeetWithoutSeamsAtAnySca
         int gaps = 0;
         Vector2 from = box.ReferenceToPixel({xs[0], ys[0]}), to = box.ReferenceToPixel({xs[3], ys[3]});
         for (int y = static_cast<int>(std::ceil(from.y)) + 1; y < static_cast<int>(std::floor(to.y)) - 1; ++y)
-            for (int x = static_cast<int>(std::ceil(from.x)) + 1; x < static_cast<int>(std::floor(to.x)) - 1; ++x)
+            for (int x = static_cast<int>(std::ceil(from.x)) + 1; x < static_cast<int>(std::floor(to.x)) - 1;
+                 ++x)
                 gaps += At(px, w, x, y).g > 0;
         EXPECT_EQ(gaps, 0) << "white shows between the parts";
     }
@@ -441,7 +445,8 @@ TEST_F(SdlChangedFramesTest, WhatMovesBehindAWindowLeavesNoStalePixels) {
          [](float step) {
              DrawList list = WhiteScreen();
              Quad(list, nullptr, {0, 0, 1920, 1080}, {0.85f, 0.9f, 1, 1});
-             (*textOf)(list, "불러오는 중…", {300.0f + 37.3f * step, 500.3f + 3.1f * step}, 72, {0.1f, 0.1f, 0.4f, 1});
+             (*textOf)(list, "불러오는 중…", {300.0f + 37.3f * step, 500.3f + 3.1f * step}, 72,
+                       {0.1f, 0.1f, 0.4f, 1});
              Quad(list, nullptr, {610.4f, 380.6f, 700.3f, 320.7f}, {1, 0.98f, 0.95f, 1});
              Quad(list, nullptr, {640.5f, 410.5f, 640.2f, 60.3f}, {0.3f, 0.6f, 0.3f, 1});
              (*textOf)(list, "알림", {900.2f, 500.5f}, 60, {0.2f, 0.15f, 0.1f, 1});
@@ -451,7 +456,8 @@ TEST_F(SdlChangedFramesTest, WhatMovesBehindAWindowLeavesNoStalePixels) {
          [](float step) {
              DrawList list = WhiteScreen();
              Quad(list, nullptr, {0, 0, 1920, 1080}, {0.95f, 0.9f, 0.8f, 1});
-             DrawCommand& moving = Quad(list, nullptr, {200.0f + 41.7f * step, 300.2f, 150.5f, 150.5f}, {0.9f, 0.2f, 0.2f, 1});
+             DrawCommand& moving =
+                 Quad(list, nullptr, {200.0f + 41.7f * step, 300.2f, 150.5f, 150.5f}, {0.9f, 0.2f, 0.2f, 1});
              moving.clip = RectF{150.3f, 250.7f, 1100.6f, 400.1f};
              (*textOf)(list, "점수 120", {250.0f + 29.9f * step, 330.7f}, 64, {0, 0, 0, 1}).clip =
                  RectF{150.3f, 250.7f, 1100.6f, 400.1f};
@@ -459,7 +465,7 @@ TEST_F(SdlChangedFramesTest, WhatMovesBehindAWindowLeavesNoStalePixels) {
              return list;
          }},
     };
-    const std::pair<int, int> sizes[] = {{800, 450}, {1024, 576}, {1152, 648}, {1600, 900},
+    const std::pair<int, int> sizes[] = {{800, 450},   {1024, 576}, {1152, 648}, {1600, 900},
                                          {1920, 1050}, {1366, 768}, {1280, 720}};
     for (const Scene& scene : scenes)
         for (auto [w, h] : sizes) {

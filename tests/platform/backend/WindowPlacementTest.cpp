@@ -50,17 +50,40 @@ TEST(WindowPlacementTest, RestoresTheLastPlaceWhileItLiesOnAScreen) {
     };
     const Case cases[] = {
         {"a first start", std::nullopt, one, oneUsable, {{36, 0, 1848, 1040}, false}},
-        {"the last place", WindowPlacement{{100, 50, 1000, 600}, false}, one, oneUsable, {{100, 50, 1000, 600}, false}},
-        {"full screen last time", WindowPlacement{{100, 50, 1000, 600}, true}, one, oneUsable, {{100, 50, 1000, 600}, true}},
-        {"on the second screen", WindowPlacement{{2000, 100, 2000, 1125}, false}, two, twoUsable,
+        {"the last place",
+         WindowPlacement{{100, 50, 1000, 600}, false},
+         one,
+         oneUsable,
+         {{100, 50, 1000, 600}, false}},
+        {"full screen last time",
+         WindowPlacement{{100, 50, 1000, 600}, true},
+         one,
+         oneUsable,
+         {{100, 50, 1000, 600}, true}},
+        {"on the second screen",
+         WindowPlacement{{2000, 100, 2000, 1125}, false},
+         two,
+         twoUsable,
          {{2000, 100, 2000, 1125}, false}},
-        {"the second screen is gone: moved into the first", WindowPlacement{{1800, 100, 800, 450}, false}, one,
-         oneUsable, {{1120, 100, 800, 450}, false}},
-        {"too large for the screen now: fitted", WindowPlacement{{0, 0, 2560, 1440}, false}, one, oneUsable,
+        {"the second screen is gone: moved into the first",
+         WindowPlacement{{1800, 100, 800, 450}, false},
+         one,
+         oneUsable,
+         {{1120, 100, 800, 450}, false}},
+        {"too large for the screen now: fitted",
+         WindowPlacement{{0, 0, 2560, 1440}, false},
+         one,
+         oneUsable,
          {{36, 0, 1848, 1040}, false}},
-        {"far off every screen: fitted", WindowPlacement{{9000, 9000, 800, 450}, false}, one, oneUsable,
+        {"far off every screen: fitted",
+         WindowPlacement{{9000, 9000, 800, 450}, false},
+         one,
+         oneUsable,
          {{36, 0, 1848, 1040}, false}},
-        {"dragged down to nothing: fitted", WindowPlacement{{10, 10, 40, 20}, false}, one, oneUsable,
+        {"dragged down to nothing: fitted",
+         WindowPlacement{{10, 10, 40, 20}, false},
+         one,
+         oneUsable,
          {{36, 0, 1848, 1040}, false}},
     };
     for (const Case& c : cases) {
@@ -81,9 +104,10 @@ TEST(WindowPlacementTest, TheFileKeepsThePlaceAndABrokenOneIsAFirstStart) {
     ASSERT_TRUE(kept.Write(file));
     EXPECT_EQ(WindowPlacement::Read(file), kept);
 
-    for (const char* broken : {"", "{", "[1,2]", R"({"x":1,"y":2,"width":"wide","height":4,"fullscreen":false})",
-                               R"({"x":1,"y":2,"width":1e30,"height":4,"fullscreen":false})",
-                               R"({"x":1,"y":2,"width":3,"height":4})"}) {
+    for (const char* broken :
+         {"", "{", "[1,2]", R"({"x":1,"y":2,"width":"wide","height":4,"fullscreen":false})",
+          R"({"x":1,"y":2,"width":1e30,"height":4,"fullscreen":false})",
+          R"({"x":1,"y":2,"width":3,"height":4})"}) {
         SCOPED_TRACE(broken);
         std::ofstream(file, std::ios::trunc) << broken;
         EXPECT_FALSE(WindowPlacement::Read(file));
