@@ -164,6 +164,12 @@ WindowPlacement SdlBackend::OpeningPlacement() const {
 
 void SdlBackend::SetIcon() {
     if (options_.iconPath.empty()) return;
+    // Another program's resources (a test scene's folder) may hold no icon: the window keeps the
+    // system's.
+    if (!Resources::Locate(typeid(Texture), options_.iconPath)) {
+        Log::Info("SdlBackend: no window icon \"" + options_.iconPath + "\" among the resources.");
+        return;
+    }
     std::shared_ptr<Texture> icon;
     try {
         icon = Resources::Load<Texture>(options_.iconPath);
@@ -174,7 +180,7 @@ void SdlBackend::SetIcon() {
     }
     if (!icon || icon->Width() <= 0 ||
         icon->Pixels().size() < static_cast<std::size_t>(icon->Width()) * icon->Height() * 4) {
-        Log::Warning("SdlBackend: no window icon \"" + options_.iconPath + "\" among the resources.");
+        Log::Warning("SdlBackend: the window's icon \"" + options_.iconPath + "\" has no pixels.");
         return;
     }
     SDL_Surface* surface =
