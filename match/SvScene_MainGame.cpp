@@ -309,7 +309,12 @@ void SvScene_MainGame::OnUpdate() {
     RaycastHit2D hit = Physics2D::Raycast(GetEngine(), Vector2{world.x, world.y}, Vector2{0, 0});
     if (!hit) return;
     SvBlock* block = hit.collider->GetNode().GetComponent<SvBlock>();
-    if (block && !block->IsStoneBlock()) level->DestroyBlock(block);
+    if (!block) return;
+    // Stones are not the board's to pop; they only show that the tap was seen.
+    if (block->IsStoneBlock())
+        level->RefuseStoneTap(block);
+    else
+        level->DestroyBlock(block);
 }
 
 void SvScene_MainGame::OnDisable() {

@@ -3,7 +3,8 @@
 # (44.1 kHz; effects mono, music stereo) under assets/Sound/:
 #   Sound/BGM/18. InGame.ogg   lobby music (calm, 100 bpm, C major, loops seamlessly)
 #   Sound/BGM/18. Lobby.ogg    match music (lively, 130 bpm, G major, loops seamlessly)
-#   Sound/Etc/*.ogg            the effects (click, pop, bomb, bonk, whoosh, right and wrong answer)
+#   Sound/Etc/*.ogg            the effects (click, pop, bomb, bonk, stone knock, whoosh, right and wrong
+#                              answer)
 #   Sfx_Button_Touch.ogg       the message box's button touch, at the top of assets/ where the
 #                              sound manager's loads through the asset manager look ("./" + name)
 #
@@ -490,6 +491,12 @@ make_effects() {
     tone "$e.bonk.b.wav" sine 560/420 0.12 70 0.2
     mix_to "$e.bonk.wav" "$e.bonk.a.wav" "$e.bonk.b.wav"
     finish_effect "$e.bonk.wav" "WrongBlock"
+
+    # StoneBlock: a soft, muffled knock on stone, quieter and shorter than the bonk, about 0.15 s.
+    tone "$e.knock.a.wav" sine 190/160 0.15 60 0.55
+    tone "$e.knock.b.wav" triangle 380/330 0.06 90 0.12
+    mix_to "$e.knock.wav" "$e.knock.a.wav" "$e.knock.b.wav"
+    finish_effect "$e.knock.wav" "StoneBlock"
 
     # 18. QuizBoard: a soft whoosh, noise rising through four bands, with a faint glide, 0.5 s.
     local i=0 band

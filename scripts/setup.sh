@@ -23,7 +23,7 @@ PACKAGES=(
   # the framework's desktop services (X11 window functions)
   libx11-dev
   # window tests and content tools
-  xvfb xauth xdotool imagemagick sox libsox-fmt-all
+  xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-all
   # the browser build (scripts/web.sh, scripts/web-deps.sh) and its test in headless Chromium
   emscripten dpkg-dev librsvg2-bin chromium
 )

@@ -16,6 +16,7 @@
 #include "framework/util/KLogger.h"
 #include "framework/util/KUtilRandom.h"
 #include "match/SvScene_MainGame.h"
+#include "match/quiz/SvQuiz.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
@@ -97,8 +98,8 @@ Vector2 TemplateSpriteSize(Engine& engine, const NodeTemplate* nodeTemplate) {
     return size;
 }
 
-void PlayEffect(const char* name) {
-    if (KSoundManager* sound = KSoundManager::Instance()) sound->PlayEffectSync(name, kEffectVolume, 0);
+void PlayEffect(const char* name, float volume = kEffectVolume) {
+    if (KSoundManager* sound = KSoundManager::Instance()) sound->PlayEffectSync(name, volume, 0);
 }
 
 bool Contains(const std::vector<SvBlock*>& blocks, const SvBlock* block) {
@@ -396,6 +397,12 @@ void SvLevel::regenerateBlocks() {
     if (!IsValidBlocks()) KLogger::WriteError("SvLevel::regenerateBlocks - is not valid blocks!!");
 }
 
+void SvLevel::RefuseStoneTap(SvBlock* stone) {
+    if (!stone || !stone->IsStoneBlock()) return;
+    stone->SetTrigger("Wrong");
+    PlayEffect(StoneTapSound, StoneTapVolume);
+}
+
 void SvLevel::DestroyBlock(SvBlock* block) {
     // Stones never pop: a tap on one does nothing, whoever passes it on.
     if (!block || block->IsStoneBlock()) return;
@@ -683,6 +690,9 @@ SvBlock* SvLevel::FindRandomBlock() const {
 void SvLevel::showComboText(Vector2 pos) {
     SvScene_MainGame* match = SvScene_MainGame::FromRoot();
     if (!match || !match->Setting.ComboTemplate) return;
+    // Combo texts are drawn above every window: while the quiz board is out (the fifth combo
+    // has just opened it) one would cover its question.
+    if (SvQuiz* quiz = match->Quiz.Get(); quiz && quiz->Active()) return;
     Node* comboRoot = match->Setting.ComboRoot.Get();
     Node* node = match->Setting.ComboTemplate->Instantiate(GetEngine(), comboRoot);
     if (!node) return;

@@ -78,6 +78,11 @@ public:
     // A tap on `block`: pops its group (or what the bomb clears), or refuses a group that is too
     // small.
     void DestroyBlock(SvBlock* block);
+    // A tap on a stone, which never pops: the stone shakes ("Wrong") and knocks softly, so the
+    // pupil sees why nothing happened. The combo is left as it is.
+    void RefuseStoneTap(SvBlock* stone);
+    static constexpr const char* StoneTapSound = "StoneBlock";
+    static constexpr float StoneTapVolume = 0.5f;
     void applyGravity();
 
     void FindNeighborBlocks(SvBlock* block, std::vector<SvBlock*>& findBlocks) const;

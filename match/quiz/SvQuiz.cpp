@@ -54,6 +54,7 @@ void PlayEffect(const char* name, float volume) {
 
 // Reference pixels the right-choice frame reaches beyond the choice on each axis.
 constexpr float kRightChoiceMargin = 40.0f;
+constexpr float kPictureMarkScale = 1.25f;
 
 void ShowNode(Component* component, bool active) {
     if (component) component->GetNode().SetActive(active);
@@ -185,7 +186,16 @@ void SvQuiz::MakeQuiz() {
         }
     }
 
+    ClearComboTexts();
     PlayEffect(SvBase::QuizBoardSound1, kBoardVolume);
+}
+
+void SvQuiz::ClearComboTexts() {
+    SvScene_MainGame* match = SvScene_MainGame::FromRoot();
+    Node* root = match ? match->Setting.ComboRoot.Get() : nullptr;
+    if (!root) return;
+    for (Node* text : root->Children())
+        GetEngine().Destroy(text);
 }
 
 void SvQuiz::OnUpdate() {
@@ -273,11 +283,33 @@ void SvQuiz::OnClick_Answer(int answerNumber) {
             return;
         }
         ShowRightChoice();
+        PlaceWrongMark(*mark, answerNumber);
         mark->GetTransform().SetPosition(position);
         mark->GetNode().SetActive(true);
         Tweens::ShakePosition(&mark->GetNode(), kShakeSeconds, kShakeStrength, kShakeVibrato,
                               kShakeRandomness, false, true)
             ->OnComplete(shaken);
+    }
+}
+
+void SvQuiz::PlaceWrongMark(Image& mark, int answerNumber) {
+    Node& node = mark.GetNode();
+    if (!_wrongMarkHome) _wrongMarkHome = Handle<Node>(node.Parent());
+    const std::size_t index = static_cast<std::size_t>(answerNumber - 1);
+    Text* text =
+        _quizData && _quizData->QuizType == eQuizType::PICK && index < Setting.AnswerType1Texts.size()
+            ? Setting.AnswerType1Texts[index].Get()
+            : nullptr;
+    Node* button = text ? text->GetNode().Parent() : nullptr;
+    if (button) {
+        node.SetParent(button, true);
+        node.SetSiblingIndex(text->GetNode().SiblingIndex());
+        node.GetTransform().SetLocalScale({1, 1, 1});
+    } else if (Node* home = _wrongMarkHome.Get()) {
+        node.SetParent(home, true);
+        node.SetAsLastSibling();
+        // Larger than the picture under it, so the mark reaches past the X answer's own X.
+        node.GetTransform().SetLocalScale({kPictureMarkScale, kPictureMarkScale, 1});
     }
 }
 

@@ -74,6 +74,11 @@ protected:
 private:
     // Frames the right choice (RightChoiceMark) while the wrong mark shows.
     void ShowRightChoice();
+    // Puts the wrong mark where it is drawn: on a text answer's button under its text, so the
+    // chosen text stays readable over the mark; elsewhere back under its own parent, on top.
+    void PlaceWrongMark(Image& mark, int answerNumber);
+    // Combo texts still rising over the board go when the board comes down over them.
+    void ClearComboTexts();
     using KScheduledEventPtr = std::shared_ptr<KScheduledEvent>;
 
     void OnDisable() override;
@@ -92,6 +97,8 @@ private:
     bool _isSelect = false;
     float _delay = 0;
     bool _useScroll = false;
+    // The wrong mark's parent in the scene, kept the first time it is moved onto a button.
+    Handle<Node> _wrongMarkHome;
     // Timed steps of the marked quiz, cancelled when the board's node is disabled.
     std::vector<KScheduledEventPtr> _pendingSteps;
 };

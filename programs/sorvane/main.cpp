@@ -1,17 +1,20 @@
 // The game: opens the window and runs the engine on a scene.
 //
-//   sorvane [scene]
+//   sorvane [--demo | scene]     sorvane --help
 //
 // `scene` is a resource path ("Scenes/Application", the default) or the path of a ".scene" file.
 // Without a default scene among the resources the built-in demo scene is shown; "--demo" asks
 // for it. Resources come from SORVANE_ASSETS, else the "assets" folder beside the executable,
-// else (local builds) the build's own assets and the source tree's.
+// else (local builds) the build's own assets and the source tree's. The command line is read
+// before any window opens: "--help" prints the usage (status 0), an unknown option prints it to
+// the error stream (status 2).
 #include <SDL.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <system_error>
 #include <vector>
 
+#include "CommandLine.h"
 #include "DemoScene.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
@@ -85,14 +89,16 @@ bool StartScene(Kavro::Engine& engine, const char* argument) {
     return true;
 }
 
-int Play(int argc, char** argv) {
+int Play(const char* scene) {
     using namespace Kavro;
     ChooseResourceRoots();
     Engine engine;
-    SdlBackend backend(engine);
+    SdlBackendOptions options = SdlBackendOptions::FromEnvironment();
+    options.iconPath = "Sprites/UI/AppIcon";
+    SdlBackend backend(engine, options);
     SdlBackend::InstallSystems(engine);
     if (!backend.Open()) return 1;
-    if (!StartScene(engine, argc > 1 ? argv[1] : nullptr)) return 2;
+    if (!StartScene(engine, scene)) return 2;
     backend.Run();
     return 0;
 }
@@ -107,7 +113,16 @@ int main(int argc, char** argv) {
     // that does not shrink.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
-    int code = Play(argc, argv);
+    CommandLine line = CommandLine::Parse(argc, argv);
+    if (line.action == CommandLine::Action::Help) {
+        std::fputs(CommandLine::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (line.action == CommandLine::Action::Refuse) {
+        std::fputs(("sorvane: " + line.error + "\n\n" + CommandLine::Usage()).c_str(), stderr);
+        return 2;
+    }
+    int code = Play(line.scene.empty() ? nullptr : line.scene.c_str());
     // Once the window and the sound are closed, whatever else SDL started goes too.
     SDL_Quit();
     return code;

@@ -19,6 +19,8 @@
 #include "data/SvNetDataCenter.h"
 #include "data/SvNetData_LevelInfo.h"
 #include "data/SvNetData_StageInfo.h"
+#include "framework/data/KDataInfoManager.h"
+#include "match/SvBonusBadge.h"
 #include "match/SvPopup_Result.h"
 #include "match/SvScene_MainGame.h"
 #include "match/SvScoreGroup.h"
@@ -34,7 +36,6 @@
 #include "match/talk/SvCharacterData.h"
 #include "match/talk/SvTalkEnums.h"
 #include "match/talk/SvTalkManager.h"
-#include "framework/data/KDataInfoManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/ParticleSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -246,6 +247,35 @@ TEST_F(MatchContentTest, MatchSettingsPointAtTheirNodes) {
     EXPECT_FALSE(comboText->raycastTarget) << "a combo text must not swallow taps on the board";
 }
 
+TEST_F(MatchContentTest, BonusBadgesSitBesideTheScoreAndTheClockAndPointAtTheirTexts) {
+    Node* root = Match();
+    ASSERT_NE(root, nullptr);
+    const std::pair<const char*, eAbnormalType> badges[] = {
+        {"HUDCanvas/ScoreBonusBadge", eAbnormalType::Score},
+        {"HUDCanvas/TimerBonusBadge", eAbnormalType::Timer}};
+    const char* beside[] = {"HUDCanvas/ScoreGroup", "HUDCanvas/TimerGroup"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(badges[i].first);
+        Node* node = root->Find(badges[i].first);
+        ASSERT_NE(node, nullptr);
+        auto* badge = node->GetComponent<SvBonusBadge>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->abnormalType, badges[i].second);
+        ASSERT_TRUE(badge->Panel && badge->Label && badge->Seconds);
+        EXPECT_TRUE(IsBelow(&badge->Label->GetNode(), badge->Panel.Get()));
+        EXPECT_TRUE(IsBelow(&badge->Seconds->GetNode(), badge->Panel.Get()));
+        // Right under the group it belongs to, the same width.
+        Node* group = root->Find(beside[i]);
+        ASSERT_NE(group, nullptr);
+        ScreenRect g = OnScreen(*group->GetComponent<RectTransform>());
+        ScreenRect b = OnScreen(*node->GetComponent<RectTransform>());
+        EXPECT_NEAR(b.left, g.left, 1);
+        EXPECT_NEAR(b.right, g.right, 1);
+        EXPECT_GT(g.bottom - b.top, 0) << Describe(b) << " overlaps " << Describe(g);
+        EXPECT_LT(g.bottom - b.top, 20) << Describe(b) << " is far from " << Describe(g);
+    }
+}
+
 TEST_F(MatchContentTest, BoardAndQuizSettingsAreSet) {
     Node* root = Match();
     ASSERT_NE(root, nullptr);
@@ -326,7 +356,7 @@ TEST_F(MatchContentTest, TalkStageAndCharactersAreSet) {
     const Expected expected[] = {
         {"정답이에요! 지금부터 <color=#FFD43B>점수가 두 배</color>가 돼요!", eAbnormalType::Score, 12, 3, 2},
         {"시간아 멈춰라! <color=#74C0FC>8초 동안 시계가 멈춰요.</color>", eAbnormalType::Timer, 8, 1, 0},
-        {"짜잔! 보드에 <color=#FFA94D>폭탄 블럭</color>을 숨겨 두었어!", eAbnormalType::Bomb, 1, 1,
+        {"짜잔! 보드에 <color=#FFA94D>폭탄 블록</color>을 숨겨 두었어!", eAbnormalType::Bomb, 1, 1,
          static_cast<float>(eBombType::Shape)},
     };
     const ScreenRect frame = OnScreen(t.TextFrameImage->GetRectTransform());

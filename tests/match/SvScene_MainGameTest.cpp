@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/scene/MethodBinding.h"
+#include "platform/scene/NodeTemplate.h"
 #include "tests/match/MatchTestShell.h"
 
 namespace Kavro::Sorvane::Tests {
@@ -166,7 +167,7 @@ TEST_F(SvScene_MainGameTest, ATapOnABlockPopsItsGroupAndATapOnNothingOrAStoneDoe
     TapWorld({-20, 20, 0});
     EXPECT_EQ(match->StageInfo.Score, 0);
 
-    // A stone is never handed to the board: no pop and no refusal (the combo stays).
+    // A stone is never handed to the board to pop: it only shakes (the combo stays).
     SvBlock* stone = level->Blocks()[0];
     SvBlockData data;
     data.BlockType = eBlockType::Stone;
@@ -265,6 +266,27 @@ TEST_F(SvScene_MainGameTest, FiveSuccessfulTapsOpenAQuizAndARefusedTapResetsTheC
     TapBlock(5);
     EXPECT_EQ(match->GetCombo(), 0);
     EXPECT_EQ(match->StageInfo.MaxCombo, 5);
+}
+
+// The fifth combo opens the quiz board over the board: the combo texts still rising go, and the
+// fifth has none, so no combo text covers the question (they are drawn above every window).
+TEST_F(SvScene_MainGameTest, ComboTextsGiveWayToTheQuizBoard) {
+    match->Setting.ComboTemplate = NodeTemplate::FromJson(
+        R"({"name": "Combo", "components": [{"type": "Kavro.Text"}]})", "combo template");
+    Node* combos = match->Setting.ComboRoot.Get();
+    ASSERT_NE(combos, nullptr);
+    AddQuizzes(1);
+    StartAndConfirm();
+    backend.StepFrames(2);
+    for (int i = 1; i <= 4; ++i) {
+        TapBlock(5);
+        backend.StepFrames(3);
+    }
+    EXPECT_GE(combos->ChildCount(), 1u) << "the fourth combo's text is up";
+    TapBlock(5);
+    ASSERT_TRUE(quiz->Active());
+    backend.Step();
+    EXPECT_EQ(combos->ChildCount(), 0u);
 }
 
 // ---- hints and the two clocks ----

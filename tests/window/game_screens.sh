@@ -55,3 +55,11 @@ wait_screen() {
     done
     return 1
 }
+
+# The quiz board of a match (an O-and-X quiz), and where the head-up display's bonus badges go.
+at[answer_o]="760 630"                 # Match: QuizCanvas/QuestionRoot/Answers_OX/Answer_O
+at[answer_x]="1160 630"                # Match: QuizCanvas/QuestionRoot/Answers_OX/Answer_X
+look[quiz]="500 262 226 174 116 45"    # Match: QuizCanvas/QuestionRoot (Sprites/Quiz/Board), its wooden frame
+look[quiz_answers]="682 630 62 133 237 40" # Match: .../Answers_OX/Answer_O, the left of its blue ring (board fully down)
+score_badge_rect="13 334 310 84"       # Match: HUDCanvas/ScoreBonusBadge
+timer_badge_rect="13 654 310 84"       # Match: HUDCanvas/TimerBonusBadge

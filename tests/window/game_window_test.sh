@@ -104,7 +104,9 @@ export SDL_VIDEODRIVER=x11
 # Sanitizer builds: system libraries' own leaks are not the game's.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 # The built quiz data file first, then the packed resources of the source tree.
-export SORVANE_ASSETS="$build_assets:$source_root/assets"
+# The window test's quiz table, when given, before the built one.
+export SORVANE_ASSETS="${SORVANE_WINDOW_TEST_QUIZ:+$SORVANE_WINDOW_TEST_QUIZ:}$build_assets:$source_root/assets"
+fresh_data_home "$work/data"
 export SORVANE_RENDERER="${SORVANE_RENDERER:-software}"
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$audio"
@@ -227,6 +229,151 @@ await_screen quit-question-match quit_question 10
 press quit_no
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || give_up "the game ended although the question was answered 아니요"
+
+# ---- the quiz marks and a bonus badge ---------------------------------------------------------
+# With the window test's quiz table first among the resources ($SORVANE_WINDOW_TEST_QUIZ: grade 3,
+# main stage 1, O-and-X questions whose answer is O), fruit pairs read off the screen are tapped
+# until the fifth scoring tap in a row brings the quiz board down. The first quiz is answered X:
+# quiz-wrong.png shows the wrong mark on the red X answer and the right answer framed. Later
+# ones are answered O (quiz-right.png) until a character's bonus shows its badge beside the
+# score or the clock (bonus-badge.png); the bomb character brings none, so quizzes go on (up to
+# seven right answers, as many as the match's time allows).
+colour_pixels() { # picture crop colour fuzz -> pixels near that colour
+    convert "$1" -crop "$2" +repage -fuzz "$4" -transparent "$3" -alpha extract -negate \
+        -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+very_dark_pixels() { # picture crop -> pixels darker than 18 % grey
+    convert "$1" -crop "$2" +repage -colorspace gray -negate -threshold 82% -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+board_colours() { # picture -> "r g b" of the 36 cells (row by row), a little below each centre
+    local picture=$1 fmt="" c r
+    for ((r = 0; r < 6; r++)); do
+        for ((c = 0; c < 6; c++)); do
+            set -- $(cell $c $r)
+            set -- $(to_screen "$1" $(($2 + 8)))
+            fmt+="%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]\n"
+        done
+    done
+    convert "$picture" -format "$fmt" info:
+}
+pick_pair() { # board colours on stdin -> "column row" of a fruit with a neighbour of its colour
+    awk '{ r[NR - 1] = $1; g[NR - 1] = $2; b[NR - 1] = $3 }
+        function sat(i,   mx, mn) { mx = r[i]; if (g[i] > mx) mx = g[i]; if (b[i] > mx) mx = b[i]
+                                   mn = r[i]; if (g[i] < mn) mn = g[i]; if (b[i] < mn) mn = b[i]
+                                   return mx > 0 && (mx - mn) / mx > 0.4 }
+        function near(i, j) { return sat(i) && sat(j) && (r[i] - r[j])^2 < 900 && (g[i] - g[j])^2 < 900 && (b[i] - b[j])^2 < 900 }
+        END { for (i = 0; i < 36; i++) { c = i % 6; if ((c < 5 && near(i, i + 1)) || (i < 30 && near(i, i + 6))) { print c, int(i / 6); exit } }
+              print 2, 2 }'
+}
+settled_board() { # waits up to 4 s for the board's colours to hold still; prints them
+    local last now i
+    import -window root "$work/settle.png"
+    last=$(board_colours "$work/settle.png")
+    for ((i = 0; i < 20; i++)); do
+        sleep 0.2
+        import -window root "$work/settle.png"
+        now=$(board_colours "$work/settle.png")
+        [ "$now" = "$last" ] && break
+        last=$now
+    done
+    echo "$now"
+}
+# Taps scoring pairs until the quiz board is down (status 1 after 40 taps without one).
+tap_until_quiz() {
+    local t i
+    for ((t = 0; t < 40; t++)); do
+        xdotool mousemove --sync $(to_screen $(cell $(settled_board | pick_pair))) click 1
+        for ((i = 0; i < 6; i++)); do
+            sleep 0.25
+            import -window root "$work/quiz-probe.png"
+            if probe_matches "$work/quiz-probe.png" quiz; then
+                # The board slides down for a second; the O answer's ring is where it belongs
+                # only at the very end of the slide.
+                wait_screen quiz_answers 5 || return 1
+                sleep 0.5
+                return 0
+            fi
+        done
+        # The match is over: no more quizzes.
+        probe_matches "$work/quiz-probe.png" result && return 1
+        kill -0 "$pid" 2>/dev/null || return 1
+    done
+    return 1
+}
+wait_quiz_gone() { # up to 10 s for the board to have slid away
+    local i
+    for ((i = 0; i < 50; i++)); do
+        import -window root "$work/quiz-probe.png"
+        probe_matches "$work/quiz-probe.png" quiz || { sleep 1.2; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+badge_shown() { # picture -> the badge's rectangle ("x y w h") when one shows
+    local rect
+    for rect in "$score_badge_rect" "$timer_badge_rect"; do
+        local crop navy px
+        crop=$(crop_of $rect)
+        navy=$(colour_pixels "$1" "$crop" "rgb(46,63,110)" 12%)
+        px=$(echo "$crop" | awk -Fx '{split($2, h, "+"); print $1 * h[1]}')
+        [ "$navy" -gt $((px / 3)) ] && { echo "$rect"; return 0; }
+    done
+    return 1
+}
+if [ -z "${SORVANE_WINDOW_TEST_QUIZ:-}" ]; then
+    note "quiz: no window test quiz table (SORVANE_WINDOW_TEST_QUIZ); the quiz marks and badges are not looked at"
+else
+    o_crop=$(crop_of 635 505 250 250)
+    x_crop=$(crop_of 1035 505 250 250)
+    answered_wrong="" badge_at=""
+    for ((round = 1; round <= 8; round++)); do
+        [ -n "$badge_at" ] && break
+        tap_until_quiz || { fail "quiz $round: the quiz board never came down"; break; }
+        import -window root "$work/quiz-open.png"
+        if [ -z "$answered_wrong" ]; then
+            press answer_x
+            sleep 0.6
+            import -window root "$out/quiz-wrong.png"
+            shots+=(quiz-wrong)
+            answered_wrong=1
+            rim_before=$(very_dark_pixels "$work/quiz-open.png" "$x_crop")
+            rim=$(very_dark_pixels "$out/quiz-wrong.png" "$x_crop")
+            green_before=$(colour_pixels "$work/quiz-open.png" "$o_crop" "rgb(47,179,68)" 12%)
+            green=$(colour_pixels "$out/quiz-wrong.png" "$o_crop" "rgb(47,179,68)" 12%)
+            note "quiz $round answered X: $rim dark rim pixels on the X answer ($rim_before before), $green green frame pixels around O ($green_before before)"
+            [ $((rim - rim_before)) -gt 400 ] || fail "quiz-wrong.png: the wrong mark does not show on the red X answer"
+            [ $((green - green_before)) -gt 400 ] || fail "quiz-wrong.png: the right answer O is not framed"
+        else
+            press answer_o
+            sleep 0.9 # the right mark fills for 0.75 s
+            import -window root "$out/quiz-right.png"
+            red_before=$(colour_pixels "$work/quiz-open.png" "$o_crop" "rgb(227,45,42)" 14%)
+            red=$(colour_pixels "$out/quiz-right.png" "$o_crop" "rgb(227,45,42)" 14%)
+            note "quiz $round answered O: $red red mark pixels on O ($red_before before)"
+            [ $((red - red_before)) -gt 400 ] || fail "quiz-right.png: no right mark on O"
+            # A character comes, talks and leaves (about five seconds); then its bonus runs.
+            for ((i = 0; i < 60; i++)); do
+                sleep 0.2
+                import -window root "$work/badge-probe.png"
+                badge_at=$(badge_shown "$work/badge-probe.png") && break
+            done
+            if [ -n "$badge_at" ]; then
+                sleep 0.3
+                import -window root "$out/bonus-badge.png"
+                ink=$(bright_pixels "$out/bonus-badge.png" "$(crop_of $badge_at)")
+                note "bonus badge at ($badge_at) after quiz $round: $ink text pixels"
+                [ "$ink" -gt 300 ] || fail "bonus-badge.png: the badge at ($badge_at) shows no text"
+            else
+                note "quiz $round: the character brought no badge (the bomb)"
+            fi
+        fi
+        wait_quiz_gone || { fail "quiz $round: the quiz board did not slide away"; break; }
+    done
+    [ -n "$answered_wrong" ] && [ ! -f "$out/quiz-right.png" ] && fail "no quiz was answered right"
+    [ -n "$badge_at" ] || fail "no bonus badge showed after the right answers"
+    [ -f "$out/quiz-right.png" ] && shots+=(quiz-right)
+    [ -n "$badge_at" ] && shots+=(bonus-badge)
+fi
 
 # The match runs its 180 seconds on the engine's clock; slow frames may stretch it.
 await_screen result result 300

@@ -124,6 +124,7 @@ one_game() {
     for ((i = 0; i < 100; i++)); do grep -q '^listening on' "$work/server.out" && break; sleep 0.1; done
     grep -q '^listening on' "$work/server.out" || { echo "$test_name: the game server did not start" >&2; exit 1; }
     export SORVANE_ASSETS="$build_assets:$source_root/assets" SDL_AUDIODRIVER=dummy
+    fresh_data_home "$work/data" "1280 720"
     log="$work/game.log"
     launch "$bin"
     echo "first_paint_$MEASURE_START $(first_pixel_ms)"

@@ -24,6 +24,11 @@ fi
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export SORVANE_ASSETS="$source_root/tests/fixtures/window"
 log=$(mktemp)
+# The window as it was measured before it was fitted to the screen, and nothing remembered after.
+data=$(mktemp -d)
+mkdir -p "$data/Sorvane"
+printf '{"x": 0, "y": 0, "width": 1280, "height": 720, "fullscreen": false}\n' >"$data/Sorvane/window.json"
+export XDG_DATA_HOME="$data"
 "$bin" Scenes/WindowTest >"$log" 2>&1 &
 pid=$!
 for ((i = 0; i < 200; i++)); do grep -q "first frame presented" "$log" && break; sleep 0.1; done
@@ -39,4 +44,4 @@ awk -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" \
 echo "resident memory: $(awk '/VmRSS/ {print $2, $3}' "/proc/$pid/status"), threads: $(ls "/proc/$pid/task" | wc -l)"
 kill -TERM "$pid"
 wait "$pid"
-rm -f "$log"
+rm -rf "$log" "$data"

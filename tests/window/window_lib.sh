@@ -71,3 +71,17 @@ saturated_pixels() { # picture crop -> pixels of strong colour (HSB saturation a
 changed_pixels() { # picture picture [crop] -> pixels that differ by more than 8 % between them
     compare -metric AE -fuzz 8% ${3:+-extract "$3"} "$1" "$2" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1
 }
+
+# Gives the game a data folder of its own ($1, made empty): nothing a run remembers (the window's
+# place among it) reaches the next run or the user's own. With $2 ("W H"), the window opens as
+# if it had last been that size at the top left, as a window (figures stay comparable with
+# runs before the window was fitted to the screen).
+fresh_data_home() {
+    rm -rf "$1"
+    mkdir -p "$1/Sorvane"
+    export XDG_DATA_HOME="$1"
+    if [ -n "${2:-}" ]; then
+        set -- "$1" $2
+        printf '{"x": 0, "y": 0, "width": %d, "height": %d, "fullscreen": false}\n' "$2" "$3" >"$1/Sorvane/window.json"
+    fi
+}

@@ -38,6 +38,7 @@ export SDL_VIDEODRIVER=x11
 # Sanitizer builds: system libraries' own leaks are not the game's.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 export SORVANE_ASSETS="$source_root/tests/fixtures/window"
+fresh_data_home "$out/data"
 export SORVANE_RENDERER="${SORVANE_RENDERER:-software}"
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$audio"

@@ -8,7 +8,8 @@
 namespace SorvaneServer::GameTexts {
 
 inline constexpr const char* WrongLogin = "아이디 또는 비밀번호가 올바르지 않습니다.";
-inline constexpr const char* AccountLocked = "사용할 수 없는 계정입니다. 선생님께 문의해 주세요.";
+// Two sentences on two lines: in the game's message box one line would break inside the second.
+inline constexpr const char* AccountLocked = "사용할 수 없는 계정입니다.\n선생님께 문의해 주세요.";
 inline constexpr const char* SessionExpired = "로그인 정보가 없거나 만료되었습니다. 다시 로그인해 주세요.";
 inline constexpr const char* WrongGame = "게임 정보가 올바르지 않습니다.";
 inline constexpr const char* BadForm = "요청 형식이 올바르지 않습니다.";

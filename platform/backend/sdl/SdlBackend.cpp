@@ -17,6 +17,7 @@
 #include "platform/core/ProcessClock.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/UIEventSystem.h"
@@ -40,6 +41,7 @@ SdlBackendOptions SdlBackendOptions::FromEnvironment() {
             Log::Warning("SdlBackend: SORVANE_RENDERER=" + choice +
                          " is neither \"software\" nor \"accelerated\"; the software renderer is used.");
     }
+    o.placementFile = Application::PersistentDataPath() + "/window.json";
     return o;
 }
 
@@ -49,6 +51,7 @@ SdlBackend::SdlBackend(Engine& engine, SdlBackendOptions options)
 
 SdlBackend::~SdlBackend() {
     if (wakeEvent_) engine_.MainThread().SetWakeUp(nullptr);
+    if (window_ && !options_.placementFile.empty()) placement_.Write(options_.placementFile);
     if (textInput_) SDL_StopTextInput();
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -102,18 +105,26 @@ bool SdlBackend::Open() {
     // Pure software: the window's pixels go straight to the display, without an OpenGL
     // context to show them (which would cost more memory than the whole game).
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options_.width, options_.height, flags | (software ? 0 : SDL_WINDOW_OPENGL));
+    placement_ = OpeningPlacement();
+    ScreenRect at = placement_.rect;
+    if (placement_.fullscreen) {
+        // Made as large as its screen too, so it covers the screen also where no window manager
+        // acts on the full-screen request (a kiosk session, Xvfb).
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        at = ScreenOf(at);
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), at.x, at.y, at.width, at.height,
+                               flags | (software ? 0 : SDL_WINDOW_OPENGL));
     if (!window_ && !software) {
         software = true;
-        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options_.width, options_.height, flags);
+        window_ = SDL_CreateWindow(options_.title.c_str(), at.x, at.y, at.width, at.height, flags);
     }
     if (!window_) {
         Log::Error(std::string("SdlBackend: cannot open a window: ") + SDL_GetError());
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 320, 180);
+    SDL_SetWindowMinimumSize(window_, WindowPlacement::kMinimumWidth, WindowPlacement::kMinimumHeight);
+    SetIcon();
     if (!CreateRenderer(software) && !(!software && CreateRenderer(true))) {
         Log::Error(std::string("SdlBackend: no renderer for the window: ") + SDL_GetError());
         SDL_DestroyWindow(window_);
@@ -129,7 +140,127 @@ bool SdlBackend::Open() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     Log::Info("SdlBackend: window open, " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
-              rendererName_ + " renderer" + (pacer_.VsyncHonoured() ? " with vsync" : ", frame cap") + ".");
+              rendererName_ + " renderer" + (pacer_.VsyncHonoured() ? " with vsync" : ", frame cap") +
+              (placement_.fullscreen ? ", full screen" : "") + ".");
+    return true;
+}
+
+WindowPlacement SdlBackend::OpeningPlacement() const {
+    std::vector<ScreenRect> screens, usable;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect b{}, u{};
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+        screens.push_back({b.x, b.y, b.w, b.h});
+        usable.push_back({u.x, u.y, u.w, u.h});
+    }
+    if (options_.width > 0 && options_.height > 0) {
+        // Asked for a size: centred on the primary screen, as a window.
+        WindowPlacement p;
+        ScreenRect u = usable.empty() ? ScreenRect{0, 0, options_.width, options_.height} : usable.front();
+        p.rect = {u.x + (u.width - options_.width) / 2, u.y + (u.height - options_.height) / 2,
+                  options_.width, options_.height};
+        return p;
+    }
+    std::optional<WindowPlacement> remembered = WindowPlacement::Read(options_.placementFile);
+    WindowPlacement p = WindowPlacement::Choose(remembered, screens, usable);
+    Log::Info("SdlBackend: the window opens " +
+              std::string(remembered ? "where it was last" : "fitted to the screen") + ", " +
+              std::to_string(p.rect.width) + " x " + std::to_string(p.rect.height) + " at " +
+              std::to_string(p.rect.x) + "," + std::to_string(p.rect.y) +
+              (p.fullscreen ? ", full screen" : "") +
+              (usable.empty() ? ""
+                              : " (usable screen " + std::to_string(usable.front().width) + " x " +
+                                    std::to_string(usable.front().height) + ")") +
+              ".");
+    return p;
+}
+
+void SdlBackend::SetIcon() {
+    if (options_.iconPath.empty()) return;
+    // Another program's resources (a test scene's folder) may hold no icon: the window keeps the
+    // system's.
+    if (!Resources::Locate(typeid(Texture), options_.iconPath)) {
+        Log::Info("SdlBackend: no window icon \"" + options_.iconPath + "\" among the resources.");
+        return;
+    }
+    std::shared_ptr<Texture> icon;
+    try {
+        icon = Resources::Load<Texture>(options_.iconPath);
+    } catch (const std::exception& e) {
+        Log::Warning("SdlBackend: the window's icon \"" + options_.iconPath +
+                     "\" cannot be read: " + e.what());
+        return;
+    }
+    if (!icon || icon->Width() <= 0 ||
+        icon->Pixels().size() < static_cast<std::size_t>(icon->Width()) * icon->Height() * 4) {
+        Log::Warning("SdlBackend: the window's icon \"" + options_.iconPath + "\" has no pixels.");
+        return;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->Pixels().data()), icon->Width(),
+                                           icon->Height(), 32, icon->Width() * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
+ScreenRect SdlBackend::ScreenOf(const ScreenRect& rect) const {
+    // The screen holding the rectangle's centre, else the primary one.
+    SDL_Point centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+    SDL_Rect b{0, 0, rect.width, rect.height};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect d{};
+        if (SDL_GetDisplayBounds(i, &d) != 0) continue;
+        if (i == 0) b = d;
+        if (SDL_PointInRect(&centre, &d)) return {d.x, d.y, d.w, d.h};
+    }
+    return {b.x, b.y, b.w, b.h};
+}
+
+void SdlBackend::SetFullscreen(bool fullscreen) {
+    if (!window_ || fullscreen == placement_.fullscreen) return;
+    if (fullscreen) {
+        RememberWindowRect();
+        ScreenRect screen = ScreenOf(placement_.rect);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.width, screen.height);
+    }
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("SdlBackend: cannot switch full screen: ") + SDL_GetError());
+        return;
+    }
+    placement_.fullscreen = fullscreen;
+    if (!fullscreen) {
+        // Back where the window was before.
+        const ScreenRect& r = placement_.rect;
+        SDL_SetWindowSize(window_, r.width, r.height);
+        SDL_SetWindowPosition(window_, r.x, r.y);
+    }
+    UpdateOutputSize();
+    redraw_ = true;
+    Log::Info(fullscreen ? std::string("SdlBackend: full screen.")
+                         : "SdlBackend: windowed, " + std::to_string(placement_.rect.width) + " x " +
+                               std::to_string(placement_.rect.height) + ".");
+}
+
+void SdlBackend::RememberWindowRect() {
+    if (!window_ || placement_.fullscreen) return;
+    Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w >= WindowPlacement::kMinimumWidth && h >= WindowPlacement::kMinimumHeight)
+        placement_.rect = {x, y, w, h};
+}
+
+bool SdlBackend::HandleWindowKey(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN) return false;
+    SDL_Keycode key = e.key.keysym.sym;
+    bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    if (key != SDLK_F11 && !(alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) return false;
+    if (!e.key.repeat) SetFullscreen(!placement_.fullscreen);
     return true;
 }
 
@@ -270,6 +401,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
         Log::Info("SdlBackend: the renderer lost its textures; they are uploaded again.");
         return;
     default:
+        if (HandleWindowKey(e)) return;
         translator_.Translate(e, translated_);
         PushTranslated();
         return;
@@ -278,9 +410,13 @@ void SdlBackend::Handle(const SDL_Event& e) {
 
 void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
     switch (e.window.event) {
+    case SDL_WINDOWEVENT_MOVED:
+        RememberWindowRect();
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        RememberWindowRect();
         UpdateOutputSize();
         textInputRect_.reset();
         redraw_ = true;

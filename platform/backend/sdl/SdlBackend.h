@@ -9,6 +9,10 @@
 // they do not (the software renderer, Xvfb). In the background (app suspended, window
 // minimised, focus lost on mobile) game time and audio pause and nothing is drawn.
 //
+// The window opens where it was last, else fitted to the screen (WindowPlacement); F11 and
+// Alt+Enter switch between full screen and the window, and the place is kept when the backend
+// closes.
+//
 // The software renderer is the default: on the machines the game is for (no GPU, OpenGL in
 // software) it starts sooner, draws a frame's changes only (its output keeps its pixels) and
 // spares the 77 MB and the thread per core that software OpenGL takes. Environment:
@@ -24,6 +28,7 @@
 
 #include "platform/backend/sdl/FramePacer.h"
 #include "platform/backend/sdl/SdlEventTranslator.h"
+#include "platform/backend/sdl/WindowPlacement.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Sprite.h"
 
@@ -37,12 +42,16 @@ class SdlDrawListRenderer;
 
 struct SdlBackendOptions {
     std::string title = "Sorvane";
-    // The window's first size in screen points.
-    int width = 1280, height = 720;
+    // The window's first size in screen points; 0 fits it to the screen (or restores it).
+    int width = 0, height = 0;
+    // The window's icon: a texture's resource path ("Sprites/UI/AppIcon"); empty for none.
+    std::string iconPath;
+    // Where the window's last placement is kept between runs; empty keeps none.
+    std::string placementFile;
     bool forceSoftware = true;
     double frameRate = 60;
 
-    // Defaults, with SORVANE_RENDERER honoured.
+    // Defaults, with SORVANE_RENDERER honoured and the placement kept among the user's data.
     static SdlBackendOptions FromEnvironment();
 };
 
@@ -73,6 +82,11 @@ public:
     // The draw-list renderer of the window (null before Open).
     SdlDrawListRenderer* Drawer() const { return drawer_.get(); }
     bool InBackground() const { return paused_; }
+    bool IsFullscreen() const { return placement_.fullscreen; }
+    // Full screen (the screen's own mode, letterboxed) or back to the window's last place.
+    void SetFullscreen(bool fullscreen);
+    // The placement kept when the backend closes: the window's last place, and full screen.
+    const WindowPlacement& Placement() const { return placement_; }
     // Frames drawn and presented so far.
     std::int64_t PresentedFrames() const { return presented_; }
 
@@ -83,6 +97,13 @@ private:
     bool CreateRenderer(bool software);
     void Handle(const SDL_Event& event);
     void HandleWindowEvent(const SDL_Event& event);
+    // F11 and Alt+Enter; true when the key was one of them.
+    bool HandleWindowKey(const SDL_Event& event);
+    WindowPlacement OpeningPlacement() const;
+    // The bounds of the screen a window at `rect` is on.
+    ScreenRect ScreenOf(const ScreenRect& rect) const;
+    void RememberWindowRect();
+    void SetIcon();
     void PumpEvents();
     void PushTranslated();
     void WaitUntil(double deadline);
@@ -98,6 +119,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlDrawListRenderer> drawer_;
     std::string rendererName_;
+    WindowPlacement placement_;
     bool ownsVideo_ = false;
     FramePacer pacer_;
     SdlEventTranslator translator_;

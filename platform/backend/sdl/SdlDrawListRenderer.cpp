@@ -251,18 +251,13 @@ void SdlDrawListRenderer::DrawDamage(const DrawList& list, const std::vector<Pix
     Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
     SDL_Color clear = ToSdl(list.clearColor);
     lastDrawnPixels_ = 0;
-    // The clip rectangle is set in whole reference pixels, so it may reach a little past the
-    // damage: commands that near are drawn too.
+    // Commands whose filtered or rounded edges reach into the damage are drawn too.
     const int reach = static_cast<int>(std::ceil(box.scale)) + 1;
     for (const PixelRect& r : damage) {
         lastDrawnPixels_ += r.Area();
-        Vector2 a = box.PixelToReference({static_cast<float>(r.x0), static_cast<float>(r.y0)});
-        Vector2 b = box.PixelToReference({static_cast<float>(r.x1), static_cast<float>(r.y1)});
-        SDL_Rect whole = Outer(a.x, a.y, b.x - a.x, b.y - a.y);
-        region_ = RectF{static_cast<float>(whole.x), static_cast<float>(whole.y), static_cast<float>(whole.w),
-                        static_cast<float>(whole.h)};
-        SDL_RenderSetClipRect(renderer_, &whole);
-        clip_ = region_;
+        // Exactly the damaged pixels are cleared and drawn again: every clip below is cut to them.
+        region_ = PixelRect{r.x0 - box.x, r.y0 - box.y, r.x1 - box.x, r.y1 - box.y};
+        SetClipPixels(region_);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
         SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
@@ -276,28 +271,38 @@ void SdlDrawListRenderer::DrawDamage(const DrawList& list, const std::vector<Pix
 }
 
 bool SdlDrawListRenderer::ApplyClip(const std::optional<RectF>& requested) {
-    // Inside a damaged rectangle every clip is cut down to it.
-    std::optional<RectF> clip = requested;
+    // The whole output pixels the requested clip touches, cut down to the damaged rectangle.
+    std::optional<PixelRect> clip;
+    if (requested)
+        clip = PixelRect{static_cast<int>(std::floor(requested->x * scale_)),
+                         static_cast<int>(std::floor(requested->y * scale_)),
+                         static_cast<int>(std::ceil((requested->x + requested->width) * scale_)),
+                         static_cast<int>(std::ceil((requested->y + requested->height) * scale_))};
     if (region_) {
         if (!clip) {
             clip = region_;
         } else {
-            float x0 = std::max(clip->x, region_->x), y0 = std::max(clip->y, region_->y);
-            float x1 = std::min(clip->x + clip->width, region_->x + region_->width);
-            float y1 = std::min(clip->y + clip->height, region_->y + region_->height);
-            clip = RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            clip = PixelRect{std::max(clip->x0, region_->x0), std::max(clip->y0, region_->y0),
+                             std::min(clip->x1, region_->x1), std::min(clip->y1, region_->y1)};
         }
     }
-    if (clip != clip_) {
-        clip_ = clip;
-        if (clip) {
-            SDL_Rect r = Outer(clip->x, clip->y, clip->width, clip->height);
-            SDL_RenderSetClipRect(renderer_, &r);
-        } else {
-            SDL_RenderSetClipRect(renderer_, nullptr);
-        }
+    if (clip != clip_) SetClipPixels(clip);
+    return !clip || !clip->Empty();
+}
+
+void SdlDrawListRenderer::SetClipPixels(const std::optional<PixelRect>& clip) {
+    clip_ = clip;
+    if (!clip) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
     }
-    return !clip || (clip->width > 0 && clip->height > 0);
+    // SDL scales a clip by the current scale when it is set: at scale 1 it is taken as it is.
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_RenderSetScale(renderer_, 1, 1);
+    SDL_Rect r{clip->x0, clip->y0, std::max(0, clip->x1 - clip->x0), std::max(0, clip->y1 - clip->y0)};
+    SDL_RenderSetClipRect(renderer_, &r);
+    SDL_RenderSetScale(renderer_, sx, sy);
 }
 
 SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
@@ -361,20 +366,119 @@ void SdlDrawListRenderer::DrawTriangles(const DrawCommand& c) {
         texture = TextureFor(*c.texture);
         if (!texture) return;
     }
-    // Positions snap to whole device pixels: SDL's software rasteriser is not watertight at
-    // fractional coordinates, so triangles sharing an edge (the nine parts of a sliced panel,
-    // the two halves of a quad) would leave one-pixel seams at most scales.
-    float scaleX = 1, scaleY = 1;
-    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
-    auto snap = [](float value, float scale) { return scale > 0 ? std::round(value * scale) / scale : value; };
+    // Axis-aligned rectangles (pairs of triangles) are copied onto whole output pixels; what is
+    // left goes to SDL's triangle drawing, with positions snapped to whole output pixels too:
+    // its rasteriser is not watertight at fractional coordinates.
+    const std::size_t triangles = (c.indices.empty() ? static_cast<std::size_t>(n) : c.indices.size()) / 3;
+    auto corner = [&](std::size_t k) { return c.indices.empty() ? static_cast<int>(k) : c.indices[k]; };
+    std::vector<int> rest;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        if (t + 1 < triangles) {
+            const int pair[6] = {corner(3 * t),     corner(3 * t + 1), corner(3 * t + 2),
+                                 corner(3 * t + 3), corner(3 * t + 4), corner(3 * t + 5)};
+            if (DrawQuadOnPixels(c, texture, pair)) {
+                ++t;
+                continue;
+            }
+        }
+        for (std::size_t k = 3 * t; k < 3 * t + 3; ++k)
+            rest.push_back(corner(k));
+    }
+    if (rest.empty()) return;
+    auto snap = [this](float value) { return scale_ > 0 ? std::round(value * scale_) / scale_ : value; };
     std::vector<SDL_Vertex> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const DrawVertex& d = c.vertices[static_cast<std::size_t>(i)];
         v[static_cast<std::size_t>(i)] = {
-            {snap(d.position.x, scaleX), snap(d.position.y, scaleY)}, ToSdl(d.color), {d.uv.x, d.uv.y}};
+            {snap(d.position.x), snap(d.position.y)}, ToSdl(d.color), {d.uv.x, d.uv.y}};
     }
-    SDL_RenderGeometry(renderer_, texture, v.data(), n, c.indices.empty() ? nullptr : c.indices.data(),
-                       static_cast<int>(c.indices.size()));
+    SDL_RenderGeometry(renderer_, texture, v.data(), n, rest.data(), static_cast<int>(rest.size()));
+}
+
+bool SdlDrawListRenderer::DrawQuadOnPixels(const DrawCommand& c, SDL_Texture* texture, const int* k) {
+    // Two triangles sharing two corners: four corners in all.
+    int corners[4], count = 0;
+    for (int i = 0; i < 6; ++i) {
+        bool seen = false;
+        for (int j = 0; j < count; ++j)
+            seen = seen || corners[j] == k[i];
+        if (seen) continue;
+        if (count == 4) return false;
+        corners[count++] = k[i];
+    }
+    if (count != 4) return false;
+    const DrawVertex* v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = &c.vertices[static_cast<std::size_t>(corners[i])];
+    float x0 = v[0]->position.x, x1 = x0, y0 = v[0]->position.y, y1 = y0;
+    for (const DrawVertex* d : v) {
+        x0 = std::min(x0, d->position.x);
+        x1 = std::max(x1, d->position.x);
+        y0 = std::min(y0, d->position.y);
+        y1 = std::max(y1, d->position.y);
+        if (!(d->color == v[0]->color)) return false;
+    }
+    // Every corner on a corner of the bounds, each corner once, and the texture coordinates
+    // following the positions (u with x, v with y), so the copy is the same picture.
+    Vector2 uvAt[2][2];
+    bool have[2][2] = {};
+    for (const DrawVertex* d : v) {
+        bool right = d->position.x == x1, bottom = d->position.y == y1;
+        if ((!right && d->position.x != x0) || (!bottom && d->position.y != y0)) return false;
+        if (have[right][bottom]) return false;
+        have[right][bottom] = true;
+        uvAt[right][bottom] = d->uv;
+    }
+    if (uvAt[0][0].x != uvAt[0][1].x || uvAt[1][0].x != uvAt[1][1].x || uvAt[0][0].y != uvAt[1][0].y ||
+        uvAt[0][1].y != uvAt[1][1].y)
+        return false;
+    SDL_Rect dst{static_cast<int>(std::lround(x0 * scale_)), static_cast<int>(std::lround(y0 * scale_)), 0,
+                 0};
+    dst.w = static_cast<int>(std::lround(x1 * scale_)) - dst.x;
+    dst.h = static_cast<int>(std::lround(y1 * scale_)) - dst.y;
+    if (dst.w <= 0 || dst.h <= 0) return true; // covers no pixel centre: nothing to draw
+    SDL_Color tint = ToSdl(v[0]->color);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_RenderSetScale(renderer_, 1, 1);
+    if (!texture) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
+        SDL_RenderFillRect(renderer_, &dst);
+    } else {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        // The source in whole texels, the nearest to the texture coordinates (the sliced parts'
+        // insets fall on whole texels of their sprite).
+        auto texel = [](float uv, int size) {
+            return static_cast<int>(std::lround(uv * static_cast<float>(size)));
+        };
+        int u0 = texel(uvAt[0][0].x, tw), u1 = texel(uvAt[1][0].x, tw);
+        int w0 = texel(uvAt[0][0].y, th), w1 = texel(uvAt[0][1].y, th);
+        int flip = SDL_FLIP_NONE;
+        if (u1 < u0) {
+            std::swap(u0, u1);
+            flip |= SDL_FLIP_HORIZONTAL;
+        }
+        if (w1 < w0) {
+            std::swap(w0, w1);
+            flip |= SDL_FLIP_VERTICAL;
+        }
+        SDL_Rect src{u0, w0, u1 - u0, w1 - w0};
+        if (src.w > 0 && src.h > 0) {
+            SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+            SDL_SetTextureAlphaMod(texture, tint.a);
+            if (flip == SDL_FLIP_NONE)
+                SDL_RenderCopy(renderer_, texture, &src, &dst);
+            else
+                SDL_RenderCopyEx(renderer_, texture, &src, &dst, 0, nullptr,
+                                 static_cast<SDL_RendererFlip>(flip));
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+        }
+    }
+    SDL_RenderSetScale(renderer_, sx, sy);
+    return true;
 }
 
 const SdlDrawListRenderer::RenderedText* SdlDrawListRenderer::TextFor(const DrawCommand& c, int pixelSize) {
@@ -420,10 +524,14 @@ void SdlDrawListRenderer::DrawText(const DrawCommand& c) {
     SDL_Color tint = ToSdl(c.color);
     SDL_SetTextureColorMod(text->texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(text->texture, tint.a);
-    // On whole output pixels, so the glyphs are copied rather than resampled.
-    SDL_FRect dst{std::round(c.position.x * scale_) / scale_, std::round(c.position.y * scale_) / scale_,
-                  static_cast<float>(text->width) / scale_, static_cast<float>(text->height) / scale_};
-    SDL_RenderCopyF(renderer_, text->texture, nullptr, &dst);
+    // On whole output pixels at their own size, so the glyphs are copied rather than resampled.
+    SDL_Rect dst{static_cast<int>(std::lround(c.position.x * scale_)),
+                 static_cast<int>(std::lround(c.position.y * scale_)), text->width, text->height};
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_RenderSetScale(renderer_, 1, 1);
+    SDL_RenderCopy(renderer_, text->texture, nullptr, &dst);
+    SDL_RenderSetScale(renderer_, sx, sy);
 }
 
 void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
@@ -445,6 +553,11 @@ void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
     if (c.clip) {
         SDL_Rect clip = toPixels(*c.clip);
         if (!SDL_IntersectRect(&rect, &clip, &rect)) return;
+    }
+    if (clip_) {
+        // Within the clip in force.
+        SDL_Rect limit{box.x + clip_->x0, box.y + clip_->y0, clip_->x1 - clip_->x0, clip_->y1 - clip_->y0};
+        if (!SDL_IntersectRect(&rect, &limit, &rect)) return;
     }
 
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rect.w) * rect.h * 4);
@@ -468,9 +581,7 @@ void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
     SDL_RenderCopy(renderer_, t, nullptr, &rect);
     SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
                              static_cast<int>(kReferenceHeight));
-    std::optional<RectF> clip = clip_;
-    clip_.reset();
-    ApplyClip(clip);
+    SetClipPixels(clip_);
     SDL_DestroyTexture(t);
 }
 

@@ -12,6 +12,13 @@
 // rectangles are cleared and drawn again, with every command that reaches into them. Anything
 // that would make that wrong or no cheaper (another clear colour, a blur reaching into the
 // damage, damage over most of the screen) draws the whole frame.
+//
+// Clip rectangles, axis-aligned textured quads (the parts of a sliced panel, most sprites) and
+// text runs are placed on whole output pixels here rather than by SDL's logical scaling, which
+// truncates a rectangle's position and size apart from each other: at most window sizes that
+// leaves a pixel's gap between neighbouring quads and a clip one or two pixels short, so a
+// damaged rectangle would not be cleared to its edge. An edge at reference x is at output pixel
+// round(x * scale), the same for every quad sharing it.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +86,7 @@ private:
         bool Empty() const { return x1 <= x0 || y1 <= y0; }
         long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
         bool Touches(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+        bool operator==(const PixelRect&) const = default;
     };
 
     void DrawAll(const DrawList& list);
@@ -92,6 +100,11 @@ private:
     SDL_Texture* TextureFor(const Texture& texture);
     const RenderedText* TextFor(const DrawCommand& command, int pixelSize);
     bool ApplyClip(const std::optional<RectF>& clip);
+    // The clip in output pixels of the drawn area (the letterbox's origin), set as it is.
+    void SetClipPixels(const std::optional<PixelRect>& clip);
+    // Draws what SDL would draw as a rectangle copy on whole output pixels; false when the two
+    // triangles are not one axis-aligned, evenly coloured rectangle.
+    bool DrawQuadOnPixels(const DrawCommand& command, SDL_Texture* texture, const int* corners);
     void DrawTriangles(const DrawCommand& command);
     void DrawText(const DrawCommand& command);
     void DrawBlur(const DrawCommand& command);
@@ -105,9 +118,10 @@ private:
     std::uint64_t frame_ = 0;
     int uploads_ = 0;
     float scale_ = 1;
-    std::optional<RectF> clip_;
-    // Drawing limited to this rectangle of reference pixels (a damaged rectangle), if any.
-    std::optional<RectF> region_;
+    // The clip set on the renderer, in output pixels of the drawn area.
+    std::optional<PixelRect> clip_;
+    // Drawing limited to this rectangle (a damaged one), in output pixels of the drawn area.
+    std::optional<PixelRect> region_;
 
     // The frame drawn last, kept to tell what changed, and its commands' bounds.
     DrawList last_;

@@ -80,7 +80,7 @@ protected:
         std::filesystem::remove_all(resourceRoot);
         WriteText("Sprites/Cell.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
                                       R"(<rect width="100" height="100" fill="#964"/></svg>)");
-        for (const char* sound : {"DestroyBlock", "Bomb", "WrongBlock"})
+        for (const char* sound : {"DestroyBlock", "Bomb", "WrongBlock", "StoneBlock"})
             WriteWav(std::string("Sound/Etc/") + sound);
         Resources::SetRoots({resourceRoot});
         HeadlessBackend::InstallSystems(engine);

@@ -103,6 +103,28 @@ TEST_F(SvLevelTapTest, AGroupPopsFromTheMinimumSizeAndASmallerOneIsRefused) {
     }
 }
 
+TEST_F(SvLevelTapTest, ATapOnAStoneShakesItWithASoftKnockAndLeavesTheComboAndTheBoard) {
+    Rebuild({"R#GB", "GBBG", "BGBR", "YYYO"});
+    match->StageInfo.Combo = 3;
+    const std::string before = Picture();
+    SvBlock* stone = At(Cell(1, 0));
+    ASSERT_TRUE(stone->IsStoneBlock());
+
+    level->RefuseStoneTap(stone);
+    EXPECT_EQ(TriggerOf(stone), "Wrong") << "the stone shakes";
+    EXPECT_EQ(PlaysOf(SvLevel::StoneTapSound), std::vector<float>{SvLevel::StoneTapVolume});
+    EXPECT_LT(SvLevel::StoneTapVolume, 0.9f) << "softer than a refused fruit's bonk";
+    EXPECT_TRUE(PlaysOf("WrongBlock").empty());
+    EXPECT_EQ(match->StageInfo.Combo, 3) << "a stone does not break the combo";
+    Run(0.5f);
+    EXPECT_EQ(Picture(), before);
+    EXPECT_EQ(s_scoreEvents, 0);
+
+    device->ClearEvents();
+    level->RefuseStoneTap(At(Cell(0, 0)));
+    EXPECT_TRUE(PlaysOf(SvLevel::StoneTapSound).empty()) << "a fruit is not refused as a stone";
+}
+
 TEST_F(SvLevelTapTest, TheScoreIsTheSumOfThePoppedBlocksTimesTheRateTruncated) {
     struct Case {
         const char* what;

@@ -536,6 +536,40 @@ TEST_F(SvQuizTest, AWrongAnswerShakesTheWrongMarkCountsItAndSendsNoCharacter) {
     EXPECT_FALSE(talk->IsTalkShown());
 }
 
+// The wrong mark on a text answer is drawn just before that text (the chosen text stays
+// readable over it); on a picture it is drawn over the board's answers again, larger than the
+// picture so it reaches past the X answer's own X.
+TEST_F(SvQuizTest, TheWrongMarkSitsUnderTheChosenTextAndOverAPicture) {
+    StartMatch({{3, {Simple(1, 1), OX(2, 2)}}});
+    Node* board = WrongMark()->GetNode().Parent();
+    for (int round = 0; round < 2; ++round) {
+        OpenAndWait();
+        const bool ox = quiz->QuizData()->QuizType == eQuizType::OX;
+        SCOPED_TRACE(ox ? "O and X" : "four text answers");
+        const int wrong = ox ? 1 : (quiz->AnswerIdx() == 1 ? 2 : 1);
+        quiz->OnClick_Answer(wrong);
+        Node& mark = WrongMark()->GetNode();
+        ASSERT_TRUE(mark.ActiveSelf());
+        if (ox) {
+            EXPECT_EQ(mark.Parent(), board);
+            EXPECT_EQ(mark.SiblingIndex(), static_cast<int>(board->ChildCount()) - 1) << "drawn last";
+            EXPECT_GT(mark.GetTransform().LocalScale().x, 1.0f);
+        } else {
+            Node& text = setting.AnswerType1Texts[wrong - 1]->GetNode();
+            EXPECT_EQ(mark.Parent(), text.Parent());
+            EXPECT_EQ(mark.SiblingIndex() + 1, text.SiblingIndex()) << "the text is drawn after the mark";
+            EXPECT_FLOAT_EQ(mark.GetTransform().LocalScale().x, 1.0f);
+        }
+        const Vector3 at = mark.GetTransform().Position();
+        const Vector3 pressed = ox ? setting.AnswerType2Images[wrong - 1]->GetTransform().Position()
+                                   : setting.AnswerType1Texts[wrong - 1]->GetTransform().Position();
+        EXPECT_NEAR(at.x, pressed.x, 20);
+        EXPECT_NEAR(at.y, pressed.y, 20);
+        ASSERT_TRUE(backend.RunUntil([&] { return !mark.ActiveSelf(); }, 200));
+        WaitUntilHidden();
+    }
+}
+
 // After a wrong answer the right choice is framed for as long as the wrong mark shows; a right
 // answer frames nothing.
 TEST_F(SvQuizTest, AWrongAnswerFramesTheRightChoiceWhileTheWrongMarkShows) {

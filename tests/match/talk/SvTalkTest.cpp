@@ -14,6 +14,7 @@
 #include "data/SvNetDataCenter.h"
 #include "framework/core/KEventHandler.h"
 #include "framework/data/KDataInfoManager.h"
+#include "match/SvBonusBadge.h"
 #include "match/SvScene_MainGame.h"
 #include "match/board/SvBlock.h"
 #include "match/board/SvLevel.h"
@@ -431,6 +432,72 @@ TEST_F(SvTalkTest, AnEventWithoutAStateIsLoggedAndAStateOfNoKindChangesNothing) 
     abnormals->GetNode().SetActive(false);
     Hand(State(eAbnormalType::Score, 5, 1, 3));
     EXPECT_FLOAT_EQ(match->StageInfo.ScoreRate, 1);
+}
+
+} // namespace Kavro::Sorvane::Tests
+
+namespace Kavro::Sorvane::Tests {
+
+// The badges beside the score and the clock: each shows its own kind while it runs, with the
+// factor in force and the whole seconds left, follows stacking and game time, and hides when
+// the state expires; a bomb has no badge.
+TEST_F(SvTalkTest, BonusBadgesShowTheRunningBonusAndItsSecondsLeft) {
+    auto makeBadge = [&](const char* name, eAbnormalType kind) {
+        Node* node = engine.CreateNode(name);
+        node->SetActive(false);
+        auto* badge = node->AddComponent<SvBonusBadge>();
+        badge->abnormalType = kind;
+        Node* panel = engine.CreateNode("Panel", node);
+        badge->Panel = Handle<Node>(panel);
+        badge->Label = engine.CreateNode("Label", panel)->AddComponent<Text>();
+        badge->Seconds = engine.CreateNode("Seconds", panel)->AddComponent<Text>();
+        node->SetActive(true);
+        return badge;
+    };
+    SvBonusBadge* score = makeBadge("ScoreBadge", eAbnormalType::Score);
+    SvBonusBadge* clock = makeBadge("TimerBadge", eAbnormalType::Timer);
+    auto shown = [](SvBonusBadge* b) {
+        return b->Panel->ActiveSelf() ? b->Label->text + " " + b->Seconds->text : std::string("hidden");
+    };
+    Play();
+    backend.Step();
+    EXPECT_EQ(shown(score), "hidden");
+    EXPECT_EQ(shown(clock), "hidden");
+
+    struct Step {
+        const char* what;
+        std::shared_ptr<SvAbnormal> handed; // null: none
+        float seconds;                      // of game time run after it
+        std::string score, clock;
+    };
+    const Step steps[] = {
+        {"a score bonus", State(eAbnormalType::Score, 12, 3, 2), 0.1f, "점수 ×2 12초", "hidden"},
+        {"a second later", nullptr, 1.0f, "점수 ×2 11초", "hidden"},
+        {"stacked", State(eAbnormalType::Score, 5, 3, 2), 0.1f, "점수 ×4 11초", "hidden"},
+        {"the clock stops too", State(eAbnormalType::Timer, 8), 0.1f, "점수 ×4 11초", "시계 멈춤 8초"},
+        {"a bomb shows no badge", State(eAbnormalType::Bomb, 1, 1, 0), 0.1f, "점수 ×4 11초", "시계 멈춤 8초"},
+        {"the clock runs again", nullptr, 8.0f, "점수 ×4 3초", "hidden"},
+        {"the score bonus is over", nullptr, 3.0f, "hidden", "hidden"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.handed) Hand(s.handed);
+        backend.RunSeconds(s.seconds);
+        EXPECT_EQ(shown(score), s.score);
+        EXPECT_EQ(shown(clock), s.clock);
+    }
+
+    // While the match stands still (a character talks), so do the seconds.
+    Hand(State(eAbnormalType::Timer, 8));
+    backend.RunSeconds(0.1f);
+    SvScene_MainGame::SetTimeScale(0);
+    backend.RunSeconds(3);
+    EXPECT_EQ(shown(clock), "시계 멈춤 8초");
+    SvScene_MainGame::SetTimeScale(1);
+
+    EXPECT_EQ(SvBonusBadge::LabelFor(*State(eAbnormalType::Score, 1, 1, 1.5f)), "점수 ×1.5");
+    EXPECT_EQ(SvBonusBadge::SecondsFor(0.01f), "1초");
+    EXPECT_EQ(SvBonusBadge::SecondsFor(-0.5f), "0초");
 }
 
 } // namespace Kavro::Sorvane::Tests

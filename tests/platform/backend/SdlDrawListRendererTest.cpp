@@ -241,21 +241,34 @@ TEST_F(SdlTextRunTest, KoreanRunsAreDrawnInTheirColourAtTheirPlaceAndCached) {
 
 } // namespace
 
-TEST(SdlDrawListRendererTest, TrianglesSharingEdgesLeaveNoSeamAtAnyScale) {
+TEST(SdlDrawListRendererTest, TheNinePartsOfASlicedPanelMeetWithoutSeamsAtAnyScale) {
     // A nine-part panel (one triangle list over a 4 x 4 grid of shared vertices) at borders
-    // that fall between device pixels: every pixel well inside it is covered.
+    // that fall between device pixels, from a 48 x 48 texture whose 8-texel frame is blue and
+    // whose middle is red: every pixel well inside the middle part is red (no gap to the white
+    // behind, no blue column from a source rectangle one texel off), every pixel well inside
+    // the frame blue.
     const float xs[4] = {413.3f, 461.3f, 1180.7f, 1228.7f};
     const float ys[4] = {167.9f, 215.9f, 420.2f, 468.2f};
-    auto red = Solid(4, 4, {255, 0, 0, 255});
-    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{960, 540}, std::pair{1920, 1080}}) {
+    const float uv[4] = {0, 8 / 48.0f, 40 / 48.0f, 1};
+    std::vector<std::uint8_t> framed;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            bool frame = x < 8 || y < 8 || x >= 40 || y >= 40;
+            framed.insert(framed.end(), {static_cast<std::uint8_t>(frame ? 0 : 255), 0,
+                                         static_cast<std::uint8_t>(frame ? 255 : 0), 255});
+        }
+    auto panel = std::make_shared<Texture>(48, 48, std::move(framed));
+    const std::pair<int, int> sizes[] = {{800, 450},  {1024, 576}, {1152, 648}, {1600, 900},  {1920, 1050},
+                                         {1280, 720}, {1366, 768}, {960, 540},  {1920, 1080}, {2560, 1440}};
+    for (auto [w, h] : sizes) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         DrawList list = WhiteScreen();
         DrawCommand& cmd = list.commands.emplace_back();
         cmd.kind = DrawCommand::Kind::Triangles;
-        cmd.texture = red;
+        cmd.texture = panel;
         for (int j = 0; j < 4; ++j)
             for (int i = 0; i < 4; ++i)
-                cmd.vertices.push_back({{xs[i], ys[j]}, Color::White(), {i / 3.0f, j / 3.0f}});
+                cmd.vertices.push_back({{xs[i], ys[j]}, Color::White(), {uv[i], uv[j]}});
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i) {
                 int a = j * 4 + i;
@@ -265,12 +278,28 @@ TEST(SdlDrawListRendererTest, TrianglesSharingEdgesLeaveNoSeamAtAnyScale) {
         r.Draw(list);
         auto px = r.Pixels();
         Letterbox box = Letterbox::For(w, h);
-        Vector2 from = box.ReferenceToPixel({xs[0] + 3, ys[0] + 3}), to = box.ReferenceToPixel({xs[3] - 3, ys[3] - 3});
+        // Pixels at least one whole output pixel (plus the filter's reach) inside a part.
+        auto count = [&](float x0, float y0, float x1, float y1, Rgba want) {
+            Vector2 from = box.ReferenceToPixel({x0, y0}), to = box.ReferenceToPixel({x1, y1});
+            int wrong = 0;
+            for (int y = static_cast<int>(std::ceil(from.y)) + 1; y < static_cast<int>(std::floor(to.y)) - 1;
+                 ++y)
+                for (int x = static_cast<int>(std::ceil(from.x)) + 1;
+                     x < static_cast<int>(std::floor(to.x)) - 1; ++x)
+                    wrong += !(At(px, w, x, y) == want);
+            return wrong;
+        };
+        EXPECT_EQ(count(xs[1], ys[1], xs[2], ys[2], {255, 0, 0, 255}), 0) << "the middle";
+        EXPECT_EQ(count(xs[0], ys[0], xs[1], ys[3], {0, 0, 255, 255}), 0) << "the left side of the frame";
+        EXPECT_EQ(count(xs[0], ys[2], xs[3], ys[3], {0, 0, 255, 255}), 0) << "the bottom of the frame";
+        // Across each edge between parts: no white pixel anywhere inside the panel.
         int gaps = 0;
-        for (int y = static_cast<int>(from.y); y <= static_cast<int>(to.y); ++y)
-            for (int x = static_cast<int>(from.x); x <= static_cast<int>(to.x); ++x)
-                gaps += At(px, w, x, y) != Rgba{255, 0, 0, 255};
-        EXPECT_EQ(gaps, 0);
+        Vector2 from = box.ReferenceToPixel({xs[0], ys[0]}), to = box.ReferenceToPixel({xs[3], ys[3]});
+        for (int y = static_cast<int>(std::ceil(from.y)) + 1; y < static_cast<int>(std::floor(to.y)) - 1; ++y)
+            for (int x = static_cast<int>(std::ceil(from.x)) + 1; x < static_cast<int>(std::floor(to.x)) - 1;
+                 ++x)
+                gaps += At(px, w, x, y).g > 0;
+        EXPECT_EQ(gaps, 0) << "white shows between the parts";
     }
 }
 
@@ -361,11 +390,13 @@ TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
             SdlSurfaceRasterizer fresh(w, h);
             fresh.Draw(s.list);
             // A scaled texture cut at a damaged rectangle's edge is resampled from a source
-            // position SDL rounds to whole texels: a few pixels along the edge differ slightly.
-            // A stale or missing part would differ fully.
+            // position SDL rounds to whole texels: inside the rectangle the picture may sit up to
+            // half a texel off, which moves the hard stripe edges of these test textures (140
+            // levels apart) by a pixel here and there. A stale or missing part would differ
+            // fully and in a patch; the scenes of plain colours and text below must match exactly.
             auto [differing, most] = Difference(kept.Pixels(), fresh.Pixels());
-            EXPECT_LE(differing, w * h / 1000);
-            EXPECT_LE(most, 64);
+            EXPECT_LE(differing, w * h / 400);
+            EXPECT_LE(most, 140);
             partials += s.partial;
             EXPECT_EQ(kept.Renderer().PartialDraws(), partials);
             EXPECT_LE(static_cast<double>(kept.Renderer().LastDrawnPixels()), s.mostDrawn * w * h + 1);
@@ -387,4 +418,70 @@ TEST_F(SdlChangedFramesTest, AReloadedTextureIsDrawnAgain) {
     r.Draw(list, true);
     EXPECT_EQ(r.Renderer().PartialDraws(), 1);
     EXPECT_EQ(At(r.Pixels(), 192, 25, 25), (Rgba{0, 0, 255, 255}));
+}
+
+// Something moving behind something else (a label behind a message box, a sprite under a
+// clipped panel): each frame drawn as its changes onto the last is, pixel for pixel, the frame
+// drawn afresh, at the window sizes whose scales fall between device pixels. The scenes draw
+// plain colours and text runs only (copied one to one), so nothing is resampled and any
+// difference is a stale or missing pixel.
+TEST_F(SdlChangedFramesTest, WhatMovesBehindAWindowLeavesNoStalePixels) {
+    ASSERT_NE(SdlServices::Fonts(), nullptr);
+    auto text = [](DrawList& list, const std::string& s, Vector2 at, int size, Color colour) -> DrawCommand& {
+        DrawCommand& run = list.commands.emplace_back();
+        run.kind = DrawCommand::Kind::Text;
+        run.text = s;
+        run.font = kDefaultFont;
+        run.fontSize = size;
+        run.color = colour;
+        run.position = at;
+        return run;
+    };
+    struct Scene {
+        const char* what;
+        DrawList (*make)(float step);
+    };
+    static decltype(text)* textOf = &text;
+    const Scene scenes[] = {
+        {"a label passes behind a message box",
+         [](float step) {
+             DrawList list = WhiteScreen();
+             Quad(list, nullptr, {0, 0, 1920, 1080}, {0.85f, 0.9f, 1, 1});
+             (*textOf)(list, "불러오는 중…", {300.0f + 37.3f * step, 500.3f + 3.1f * step}, 72,
+                       {0.1f, 0.1f, 0.4f, 1});
+             Quad(list, nullptr, {610.4f, 380.6f, 700.3f, 320.7f}, {1, 0.98f, 0.95f, 1});
+             Quad(list, nullptr, {640.5f, 410.5f, 640.2f, 60.3f}, {0.3f, 0.6f, 0.3f, 1});
+             (*textOf)(list, "알림", {900.2f, 500.5f}, 60, {0.2f, 0.15f, 0.1f, 1});
+             return list;
+         }},
+        {"a block moves under a clipped panel",
+         [](float step) {
+             DrawList list = WhiteScreen();
+             Quad(list, nullptr, {0, 0, 1920, 1080}, {0.95f, 0.9f, 0.8f, 1});
+             DrawCommand& moving =
+                 Quad(list, nullptr, {200.0f + 41.7f * step, 300.2f, 150.5f, 150.5f}, {0.9f, 0.2f, 0.2f, 1});
+             moving.clip = RectF{150.3f, 250.7f, 1100.6f, 400.1f};
+             (*textOf)(list, "점수 120", {250.0f + 29.9f * step, 330.7f}, 64, {0, 0, 0, 1}).clip =
+                 RectF{150.3f, 250.7f, 1100.6f, 400.1f};
+             Quad(list, nullptr, {700.3f, 200.4f, 500.5f, 500.5f}, {0.2f, 0.3f, 0.5f, 0.8f});
+             return list;
+         }},
+    };
+    const std::pair<int, int> sizes[] = {{800, 450},   {1024, 576}, {1152, 648}, {1600, 900},
+                                         {1920, 1050}, {1366, 768}, {1280, 720}};
+    for (const Scene& scene : scenes)
+        for (auto [w, h] : sizes) {
+            SCOPED_TRACE(testing::Message() << scene.what << ", " << w << " x " << h);
+            SdlSurfaceRasterizer kept(w, h);
+            kept.Draw(scene.make(0));
+            for (int step = 1; step <= 24; ++step) {
+                DrawList list = scene.make(static_cast<float>(step));
+                kept.Draw(list, true);
+                SdlSurfaceRasterizer fresh(w, h);
+                fresh.Draw(list);
+                auto [differing, most] = Difference(kept.Pixels(), fresh.Pixels());
+                ASSERT_EQ(differing, 0) << "step " << step << ": up to " << most << " levels off";
+            }
+            EXPECT_EQ(kept.Renderer().PartialDraws(), 24);
+        }
 }
