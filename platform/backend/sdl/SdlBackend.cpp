@@ -110,7 +110,6 @@ bool SdlBackend::Open() {
                              static_cast<int>(kReferenceHeight));
     // SDL starts with text input on; it stays off until an input field takes focus.
     SDL_StopTextInput();
-    UpdateOutputSize();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -263,7 +262,6 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        UpdateOutputSize();
         textInputRect_.reset();
         redraw_ = true;
         break;
@@ -298,11 +296,6 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
     default:
         break;
     }
-}
-
-void SdlBackend::UpdateOutputSize() {
-    int w = 0, h = 0;
-    if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) translator_.SetOutputSize(w, h);
 }
 
 void SdlBackend::UpdateBackground() {

@@ -86,7 +86,6 @@ private:
     void PumpEvents();
     void PushTranslated();
     void WaitUntil(double deadline);
-    void UpdateOutputSize();
     void UpdateBackground();
     void UpdateTextInput();
     void Draw();

@@ -87,24 +87,12 @@ bool WebBackend::Open() {
         Log::Error(std::string("WebBackend: no video: ") + SDL_GetError());
         return false;
     }
-    double cssWidth = 0, cssHeight = 0;
-    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-    int w = cssWidth > 1 ? static_cast<int>(cssWidth) : 1280, h = cssHeight > 1 ? static_cast<int>(cssHeight) : 720;
-    window_ = SDL_CreateWindow("Sorvane", 0, 0, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-        Log::Error(std::string("WebBackend: cannot open the canvas: ") + SDL_GetError());
-        return false;
-    }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        Log::Error(std::string("WebBackend: no renderer for the canvas: ") + SDL_GetError());
-        return false;
-    }
+    // SDL names the page after its window: the window takes the page's own title.
+    const std::string title = WebPage::Title();
+    if (!OpenCanvas(title, true) && !OpenCanvas(title, false)) return false;
     SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
     SDL_StopTextInput();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
-    UpdateOutputSize();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     int pw = 0, ph = 0;
@@ -114,6 +102,31 @@ bool WebBackend::Open() {
     WebPage::SetHandlers([](void* self) { static_cast<WebBackend*>(self)->UseAnimationFrames(true); },
                          [](void* self) { static_cast<WebBackend*>(self)->Closing(); }, this);
     return true;
+}
+
+bool WebBackend::OpenCanvas(const std::string& title, bool accelerated) {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+    int w = cssWidth > 1 ? static_cast<int>(cssWidth) : 1280, h = cssHeight > 1 ? static_cast<int>(cssHeight) : 720;
+    // WebGL draws at the device's pixel ratio. The software renderer draws into a surface of the
+    // window's CSS size, which the page copies to the canvas pixel for pixel: its canvas keeps the
+    // CSS size, or the picture would fill only the top-left part of a high-density canvas.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (accelerated ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+    window_ = SDL_CreateWindow(title.c_str(), 0, 0, w, h, flags);
+    if (!window_) {
+        Log::Error(std::string("WebBackend: cannot open the canvas: ") + SDL_GetError());
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
+    if (renderer_) return true;
+    if (accelerated)
+        Log::Warning(std::string("WebBackend: no WebGL (") + SDL_GetError() +
+                     "); the canvas is drawn by the software renderer at its CSS size.");
+    else
+        Log::Error(std::string("WebBackend: no renderer for the canvas: ") + SDL_GetError());
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
 }
 
 void WebBackend::Start() {
@@ -197,7 +210,6 @@ void WebBackend::Handle(const SDL_Event& e) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-            UpdateOutputSize();
             textInputRect_.reset();
             redraw_ = true;
             UseAnimationFrames(true);
@@ -227,11 +239,6 @@ void WebBackend::Handle(const SDL_Event& e) {
     }
 }
 
-void WebBackend::UpdateOutputSize() {
-    int w = 0, h = 0;
-    if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) translator_.SetOutputSize(w, h);
-}
-
 void WebBackend::SetBackground(bool background) {
     if (background == paused_) return;
     paused_ = background;
@@ -255,14 +262,16 @@ void WebBackend::UpdateTextInput() {
     InputField* field = InputField::Focused();
     bool wanted = field && !paused_;
     if (!wanted) {
-        if (textInput_) WebPage::SetTextInput(false, {});
+        if (textInput_) WebPage::SetTextInput(false, {}, false);
         textInput_ = false;
         return;
     }
     RectF caret = field->CaretDrawRect();
-    if (textInput_ && textInputRect_ && *textInputRect_ == caret) return;
+    bool secret = field->contentType == InputField::ContentType::Password;
+    if (textInput_ && textInputRect_ && *textInputRect_ == caret && textInputSecret_ == secret) return;
     textInput_ = true;
     textInputRect_ = caret;
+    textInputSecret_ = secret;
     // Draw-list pixels -> canvas pixels -> CSS pixels of the page.
     int pw = 0, ph = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
@@ -272,7 +281,7 @@ void WebBackend::UpdateTextInput() {
     Vector2 a = box.ReferenceToPixel({caret.x, caret.y});
     Vector2 b = box.ReferenceToPixel({caret.x + caret.width, caret.y + caret.height});
     float sx = static_cast<float>(ww) / static_cast<float>(pw), sy = static_cast<float>(wh) / static_cast<float>(ph);
-    WebPage::SetTextInput(true, RectF{a.x * sx, a.y * sy, (b.x - a.x) * sx, (b.y - a.y) * sy});
+    WebPage::SetTextInput(true, RectF{a.x * sx, a.y * sy, (b.x - a.x) * sx, (b.y - a.y) * sy}, secret);
 }
 
 } // namespace Kavro

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/backend/sdl/FramePacer.h"
@@ -53,8 +54,10 @@ public:
 
 private:
     double Now() const;
+    // The canvas's window and renderer: WebGL at the device's pixel ratio, or the software
+    // renderer at the canvas's CSS size; false (and nothing open) when that one cannot start.
+    bool OpenCanvas(const std::string& title, bool accelerated);
     void Handle(const SDL_Event& event);
-    void UpdateOutputSize();
     void SetBackground(bool background);
     void UpdateTextInput();
     void Draw();
@@ -77,6 +80,7 @@ private:
     std::int64_t presented_ = 0;
     bool textInput_ = false;
     std::optional<RectF> textInputRect_;
+    bool textInputSecret_ = false;
 };
 
 } // namespace Kavro
