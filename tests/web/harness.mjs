@@ -17,15 +17,16 @@ export function findChromium() {
 }
 
 // Starts `server serve` on a free port; resolves with {url, log(), stop()}.
-export async function startServer(serverExe, site, outDir, extraAccounts = []) {
+// `port` 0 takes any free one.
+export async function startServer(serverExe, site, outDir, extraAccounts = [], port = 0) {
   const work = mkdtempSync(join(tmpdir(), "sorvane-web-test-"));
   const db = join(work, "game-server.db");
   for (const a of extraAccounts)
     execFileSync(serverExe, ["add-account", "--db", db, "--id", a.id, "--password", a.password,
                              "--name", a.name, "--grade", String(a.grade)], { stdio: "pipe" });
   const logPath = join(outDir, "game-server.log");
-  const logFile = createWriteStream(logPath);
-  const child = spawn(serverExe, ["serve", "--db", db, "--port", "0", "--web-root", site],
+  const logFile = createWriteStream(logPath, { flags: "a" });
+  const child = spawn(serverExe, ["serve", "--db", db, "--port", String(port), "--web-root", site],
                       { stdio: ["ignore", "pipe", "pipe"] });
   child.stderr.pipe(logFile);
   const url = await new Promise((resolve, reject) => {
@@ -56,8 +57,9 @@ export async function launchBrowser() {
     headless: true,
     args: ["--no-sandbox", "--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
            "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
-           // As a tablet's browser does: no sound before the first touch.
-           "--autoplay-policy=user-gesture-required"],
+           // As a tablet's browser does: no sound until a gesture that carries the user's
+           // activation (this Chromium enforces this policy; "user-gesture-required" it does not).
+           "--autoplay-policy=document-user-activation-required"],
   });
 }
 
@@ -66,5 +68,6 @@ export async function launchBrowser() {
 export function letterbox(width, height) {
   const scale = Math.min(width / 1920, height / 1080);
   const x0 = (width - 1920 * scale) / 2, y0 = (height - 1080 * scale) / 2;
-  return { scale, toPage: (x, y) => [x0 + x * scale, y0 + y * scale] };
+  return { scale, toPage: (x, y) => [x0 + x * scale, y0 + y * scale],
+           fromPage: (x, y) => [(x - x0) / scale, (y - y0) / scale] };
 }
