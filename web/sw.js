@@ -8,8 +8,11 @@ const CACHE = "sorvane-shell-v2";
 const SHELL = ["./", "index.html", "sorvane-page.js", "sorvane.js", "sorvane.wasm", "sorvane.data",
                "manifest.webmanifest", "icons/icon-192.png", "icons/icon-512.png", "icons/icon.svg",
                "icons/icon-maskable-192.png", "icons/icon-maskable-512.png"];
-// How long the network has to start answering before the kept copy is used.
+// How long the network has to start answering before the kept copy is used. Once it has kept
+// silent that long, the next requests take the copy at once until it answers again (the page,
+// its script, the game's code and data would otherwise wait one after the other).
 const NETWORK_WAIT_MS = 3000;
+let networkSilent = false;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(SHELL)).then(() => self.skipWaiting()));
@@ -29,6 +32,7 @@ self.addEventListener("fetch", (event) => {
   const url = new URL(request.url);
   if (request.method !== "GET" || url.origin !== self.location.origin || url.pathname.includes("/api/")) return;
   const network = fetch(request).then((reply) => {
+    networkSilent = false;
     if (reply.ok) {
       const copy = reply.clone();
       caches.open(CACHE).then((cache) => cache.put(request, copy)).catch(() => {});
@@ -37,9 +41,13 @@ self.addEventListener("fetch", (event) => {
   });
   // Whichever comes first: the network's answer, or the kept copy once the wait is over. With
   // no copy kept, the network is all there is, however long it takes.
-  const late = new Promise((resolve) => setTimeout(resolve, NETWORK_WAIT_MS))
+  const late = new Promise((resolve) => setTimeout(resolve, networkSilent ? 0 : NETWORK_WAIT_MS))
     .then(() => kept(request))
-    .then((copy) => copy || network);
+    .then((copy) => {
+      if (!copy) return network;
+      networkSilent = true;
+      return copy;
+    });
   event.respondWith(
     Promise.race([network, late])
       .catch(() => kept(request).then((copy) => copy || Response.error())));

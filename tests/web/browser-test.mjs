@@ -13,7 +13,7 @@ import { mkdirSync, writeFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { decodePng, rgbAt, near, count, dark, saturated, changed } from "./png.mjs";
-import { startServer, launchBrowser, letterbox } from "./harness.mjs";
+import { startServer, launchBrowser, letterbox, quietly, untilQuietly } from "./harness.mjs";
 import { at, look, lobbyTitle, board, cell, taps } from "./screens.mjs";
 import { playTouchTable } from "./touch-table.mjs";
 
@@ -57,7 +57,7 @@ async function openPage(context) {
   page.on("console", (m) => consoleLines.push(`[${m.type()}] ${m.text()}`));
   page.on("pageerror", (e) => { consoleLines.push(`[pageerror] ${e.message}`); fail(`page error: ${e.message}`); });
   await page.goto(server.url, { waitUntil: "load" });
-  await page.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 60000 });
+  if (!(await untilQuietly(page, "!!window.sorvaneFirstFrame", 60000))) throw new Error("the game drew no frame in 60 s");
   return page;
 }
 
@@ -114,23 +114,23 @@ try {
   // ---- a guest plays up to a quiz ------------------------------------------------------------
   const guestContext = await browser.createBrowserContext();
   const page = await openPage(guestContext);
-  const first = await page.evaluate(() => window.sorvaneFirstFrame);
+  const first = await quietly(page, "window.sorvaneFirstFrame");
   note(`first frame ${Math.round(first.pageMs)} ms after navigation`);
-  const canvas = await page.evaluate(() => {
+  const canvas = await quietly(page, `(() => {
     const c = document.getElementById("canvas");
     return { width: c.width, height: c.height, css: c.getBoundingClientRect().width };
-  });
+  })()`);
   note(`canvas ${canvas.width} x ${canvas.height} pixels for ${canvas.css} CSS pixels`);
   if (canvas.width !== VIEW.width * VIEW.deviceScaleFactor)
     fail(`the canvas has ${canvas.width} pixels across, not ${VIEW.width * VIEW.deviceScaleFactor} (sharp at the device's density)`);
-  // Read without a gesture (evaluate gives none): the enforced autoplay policy keeps it suspended.
-  const audioBefore = await page.evaluate(() => window.SorvaneAudio.state());
+  // Read without a gesture: the enforced autoplay policy keeps audio suspended until a tap.
+  const audioState = () => quietly(page, "window.SorvaneAudio.state()");
+  const audioBefore = await audioState();
 
   await awaitScreen(page, "login", "login", 30);
   await touch(page, "guest");
   await awaitScreen(page, "lobby", "lobby", 20);
-  const audioAfter = await page.waitForFunction(() => window.SorvaneAudio.state() === "running", { timeout: 5000 })
-    .then(() => "running", () => page.evaluate(() => window.SorvaneAudio.state()));
+  const audioAfter = (await untilQuietly(page, "window.SorvaneAudio.state() === 'running'", 5000)) ? "running" : await audioState();
   note(`audio: ${audioBefore} before the first touch, ${audioAfter} after it`);
   if (audioBefore !== "suspended") fail(`audio is ${audioBefore} before any touch (the autoplay policy is not enforced?)`);
   if (audioAfter !== "running") fail(`audio is ${audioAfter} after the first touch`);
@@ -198,7 +198,10 @@ try {
       if (probe(await snap(page), "quiz")) quiz = true;
     }
   }
-  if (!quiz) throw new Error(`no quiz opened after ${tapped} taps on the board`);
+  if (!quiz) {
+    await keep(page, "no-quiz");
+    throw new Error(`no quiz opened after ${tapped} taps on the board (the last screen: no-quiz.png)`);
+  }
   note(`quiz opened after ${tapped} taps`);
   const quizImage = await awaitScreen(page, "quiz", "quiz", 5);
   const questionInk = count(quizImage, imageRect(420, 300, 1080, 180), dark);
@@ -329,9 +332,6 @@ try {
     if (/maskable/.test(icon.purpose || "") && !/maskable/.test(icon.src))
       fail(`the manifest offers ${icon.src} (transparent corners) as a maskable icon`);
 
-  // ---- phones and tablets, by touch ------------------------------------------------------
-  await playTouchTable(browser, server.url, out, note, fail);
-
   // "게임 종료" ends the game: it says goodbye to the server and the page says it has finished.
   // The pupil starts the game first (game/userInfo gives the user number the goodbye names).
   await touch(pupilPage, "gameStart");
@@ -348,6 +348,9 @@ try {
   if (!finished) fail("after \"게임 종료\" the page does not say the game has finished");
   if (requests("game/over").length <= oversBefore) fail("the server saw no game/over after \"게임 종료\"");
   if (requests("game/userInfo").length !== userInfos + 1) fail("the pupil's game start should send one game/userInfo");
+  // ---- phones and tablets, by touch ------------------------------------------------------
+  await playTouchTable(browser, server.url, out, note, fail);
+
   // The server goes away: the next request says so in Korean, in a strip that taps pass through.
   const downPage = await openPage(pupilContext);
   await awaitScreen(downPage, "server-login", "login", 30);
@@ -384,7 +387,7 @@ try {
   await slowPage.goto(server.url, { waitUntil: "load", timeout: 30000 });
   const loadingShown = await slowPage.evaluate(() => getComputedStyle(document.getElementById("loading")).display !== "none" ||
                                                      !!window.sorvaneFirstFrame);
-  const started = await slowPage.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 30000 }).then(() => true, () => false);
+  const started = await untilQuietly(slowPage, "!!window.sorvaneFirstFrame", 30000);
   const startedIn = ((Date.now() - opened) / 1000).toFixed(1);
   note(`silent network: the page ${started ? `started from the kept copy in ${startedIn} s` : "did not start in 30 s"}, ` +
        `loading notice shown meanwhile ${loadingShown}`);

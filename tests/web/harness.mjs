@@ -63,6 +63,31 @@ export async function launchBrowser() {
   });
 }
 
+// Evaluates `expression` in the page without giving it a user gesture: puppeteer's evaluate and
+// waitForFunction call it with one, which would let the page start its audio by itself. Until
+// the first tap, the page is read only through these.
+const sessions = new WeakMap();
+export async function quietly(page, expression) {
+  let session = sessions.get(page);
+  if (!session) {
+    session = await page.createCDPSession();
+    sessions.set(page, session);
+  }
+  const reply = await session.send("Runtime.evaluate",
+                                   { expression, awaitPromise: true, returnByValue: true, userGesture: false });
+  if (reply.exceptionDetails) throw new Error(`${expression}: ${reply.exceptionDetails.text}`);
+  return reply.result.value;
+}
+// Polls `expression` quietly until it is truthy; false after `timeoutMs`.
+export async function untilQuietly(page, expression, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (await quietly(page, expression).catch(() => false)) return true;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return false;
+}
+
 // Reference pixels (1920 x 1080, top-left origin) to CSS pixels of a page of this size, through
 // the same letterbox the game draws with.
 export function letterbox(width, height) {

@@ -5,8 +5,8 @@
 // page around the point that matters (a full screenshot of a 2560 x 1600 screen at twice the
 // density is slow), mapped through the same letterbox the game draws with.
 import { join } from "node:path";
-import { decodePng, rgbAt, near, changed } from "./png.mjs";
-import { letterbox } from "./harness.mjs";
+import { decodePng, rgbAt, near, changed, saturated } from "./png.mjs";
+import { letterbox, quietly, untilQuietly } from "./harness.mjs";
 import { at, look, cell } from "./screens.mjs";
 
 // width x height in CSS pixels at a device scale; `turned`: opened upright, then turned sideways;
@@ -40,10 +40,13 @@ function screenOf(page, view) {
       const [px, py] = toPage(x, y);
       await page.touchscreen.tap(px, py);
     },
-    // The page's pixels over a reference rectangle, as an image of device pixels.
-    async clip(x, y, w, h) {
+    // The page's pixels over a reference rectangle, at most about `pixels` across (device
+    // pixels, fewer for speed where detail does not matter).
+    async clip(x, y, w, h, pixels = Infinity) {
       const [px, py] = toPage(x, y);
-      const clip = { x: Math.max(0, px), y: Math.max(0, py), width: Math.max(1, w * box.scale), height: Math.max(1, h * box.scale) };
+      const width = Math.max(1, w * box.scale), height = Math.max(1, h * box.scale);
+      const scale = Math.min(1, pixels / (width * view.deviceScaleFactor));
+      const clip = { x: Math.max(0, px), y: Math.max(0, py), width, height, scale };
       return decodePng(Buffer.from(await page.screenshot({ type: "png", clip })));
     },
     // The colour at a reference point.
@@ -64,12 +67,12 @@ function screenOf(page, view) {
       return false;
     },
     // A reference rectangle that stays the same across two looks 250 ms apart (within `seconds`).
-    async settledClip(rect, seconds) {
-      let last = await this.clip(...rect);
+    async settledClip(rect, seconds, pixels = 240) {
+      let last = await this.clip(...rect, pixels);
       const deadline = Date.now() + seconds * 1000;
       while (Date.now() < deadline) {
         await sleep(250);
-        const now = await this.clip(...rect);
+        const now = await this.clip(...rect, pixels);
         if (changed(last, now) < (now.width * now.height) / 200) return now;
         last = now;
       }
@@ -99,37 +102,36 @@ async function playViewport(browser, url, view, out, fail) {
       });
     if (view.turned) await page.setViewport({ ...viewport, width: view.height, height: view.width });
     else await page.setViewport(viewport);
+    // Until the first tap the page is read quietly (no user gesture), so audio cannot start early.
     await page.goto(url, { waitUntil: "load" });
-    await page.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 60000 });
+    if (!(await untilQuietly(page, "!!window.sorvaneFirstFrame", 60000))) throw new Error("the game drew no frame in 60 s");
     if (view.turned) {
-      const upright = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none");
+      const turnShown = "getComputedStyle(document.getElementById('turn')).display !== 'none'";
+      const upright = await quietly(page, turnShown);
       await page.setViewport(viewport);
       await sleep(300);
-      const turned = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none");
+      const turned = await quietly(page, turnShown);
       said(`held upright: turn notice ${upright ? "shown" : "NOT shown"}; turned: ${turned ? "still shown" : "gone"}`);
       if (!upright || turned) fail(`${view.name}: the turn notice is ${upright ? "" : "not "}shown upright and ${turned ? "still" : "not"} shown sideways`);
     }
     const screen = screenOf(page, view);
     // The canvas's pixels: the device's density with WebGL, its CSS size without.
     const density = view.webgl === false ? 1 : view.deviceScaleFactor;
-    const ok = await page.waitForFunction((w, h) => {
-      const c = document.getElementById("canvas");
-      return c.width === w && c.height === h;
-    }, { timeout: 5000 }, Math.round(view.width * density), Math.round(view.height * density)).then(() => true, () => false);
-    const size = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+    const [w, h] = [Math.round(view.width * density), Math.round(view.height * density)];
+    const ok = await untilQuietly(page, `(c => c.width === ${w} && c.height === ${h})(document.getElementById("canvas"))`, 5000);
+    const size = await quietly(page, "[document.getElementById('canvas').width, document.getElementById('canvas').height]");
     said(`canvas ${size[0]} x ${size[1]} pixels`);
     if (!ok) fail(`${view.name}: the canvas has ${size.join(" x ")} pixels, not ${view.width * density} x ${view.height * density}`);
 
     // Audio, read without a gesture: suspended until the first tap, running after it.
-    const audio = () => page.evaluate(() => window.SorvaneAudio && window.SorvaneAudio.state());
+    const audio = () => quietly(page, "window.SorvaneAudio.state()");
     const audioBefore = await audio();
     if (!(await screen.until(() => screen.shows("login"), 30))) throw new Error("the login screen never showed");
     await screen.tap(...at.guest);
     const lobby = await screen.until(() => screen.shows("lobby"), 20);
     said(`tap 손님으로 하기 (guest) at its centre: ${lobby ? "the lobby opened" : "NOTHING (no lobby)"}`);
     if (!lobby) throw new Error("the guest button did nothing");
-    const audioAfter = await page.waitForFunction(() => window.SorvaneAudio.state() === "running", { timeout: 5000 })
-      .then(() => "running", audio);
+    const audioAfter = (await untilQuietly(page, "window.SorvaneAudio.state() === 'running'", 5000)) ? "running" : await audio();
     said(`audio: ${audioBefore} before the first tap, ${audioAfter} after it`);
     if (audioBefore === "running") fail(`${view.name}: audio ran before any tap (the autoplay policy is not enforced)`);
     if (audioAfter !== "running") fail(`${view.name}: audio is ${audioAfter} after the first tap`);
@@ -170,21 +172,29 @@ async function playViewport(browser, url, view, out, fail) {
     said(`tap the pause popup's continue: ${resumed ? "the board is back" : "NOTHING (the popup stayed)"}`);
     if (dimmed && !resumed) fail(`${view.name}: the pause popup's continue did nothing`);
 
-    // The board's four corner cells: each tap pops the fruit's group or shakes a lone fruit.
-    for (const [c, r] of corners) {
+    // The board's four corner cells: each tap pops the fruit's group or shakes a lone fruit. A
+    // stone never answers a tap: in its place the nearest fruit of that outer column is tapped.
+    for (const [c, r0] of corners) {
+      await screen.settledClip(boardRect, 5); // falls and refills over: the board takes taps
+      let r = r0;
+      for (let k = 0; k < 6; k++) {
+        const rr = r0 === 0 ? k : 5 - k;
+        const [x, y] = cell(c, rr);
+        if (saturated(...(await screen.colourAt(x, y + 8)))) { r = rr; break; }
+      }
       const [x, y] = cell(c, r);
       const rect = [x - CELL / 2, y - CELL / 2, CELL, CELL];
-      const still = await screen.settledClip(rect, 3);
+      const still = await screen.clip(...rect, 96);
       await screen.tap(x, y);
       let moved = 0;
       const deadline = Date.now() + 1200;
-      while (Date.now() < deadline && moved < (still.width * still.height) / 10)
-        moved = Math.max(moved, changed(still, await screen.clip(...rect)));
+      while (Date.now() < deadline && moved < (still.width * still.height) / 25)
+        moved = Math.max(moved, changed(still, await screen.clip(...rect, 96)));
       const share = Math.round((100 * moved) / (still.width * still.height));
-      const pressed = share >= 10;
-      said(`tap cell (${c}, ${r}) at its centre: ${pressed ? `the fruit answered (${share} % of the cell changed)` : `NOTHING (${share} % changed)`}`);
-      if (!pressed) fail(`${view.name}: a tap on the board's corner cell (${c}, ${r}) did nothing`);
-      await sleep(300);
+      const pressed = share >= 4; // a lone fruit turns by a few degrees, a group leaves
+      const which = r === r0 ? `corner cell (${c}, ${r})` : `cell (${c}, ${r}) (a stone holds the corner (${c}, ${r0}))`;
+      said(`tap ${which} at its centre: ${pressed ? `the fruit answered (${share} % of the cell changed)` : `NOTHING (${share} % changed)`}`);
+      if (!pressed) fail(`${view.name}: a tap on the board's ${which} did nothing`);
     }
     return { lines, page, context, errors };
   } catch (e) {

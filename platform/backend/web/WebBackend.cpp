@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
+#include "platform/backend/web/WebBars.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -60,6 +61,7 @@ WebBackend::WebBackend(Engine& engine)
 
 WebBackend::~WebBackend() {
     WebPage::SetHandlers(nullptr, nullptr, nullptr);
+    bars_.reset();
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -93,6 +95,7 @@ bool WebBackend::Open() {
     SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
     SDL_StopTextInput();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
+    bars_ = std::make_unique<WebBars>(renderer_);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     int pw = 0, ph = 0;
@@ -192,6 +195,7 @@ void WebBackend::Frame() {
 
 void WebBackend::Draw() {
     drawer_->Draw(RenderSystem::Of(engine_)->Frame());
+    bars_->Fill();
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1) {
