@@ -4,8 +4,9 @@
 // board, and checks that each press did what it should. Pixels are read from small clips of the
 // page around the point that matters (a full screenshot of a 2560 x 1600 screen at twice the
 // density is slow), mapped through the same letterbox the game draws with.
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { decodePng, rgbAt, near, changed, saturated } from "./png.mjs";
+import { decodePng, rgbAt, near, changed, saturated, count } from "./png.mjs";
 import { letterbox, quietly, untilQuietly } from "./harness.mjs";
 import { at, look, cell } from "./screens.mjs";
 
@@ -47,7 +48,7 @@ function screenOf(page, view) {
       const width = Math.max(1, w * box.scale), height = Math.max(1, h * box.scale);
       const scale = Math.min(1, pixels / (width * view.deviceScaleFactor));
       const clip = { x: Math.max(0, px), y: Math.max(0, py), width, height, scale };
-      return decodePng(Buffer.from(await page.screenshot({ type: "png", clip })));
+      return decodePng(Buffer.from(await page.screenshot({ type: "png", clip, captureBeyondViewport: false })));
     },
     // The colour at a reference point.
     async colourAt(x, y) {
@@ -88,8 +89,9 @@ async function playViewport(browser, url, view, out, fail) {
   const said = (t) => lines.push(t);
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  const errors = [];
+  const errors = [], consoleLines = [];
   page.on("pageerror", (e) => errors.push(e.message));
+  page.on("console", (m) => consoleLines.push(`[${m.type()}] ${m.text()}`));
   const viewport = { width: view.width, height: view.height, deviceScaleFactor: view.deviceScaleFactor,
                      isMobile: view.isMobile, hasTouch: true };
   try {
@@ -127,6 +129,17 @@ async function playViewport(browser, url, view, out, fail) {
     const audio = () => quietly(page, "window.SorvaneAudio.state()");
     const audioBefore = await audio();
     if (!(await screen.until(() => screen.shows("login"), 30))) throw new Error("the login screen never showed");
+    // The bars (a 4:3 tablet's top and bottom, a long phone's sides) carry the screen's edges on.
+    const [x0, y0] = screen.box.toPage(0, 0);
+    if (x0 >= 2 || y0 >= 2) {
+      const clip = y0 >= 2 ? { x: 0, y: 0, width: view.width, height: Math.floor(y0) }
+                           : { x: 0, y: 0, width: Math.floor(x0), height: view.height };
+      const bar = decodePng(Buffer.from(await page.screenshot({ type: "png", clip: { ...clip, scale: 0.5 }, captureBeyondViewport: false })));
+      const black = count(bar, { x: 0, y: 0, w: bar.width, h: bar.height }, (r, g, b) => r + g + b < 40);
+      const share = Math.round((100 * black) / (bar.width * bar.height));
+      said(`the ${y0 >= 2 ? "top" : "left"} bar (${clip.width} x ${clip.height} CSS px): ${share} % black`);
+      if (share > 5) fail(`${view.name}: the ${y0 >= 2 ? "top" : "left"} bar is black, not the background carried on`);
+    }
     await screen.tap(...at.guest);
     const lobby = await screen.until(() => screen.shows("lobby"), 20);
     said(`tap 손님으로 하기 (guest) at its centre: ${lobby ? "the lobby opened" : "NOTHING (no lobby)"}`);
@@ -143,7 +156,7 @@ async function playViewport(browser, url, view, out, fail) {
     const closed = await screen.until(async () => !(await screen.shows("grade")) && (await screen.shows("lobby")), 10);
     said(`tap the grade popup's close button: ${closed ? "the popup closed" : "NOTHING (the popup stayed)"}`);
     if (!closed) fail(`${view.name}: the grade popup's close button did nothing`);
-    if (view.webgl === false) return { lines, page, context, errors };
+    if (view.webgl === false) return { lines, page, context, errors, consoleLines };
 
     // Into a match.
     for (const [tap, key] of [["gameStart", "grade"], ["grade3", "menu"], ["mainStages", "mainStage"], ["stage1", "subStage"]]) {
@@ -161,7 +174,7 @@ async function playViewport(browser, url, view, out, fail) {
     const before = await screen.settledClip(boardRect, 4);
     await screen.tap(...pauseButton);
     await sleep(600);
-    const paused = await screen.clip(...boardRect);
+    const paused = await screen.clip(...boardRect, 240);
     const dimmed = changed(before, paused) > (paused.width * paused.height) / 3;
     said(`tap pause: ${dimmed ? "the pause popup opened over the board" : "NOTHING (the board is not covered)"}`);
     if (!dimmed) fail(`${view.name}: pause did nothing`);
@@ -184,33 +197,47 @@ async function playViewport(browser, url, view, out, fail) {
       }
       const [x, y] = cell(c, r);
       const rect = [x - CELL / 2, y - CELL / 2, CELL, CELL];
-      const still = await screen.clip(...rect, 96);
-      await screen.tap(x, y);
-      let moved = 0;
-      const deadline = Date.now() + 1200;
-      while (Date.now() < deadline && moved < (still.width * still.height) / 25)
-        moved = Math.max(moved, changed(still, await screen.clip(...rect, 96)));
-      const share = Math.round((100 * moved) / (still.width * still.height));
+      // A lone fruit shakes for under half a second, which a slow screenshot can miss: up to
+      // three taps (a tap that lands elsewhere never moves the cell).
+      let share = 0, tries = 0;
+      while (tries < 3 && share < 4) {
+        tries++;
+        const still = await screen.clip(...rect, 96);
+        // The board answers the press: the cell is watched while the finger is down.
+        const [px, py] = screen.box.toPage(x, y);
+        await page.touchscreen.touchStart(px, py);
+        let moved = 0;
+        const deadline = Date.now() + 1200;
+        while (Date.now() < deadline && moved < (still.width * still.height) / 25)
+          moved = Math.max(moved, changed(still, await screen.clip(...rect, 96)));
+        await page.touchscreen.touchEnd();
+        share = Math.round((100 * moved) / (still.width * still.height));
+        if (share < 4) await screen.settledClip(rect, 2, 96);
+      }
       const pressed = share >= 4; // a lone fruit turns by a few degrees, a group leaves
       const which = r === r0 ? `corner cell (${c}, ${r})` : `cell (${c}, ${r}) (a stone holds the corner (${c}, ${r0}))`;
-      said(`tap ${which} at its centre: ${pressed ? `the fruit answered (${share} % of the cell changed)` : `NOTHING (${share} % changed)`}`);
+      const taps = tries > 1 ? ` (tap ${tries} of 3)` : "";
+      said(`tap ${which} at its centre: ${pressed ? `the fruit answered${taps}, ${share} % of the cell changed` : `NOTHING after 3 taps (${share} % changed)`}`);
       if (!pressed) fail(`${view.name}: a tap on the board's ${which} did nothing`);
     }
-    return { lines, page, context, errors };
+    return { lines, page, context, errors, consoleLines };
   } catch (e) {
     fail(`${view.name}: ${e.message}`);
     said(`stopped: ${e.message}`);
-    return { lines, page, context, errors };
+    return { lines, page, context, errors, consoleLines };
   }
 }
 
 // Plays every viewport of the table; writes a screenshot of each one's last screen.
+// SORVANE_TOUCH_ONLY=<part of a name> plays only the matching viewports (for a closer look).
 export async function playTouchTable(browser, url, out, note, fail) {
-  for (const view of VIEWPORTS) {
-    const { lines, page, context, errors } = await playViewport(browser, url, view, out, fail);
+  const only = process.env.SORVANE_TOUCH_ONLY;
+  for (const view of VIEWPORTS.filter((v) => !only || v.name.includes(only))) {
+    const { lines, page, context, errors, consoleLines } = await playViewport(browser, url, view, out, fail);
     for (const e of errors) fail(`${view.name}: page error: ${e}`);
-    const file = `touch-${view.name.replace(/[^0-9a-zA-Z@]+/g, "-")}.png`;
-    await page.screenshot({ path: join(out, file) }).catch(() => {});
+    const file = `touch-${view.name.replace(/[^0-9a-zA-Z@]+/g, "-")}`;
+    await page.screenshot({ path: join(out, `${file}.png`) }).catch(() => {});
+    writeFileSync(join(out, `${file}.console.log`), consoleLines.join("\n") + "\n");
     for (const line of lines) note(`${view.name}: ${line}`);
     await context.close();
   }

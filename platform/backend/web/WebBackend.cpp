@@ -28,6 +28,8 @@ namespace {
 // The pace of an idle screen, off the animation frames; input brings the frames back at once.
 constexpr int kIdleFrameMilliseconds = 250;
 constexpr int kAudioBufferSamples = 2048;
+// The smallest control a fingertip hits reliably, in CSS pixels.
+constexpr float kMinimumTargetCssPixels = 44;
 
 struct FrameTimes {
     std::array<double, WebBackend::FrameTimeSamples> ms{};
@@ -96,6 +98,7 @@ bool WebBackend::Open() {
     SDL_StopTextInput();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
     bars_ = std::make_unique<WebBars>(renderer_);
+    UpdateTargetSize();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     int pw = 0, ph = 0;
@@ -214,6 +217,7 @@ void WebBackend::Handle(const SDL_Event& e) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
+            UpdateTargetSize();
             textInputRect_.reset();
             redraw_ = true;
             UseAnimationFrames(true);
@@ -241,6 +245,16 @@ void WebBackend::Handle(const SDL_Event& e) {
         translator_.Translate(e, translated_);
         return;
     }
+}
+
+void WebBackend::UpdateTargetSize() {
+    // On a small screen the reference screen's controls shrink with it: each takes presses
+    // within at least a fingertip's size (a phone's close buttons are drawn a little smaller).
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    Letterbox box = Letterbox::For(ww, wh);
+    if (UIEventSystem* ui = UIEventSystem::Of(engine_); ui && box.scale > 0)
+        ui->SetMinimumTargetSize(kMinimumTargetCssPixels / box.scale);
 }
 
 void WebBackend::SetBackground(bool background) {

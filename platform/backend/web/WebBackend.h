@@ -62,6 +62,7 @@ private:
     // renderer at the canvas's CSS size; false (and nothing open) when that one cannot start.
     bool OpenCanvas(const std::string& title, bool accelerated);
     void Handle(const SDL_Event& event);
+    void UpdateTargetSize();
     void SetBackground(bool background);
     void UpdateTextInput();
     void Draw();
