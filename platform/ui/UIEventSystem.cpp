@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -47,7 +47,8 @@ int UIEventSystem::TopmostAt(Engine& engine, Vector2 p) const {
     if (!render) return -1;
     const std::vector<HitTarget>& targets = render->HitTargets();
     for (int i = static_cast<int>(targets.size()) - 1; i >= 0; --i)
-        if (Live(targets[static_cast<std::size_t>(i)]) && targets[static_cast<std::size_t>(i)].Contains(p)) return i;
+        if (Live(targets[static_cast<std::size_t>(i)]) && targets[static_cast<std::size_t>(i)].Contains(p))
+            return i;
     return -1;
 }
 
@@ -66,10 +67,13 @@ UIEventSystem::Control UIEventSystem::NearbyControl(Engine& engine, Vector2 p, i
         Control c = ControlOf(g);
         if (!c.button && !c.field) continue;
         const Vector2* q = targets[i].corners;
-        float x0 = std::min({q[0].x, q[1].x, q[2].x, q[3].x}), x1 = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
-        float y0 = std::min({q[0].y, q[1].y, q[2].y, q[3].y}), y1 = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+        float x0 = std::min({q[0].x, q[1].x, q[2].x, q[3].x}),
+              x1 = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+        float y0 = std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
+              y1 = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
         float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-        float halfW = std::max((x1 - x0) / 2, minimumTarget_ / 2), halfH = std::max((y1 - y0) / 2, minimumTarget_ / 2);
+        float halfW = std::max((x1 - x0) / 2, minimumTarget_ / 2),
+              halfH = std::max((y1 - y0) / 2, minimumTarget_ / 2);
         float dx = std::abs(p.x - cx), dy = std::abs(p.y - cy);
         if (dx > halfW || dy > halfH) continue;
         float distance = dx * dx + dy * dy;
@@ -82,7 +86,9 @@ UIEventSystem::Control UIEventSystem::NearbyControl(Engine& engine, Vector2 p, i
 
 UIEventSystem::Control UIEventSystem::ControlAt(Engine& engine, Vector2 p) const {
     int top = TopmostAt(engine, p);
-    Control c = top < 0 ? Control{} : ControlOf(Live(RenderSystem::Of(engine)->HitTargets()[static_cast<std::size_t>(top)]));
+    Control c = top < 0
+                    ? Control{}
+                    : ControlOf(Live(RenderSystem::Of(engine)->HitTargets()[static_cast<std::size_t>(top)]));
     if (c.button || c.field || minimumTarget_ <= 0 || !RenderSystem::Of(engine)) return c;
     return NearbyControl(engine, p, top);
 }

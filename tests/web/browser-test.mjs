@@ -13,7 +13,7 @@ import { mkdirSync, writeFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { decodePng, rgbAt, near, count, dark, saturated, changed } from "./png.mjs";
-import { startServer, launchBrowser, letterbox, quietly, untilQuietly } from "./harness.mjs";
+import { startServer, launchBrowser, letterbox, quietly, untilQuietly, quietShot } from "./harness.mjs";
 import { at, look, lobbyTitle, board, cell, taps } from "./screens.mjs";
 import { playTouchTable } from "./touch-table.mjs";
 
@@ -62,7 +62,7 @@ async function openPage(context) {
 }
 
 async function snap(page) {
-  return decodePng(Buffer.from(await page.screenshot({ type: "png" })));
+  return decodePng(await quietShot(page));
 }
 
 async function touch(page, where) {
@@ -83,7 +83,7 @@ async function awaitScreen(page, file, key, limit) {
     image = await snap(page);
     if (probe(image, key)) {
       await new Promise((r) => setTimeout(r, 500)); // a fade or a slide may still be under way
-      const buffer = Buffer.from(await page.screenshot({ type: "png" }));
+      const buffer = await quietShot(page);
       image = decodePng(buffer);
       if (probe(image, key)) {
         writeFileSync(join(out, `${file}.png`), buffer);
@@ -94,14 +94,14 @@ async function awaitScreen(page, file, key, limit) {
     }
     await new Promise((r) => setTimeout(r, 200));
   }
-  writeFileSync(join(out, `${file}.png`), Buffer.from(await page.screenshot({ type: "png" })));
+  writeFileSync(join(out, `${file}.png`), await quietShot(page));
   const [x, y, rgb] = look[key];
   throw new Error(`${file} never showed: reference pixel (${x}, ${y}) is rgb ${rgbAt(image, ...toImage(x, y))}, ` +
                   `not ${rgb}; the last screen is ${join(out, file + ".png")}`);
 }
 
 async function keep(page, file) {
-  const buffer = Buffer.from(await page.screenshot({ type: "png" }));
+  const buffer = await quietShot(page);
   writeFileSync(join(out, `${file}.png`), buffer);
   const image = decodePng(buffer);
   shots.push({ file, image });
@@ -129,8 +129,10 @@ try {
 
   await awaitScreen(page, "login", "login", 30);
   await touch(page, "guest");
+  // Read at once: once the page has been tapped, any later resume() would start the audio,
+  // whatever the tap itself did.
+  const audioAfter = (await untilQuietly(page, "window.SorvaneAudio.state() === 'running'", 3000)) ? "running" : await audioState();
   await awaitScreen(page, "lobby", "lobby", 20);
-  const audioAfter = (await untilQuietly(page, "window.SorvaneAudio.state() === 'running'", 5000)) ? "running" : await audioState();
   note(`audio: ${audioBefore} before the first touch, ${audioAfter} after it`);
   if (audioBefore !== "suspended") fail(`audio is ${audioBefore} before any touch (the autoplay policy is not enforced?)`);
   if (audioAfter !== "running") fail(`audio is ${audioAfter} after the first touch`);

@@ -63,20 +63,33 @@ export async function launchBrowser() {
   });
 }
 
-// Evaluates `expression` in the page without giving it a user gesture: puppeteer's evaluate and
-// waitForFunction call it with one, which would let the page start its audio by itself. Until
-// the first tap, the page is read only through these.
+// Evaluates `expression` in the page without giving it a user gesture: puppeteer's evaluate,
+// waitForFunction and screenshot give the page one, which would let it start its audio without
+// a tap. Until the first tap, the page is read and pictured only through these.
 const sessions = new WeakMap();
-export async function quietly(page, expression) {
+async function sessionOf(page) {
   let session = sessions.get(page);
   if (!session) {
     session = await page.createCDPSession();
     sessions.set(page, session);
   }
+  return session;
+}
+export async function quietly(page, expression) {
+  const session = await sessionOf(page);
   const reply = await session.send("Runtime.evaluate",
                                    { expression, awaitPromise: true, returnByValue: true, userGesture: false });
   if (reply.exceptionDetails) throw new Error(`${expression}: ${reply.exceptionDetails.text}`);
   return reply.result.value;
+}
+// A PNG of the page (or of `clip` in CSS pixels, with `scale`), taken without a user gesture
+// (puppeteer's screenshot gives the page one) and without resizing the page.
+export async function quietShot(page, clip) {
+  const session = await sessionOf(page);
+  const options = { format: "png", captureBeyondViewport: false };
+  if (clip) options.clip = { scale: 1, ...clip };
+  const reply = await session.send("Page.captureScreenshot", options);
+  return Buffer.from(reply.data, "base64");
 }
 // Polls `expression` quietly until it is truthy; false after `timeoutMs`.
 export async function untilQuietly(page, expression, timeoutMs) {

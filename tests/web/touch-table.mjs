@@ -1,4 +1,5 @@
-// The game by touch on the screens of real phones and tablets: on every viewport of the table a
+// The game by touch on the screens of real phones and tablets (pixels and state are read without
+// giving the page a user gesture, see harness.mjs): on every viewport of the table a
 // fresh profile opens the game and taps, by touch only, the centres of the guest button, a
 // popup's close button, pause (and the pause popup's continue) and the four corner cells of the
 // board, and checks that each press did what it should. Pixels are read from small clips of the
@@ -7,7 +8,7 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { decodePng, rgbAt, near, changed, saturated, count } from "./png.mjs";
-import { letterbox, quietly, untilQuietly } from "./harness.mjs";
+import { letterbox, quietly, untilQuietly, quietShot } from "./harness.mjs";
 import { at, look, cell } from "./screens.mjs";
 
 // width x height in CSS pixels at a device scale; `turned`: opened upright, then turned sideways;
@@ -48,7 +49,7 @@ function screenOf(page, view) {
       const width = Math.max(1, w * box.scale), height = Math.max(1, h * box.scale);
       const scale = Math.min(1, pixels / (width * view.deviceScaleFactor));
       const clip = { x: Math.max(0, px), y: Math.max(0, py), width, height, scale };
-      return decodePng(Buffer.from(await page.screenshot({ type: "png", clip, captureBeyondViewport: false })));
+      return decodePng(await quietShot(page, clip));
     },
     // The colour at a reference point.
     async colourAt(x, y) {
@@ -134,17 +135,19 @@ async function playViewport(browser, url, view, out, fail) {
     if (x0 >= 2 || y0 >= 2) {
       const clip = y0 >= 2 ? { x: 0, y: 0, width: view.width, height: Math.floor(y0) }
                            : { x: 0, y: 0, width: Math.floor(x0), height: view.height };
-      const bar = decodePng(Buffer.from(await page.screenshot({ type: "png", clip: { ...clip, scale: 0.5 }, captureBeyondViewport: false })));
+      const bar = decodePng(await quietShot(page, { ...clip, scale: 0.5 }));
       const black = count(bar, { x: 0, y: 0, w: bar.width, h: bar.height }, (r, g, b) => r + g + b < 40);
       const share = Math.round((100 * black) / (bar.width * bar.height));
       said(`the ${y0 >= 2 ? "top" : "left"} bar (${clip.width} x ${clip.height} CSS px): ${share} % black`);
       if (share > 5) fail(`${view.name}: the ${y0 >= 2 ? "top" : "left"} bar is black, not the background carried on`);
     }
     await screen.tap(...at.guest);
+    // Read at once: once the page has been tapped, any later resume() would start the audio,
+    // whatever the tap itself did.
+    const audioAfter = (await untilQuietly(page, "window.SorvaneAudio.state() === 'running'", 3000)) ? "running" : await audio();
     const lobby = await screen.until(() => screen.shows("lobby"), 20);
     said(`tap 손님으로 하기 (guest) at its centre: ${lobby ? "the lobby opened" : "NOTHING (no lobby)"}`);
     if (!lobby) throw new Error("the guest button did nothing");
-    const audioAfter = (await untilQuietly(page, "window.SorvaneAudio.state() === 'running'", 5000)) ? "running" : await audio();
     said(`audio: ${audioBefore} before the first tap, ${audioAfter} after it`);
     if (audioBefore === "running") fail(`${view.name}: audio ran before any tap (the autoplay policy is not enforced)`);
     if (audioAfter !== "running") fail(`${view.name}: audio is ${audioAfter} after the first tap`);

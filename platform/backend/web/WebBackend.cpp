@@ -113,7 +113,8 @@ bool WebBackend::Open() {
 bool WebBackend::OpenCanvas(const std::string& title, bool accelerated) {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-    int w = cssWidth > 1 ? static_cast<int>(cssWidth) : 1280, h = cssHeight > 1 ? static_cast<int>(cssHeight) : 720;
+    int w = cssWidth > 1 ? static_cast<int>(cssWidth) : 1280,
+        h = cssHeight > 1 ? static_cast<int>(cssHeight) : 720;
     // WebGL draws at the device's pixel ratio. The software renderer draws into a surface of the
     // window's CSS size, which the page copies to the canvas pixel for pixel: its canvas keeps the
     // CSS size, or the picture would fill only the top-left part of a high-density canvas.
@@ -123,7 +124,8 @@ bool WebBackend::OpenCanvas(const std::string& title, bool accelerated) {
         Log::Error(std::string("WebBackend: cannot open the canvas: ") + SDL_GetError());
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
     if (renderer_) return true;
     if (accelerated)
         Log::Warning(std::string("WebBackend: no WebGL (") + SDL_GetError() +

@@ -17,7 +17,8 @@ WebBars::~WebBars() {
 bool WebBars::EdgeTexture(int width, int height) {
     if (edges_ && edgesWidth_ == width && edgesHeight_ == height) return true;
     if (edges_) SDL_DestroyTexture(edges_);
-    edges_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    edges_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     edgesWidth_ = width;
     edgesHeight_ = height;
     if (!edges_) return false;
@@ -43,8 +44,9 @@ void WebBars::Fill() {
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderSetClipRect(renderer_, nullptr);
     const int pitch = (rows ? length : 1) * 4;
-    bool ok = SDL_RenderReadPixels(renderer_, &first, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch) == 0 &&
-              SDL_RenderReadPixels(renderer_, &last, SDL_PIXELFORMAT_ARGB8888, pixels_.data() + length, pitch) == 0;
+    bool ok =
+        SDL_RenderReadPixels(renderer_, &first, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch) == 0 &&
+        SDL_RenderReadPixels(renderer_, &last, SDL_PIXELFORMAT_ARGB8888, pixels_.data() + length, pitch) == 0;
     // The texture holds the lines side by side: rows one above the other, columns one beside it.
     ok = ok && EdgeTexture(rows ? length : 2, rows ? 2 : length);
     if (ok && !rows) {
@@ -60,13 +62,15 @@ void WebBars::Fill() {
     if (ok) {
         SDL_Rect fromFirst = rows ? SDL_Rect{0, 0, length, 1} : SDL_Rect{0, 0, 1, length};
         SDL_Rect fromLast = rows ? SDL_Rect{0, 1, length, 1} : SDL_Rect{1, 0, 1, length};
-        SDL_Rect toFirst = rows ? SDL_Rect{box.x, 0, box.width, box.y} : SDL_Rect{0, box.y, box.x, box.height};
+        SDL_Rect toFirst =
+            rows ? SDL_Rect{box.x, 0, box.width, box.y} : SDL_Rect{0, box.y, box.x, box.height};
         SDL_Rect toLast = rows ? SDL_Rect{box.x, box.y + box.height, box.width, oh - box.y - box.height}
                                : SDL_Rect{box.x + box.width, box.y, ow - box.x - box.width, box.height};
         ok = SDL_RenderCopy(renderer_, edges_, &fromFirst, &toFirst) == 0 &&
              SDL_RenderCopy(renderer_, edges_, &fromLast, &toLast) == 0;
     }
-    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
+                             static_cast<int>(kReferenceHeight));
     if (!ok) {
         // Black bars are what the canvas shows then; said once, not every frame.
         failed_ = true;

@@ -27,7 +27,6 @@ void Woken() {
     if (s.onWake) s.onWake(s.context);
 }
 
-
 EM_JS(void, kavro_page_text_input, (int active, double x, double y, double w, double h, int secret), {
     if (window.SorvanePage && window.SorvanePage.textInput)
         window.SorvanePage.textInput(!!active, x, y, w, h, !!secret);

@@ -92,7 +92,7 @@ TEST(SdlEventTranslatorTest, OnlyTheFirstFingerIsThePointerAndItLandsInTheScreen
     t.Translate(Finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), out);
     t.Translate(Finger(SDL_FINGERUP, 8, 0.2f, 0.2f), out);
     t.Translate(Finger(SDL_FINGERMOTION, 7, 0.1f, 0.75f), out);
-    t.Translate(Finger(SDL_FINGERUP, 7, 1.0f, 0.0f), out); // clamped by SDL: it was over the bars
+    t.Translate(Finger(SDL_FINGERUP, 7, 1.0f, 0.0f), out);    // clamped by SDL: it was over the bars
     t.Translate(Finger(SDL_FINGERDOWN, 8, 0.25f, 0.5f), out); // after the lift, a new first finger
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].type, Type::PointerDown);
@@ -152,10 +152,11 @@ protected:
 
 TEST_F(PointerMappingTest, MouseAndFingerLandOnTheSameScreenPointAtEveryShape) {
     // Phones and tablets in CSS pixels and in device pixels, held sideways and upright.
-    const std::pair<int, int> shapes[] = {{844, 390},   {2532, 1170}, {390, 844},  {1024, 768}, {2048, 1536},
-                                          {1280, 800},  {2560, 1600}, {1366, 768}, {1920, 1080}, {1000, 700}};
+    const std::pair<int, int> shapes[] = {{844, 390},  {2532, 1170}, {390, 844},  {1024, 768},  {2048, 1536},
+                                          {1280, 800}, {2560, 1600}, {1366, 768}, {1920, 1080}, {1000, 700}};
     // Reference points: the middle, near the four corners, and a board's outer cells.
-    const Vector2 points[] = {{960, 540}, {30, 30}, {1890, 30}, {30, 1050}, {1890, 1050}, {579, 195}, {1344, 964}};
+    const Vector2 points[] = {{960, 540},   {30, 30},   {1890, 30}, {30, 1050},
+                              {1890, 1050}, {579, 195}, {1344, 964}};
     for (auto [w, h] : shapes) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         SDL_Window* window = SDL_CreateWindow("pointer", 0, 0, w, h, SDL_WINDOW_HIDDEN);
@@ -195,9 +196,9 @@ TEST_F(PointerMappingTest, MouseAndFingerLandOnTheSameScreenPointAtEveryShape) {
             SDL_Event press = Mouse(SDL_MOUSEBUTTONDOWN, bx, by);
             press.button.windowID = SDL_GetWindowID(window);
             std::vector<InputEvent> mouse = Delivered(t, press);
-            std::vector<InputEvent> finger = Delivered(
-                t, Finger(SDL_FINGERDOWN, 2, static_cast<float>(bx) / static_cast<float>(w),
-                          static_cast<float>(by) / static_cast<float>(h)));
+            std::vector<InputEvent> finger =
+                Delivered(t, Finger(SDL_FINGERDOWN, 2, static_cast<float>(bx) / static_cast<float>(w),
+                                    static_cast<float>(by) / static_cast<float>(h)));
             ASSERT_EQ(mouse.size(), 1u);
             ASSERT_EQ(finger.size(), 1u);
             for (Vector2 at : {mouse[0].position, finger[0].position})
