@@ -82,10 +82,11 @@ export async function quietly(page, expression) {
   if (reply.exceptionDetails) throw new Error(`${expression}: ${reply.exceptionDetails.text}`);
   return reply.result.value;
 }
-// A PNG of the page (or of `clip` in CSS pixels, with `scale`), taken without a user gesture
-// (puppeteer's screenshot gives the page one) and without resizing the page.
+// A PNG of the page in device pixels (or of `clip` in CSS pixels, with `scale`), taken without a
+// user gesture (puppeteer's screenshot gives the page one) and without resizing the page.
 export async function quietShot(page, clip) {
-  const session = await sessionOf(page);
+  // The page's own session: the device scale it emulates holds in that session only.
+  const session = page._client();
   const options = { format: "png", captureBeyondViewport: false };
   if (clip) options.clip = { scale: 1, ...clip };
   const reply = await session.send("Page.captureScreenshot", options);
