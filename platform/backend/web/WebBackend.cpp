@@ -200,7 +200,7 @@ void WebBackend::Frame() {
 
 void WebBackend::Draw() {
     drawer_->Draw(RenderSystem::Of(engine_)->Frame());
-    bars_->Fill();
+    bars_->Fill(Now());
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1) {

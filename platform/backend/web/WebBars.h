@@ -3,6 +3,10 @@
 // its outermost row or column of pixels stretched out to the canvas's border, so the background
 // reaches the edges while the play area keeps its place and size. Runs after a frame is drawn
 // and before it is shown; nothing is drawn into the bars otherwise.
+//
+// Reading pixels back makes the browser wait for the frame's drawing to finish (on a software
+// GL that is the whole frame's work), so the edges are read at most twice a second and when the
+// canvas changes size; the frames between show the edges last read.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +24,9 @@ public:
     WebBars(const WebBars&) = delete;
     WebBars& operator=(const WebBars&) = delete;
 
-    // Fills the bars of the frame just drawn (nothing when the canvas is 16:9).
-    void Fill();
+    // Fills the bars of the frame just drawn (nothing when the canvas is 16:9); `now` in seconds.
+    void Fill(double now);
+    static constexpr double RereadSeconds = 0.5;
 
 private:
     bool EdgeTexture(int width, int height);
@@ -29,6 +34,8 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* edges_ = nullptr;
     int edgesWidth_ = 0, edgesHeight_ = 0;
+    int outputWidth_ = 0, outputHeight_ = 0;
+    double readAt_ = -1;
     std::vector<std::uint32_t> pixels_;
     bool failed_ = false;
 };
