@@ -5,7 +5,7 @@
 // and before it is shown; nothing is drawn into the bars otherwise.
 //
 // Reading pixels back makes the browser wait for the frame's drawing to finish (on a software
-// GL that is the whole frame's work), so the edges are read at most twice a second and when the
+// GL that is the whole frame's work), so the edges are read at most once a second and when the
 // canvas changes size; the frames between show the edges last read.
 #pragma once
 
@@ -26,7 +26,7 @@ public:
 
     // Fills the bars of the frame just drawn (nothing when the canvas is 16:9); `now` in seconds.
     void Fill(double now);
-    static constexpr double RereadSeconds = 0.5;
+    static constexpr double RereadSeconds = 1.0;
 
 private:
     bool EdgeTexture(int width, int height);
