@@ -391,8 +391,9 @@ try {
                                                      !!window.sorvaneFirstFrame);
   const started = await untilQuietly(slowPage, "!!window.sorvaneFirstFrame", 30000);
   const startedIn = ((Date.now() - opened) / 1000).toFixed(1);
-  note(`silent network: the page ${started ? `started from the kept copy in ${startedIn} s` : "did not start in 30 s"}, ` +
-       `loading notice shown meanwhile ${loadingShown}`);
+  note(`silent network (${silentSockets.length} connections taken, none answered): the page ` +
+       `${started ? `started from the kept copy in ${startedIn} s` : "did not start in 30 s"}, loading notice shown meanwhile ${loadingShown}`);
+  if (!silentSockets.length) fail("the silent network was never asked: the check proves nothing");
   if (!started) fail("on a network that never answers, the service worker did not answer from its copy");
   if (!loadingShown) fail("the loading notice was not shown while the page waited");
   await slowPage.close();
