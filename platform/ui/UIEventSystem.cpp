@@ -1,8 +1,10 @@
 #include "platform/ui/UIEventSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -30,24 +32,68 @@ void Guarded(const std::string& who, F&& f) {
 
 UIEventSystem* UIEventSystem::Of(Engine& engine) { return engine.GetSystem<UIEventSystem>(); }
 
-Graphic* UIEventSystem::Raycast(Engine& engine, Vector2 p) const {
+namespace {
+
+// Gone or hidden since it was drawn: it can no longer catch anything.
+Graphic* Live(const HitTarget& t) {
+    Graphic* g = t.graphic.Get();
+    return g && g->IsActiveAndEnabled() && g->raycastTarget ? g : nullptr;
+}
+
+} // namespace
+
+int UIEventSystem::TopmostAt(Engine& engine, Vector2 p) const {
     RenderSystem* render = RenderSystem::Of(engine);
-    if (!render) return nullptr;
-    // Reverse iterators rather than a reversed view: clang 14 (the fuzz build) cannot compile
-    // libstdc++ 12's view here.
+    if (!render) return -1;
     const std::vector<HitTarget>& targets = render->HitTargets();
-    for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-        const HitTarget& t = *it;
-        Graphic* g = t.graphic.Get();
-        // Gone or hidden since it was drawn: it can no longer catch anything.
-        if (!g || !g->IsActiveAndEnabled() || !g->raycastTarget) continue;
-        if (t.Contains(p)) return g;
+    for (int i = static_cast<int>(targets.size()) - 1; i >= 0; --i)
+        if (Live(targets[static_cast<std::size_t>(i)]) && targets[static_cast<std::size_t>(i)].Contains(p))
+            return i;
+    return -1;
+}
+
+Graphic* UIEventSystem::Raycast(Engine& engine, Vector2 p) const {
+    int i = TopmostAt(engine, p);
+    return i < 0 ? nullptr : Live(RenderSystem::Of(engine)->HitTargets()[static_cast<std::size_t>(i)]);
+}
+
+UIEventSystem::Control UIEventSystem::NearbyControl(Engine& engine, Vector2 p, int above) const {
+    const std::vector<HitTarget>& targets = RenderSystem::Of(engine)->HitTargets();
+    Control best;
+    float bestDistance = 0;
+    for (std::size_t i = static_cast<std::size_t>(above + 1); i < targets.size(); ++i) {
+        Graphic* g = Live(targets[i]);
+        if (!g) continue;
+        Control c = ControlOf(g);
+        if (!c.button && !c.field) continue;
+        const Vector2* q = targets[i].corners;
+        float x0 = std::min({q[0].x, q[1].x, q[2].x, q[3].x}),
+              x1 = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+        float y0 = std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
+              y1 = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+        float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        float halfW = std::max((x1 - x0) / 2, minimumTarget_ / 2),
+              halfH = std::max((y1 - y0) / 2, minimumTarget_ / 2);
+        float dx = std::abs(p.x - cx), dy = std::abs(p.y - cy);
+        if (dx > halfW || dy > halfH) continue;
+        float distance = dx * dx + dy * dy;
+        if ((best.button || best.field) && distance >= bestDistance) continue;
+        best = c;
+        bestDistance = distance;
     }
-    return nullptr;
+    return best;
 }
 
 UIEventSystem::Control UIEventSystem::ControlAt(Engine& engine, Vector2 p) const {
-    Graphic* hit = Raycast(engine, p);
+    int top = TopmostAt(engine, p);
+    Control c = top < 0
+                    ? Control{}
+                    : ControlOf(Live(RenderSystem::Of(engine)->HitTargets()[static_cast<std::size_t>(top)]));
+    if (c.button || c.field || minimumTarget_ <= 0 || !RenderSystem::Of(engine)) return c;
+    return NearbyControl(engine, p, top);
+}
+
+UIEventSystem::Control UIEventSystem::ControlOf(Graphic* hit) {
     if (!hit) return {};
     for (Node* n = &hit->GetNode(); n; n = n->Parent()) {
         Control c;
@@ -68,8 +114,8 @@ UIEventSystem::Control UIEventSystem::ControlAt(Engine& engine, Vector2 p) const
 
 void UIEventSystem::Press(Engine& engine, Input& input) {
     Vector2 p = input.PointerPosition();
-    if (Raycast(engine, p)) input.SetPointerOverUI(true);
     Control c = ControlAt(engine, p);
+    if (Raycast(engine, p) || c.button || c.field) input.SetPointerOverUI(true);
     if (c.field && c.field->IsInteractable()) {
         Guarded("InputField \"" + c.field->GetNode().Name() + "\"", [&] { c.field->ActivateInputField(); });
     } else if (InputField* focused = InputField::Focused();

@@ -63,13 +63,17 @@ foreach(file ${page_files})
     DEPENDS ${file} VERBATIM)
   list(APPEND site_files ${site}/${name})
 endforeach()
+# icon.svg has transparent rounded corners ("any"); icon-maskable.svg fills its square and keeps
+# the art in the safe zone ("maskable").
 set(icon_source ${CMAKE_SOURCE_DIR}/web/icons/icon.svg)
-foreach(size 192 512)
-  add_custom_command(OUTPUT ${site}/icons/icon-${size}.png
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/icons
-    COMMAND rsvg-convert -w ${size} -h ${size} -o ${site}/icons/icon-${size}.png ${icon_source}
-    DEPENDS ${icon_source} VERBATIM)
-  list(APPEND site_files ${site}/icons/icon-${size}.png)
+foreach(kind icon icon-maskable)
+  foreach(size 192 512)
+    add_custom_command(OUTPUT ${site}/icons/${kind}-${size}.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/icons
+      COMMAND rsvg-convert -w ${size} -h ${size} -o ${site}/icons/${kind}-${size}.png ${CMAKE_SOURCE_DIR}/web/icons/${kind}.svg
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/${kind}.svg VERBATIM)
+    list(APPEND site_files ${site}/icons/${kind}-${size}.png)
+  endforeach()
 endforeach()
 add_custom_command(OUTPUT ${site}/icons/icon.svg COMMAND ${CMAKE_COMMAND} -E copy ${icon_source} ${site}/icons/icon.svg
   DEPENDS ${icon_source} VERBATIM)

@@ -2,15 +2,20 @@
 // with touch events as a pupil would: a guest logs in, picks grade 3, main stage 1, sub stage 1,
 // starts the match, taps fruit until a quiz opens and answers it; then, in a fresh browser
 // profile, a pupil types a Korean id through the input method's composition events and logs in.
+// Then the table of phone and tablet viewports is played by touch (touch-table.mjs), and the page
+// around the game is checked: its service worker (also on a network that never answers), the
+// server notice, the turn notice, the name.
 // Every screen is waited for by a probe colour, kept as a screenshot and checked loosely by its
 // pixels; the server's request log must show each request once (a tap never counts twice).
 //
 //   node browser-test.mjs <sorvane-game-server> <web site folder> <output folder>
 import { mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { decodePng, rgbAt, near, count, dark, saturated, changed } from "./png.mjs";
-import { startServer, launchBrowser, letterbox } from "./harness.mjs";
+import { startServer, launchBrowser, letterbox, quietly, untilQuietly, quietShot } from "./harness.mjs";
 import { at, look, lobbyTitle, board, cell, taps } from "./screens.mjs";
+import { playTouchTable } from "./touch-table.mjs";
 
 const [serverExe, site, outArg] = process.argv.slice(2);
 if (!outArg) {
@@ -38,6 +43,7 @@ const imageRect = (x, y, w, h) => {
   return { x: Math.round(ix), y: Math.round(iy), w: Math.round(w * s), h: Math.round(h * s) };
 };
 
+const restarted = [];
 const pupil = { id: "하늘01", password: "sorvane-77", name: "김하늘", grade: 4 };
 const server = await startServer(serverExe, site, out, [pupil]);
 note(`server at ${server.url}`);
@@ -51,12 +57,12 @@ async function openPage(context) {
   page.on("console", (m) => consoleLines.push(`[${m.type()}] ${m.text()}`));
   page.on("pageerror", (e) => { consoleLines.push(`[pageerror] ${e.message}`); fail(`page error: ${e.message}`); });
   await page.goto(server.url, { waitUntil: "load" });
-  await page.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 60000 });
+  if (!(await untilQuietly(page, "!!window.sorvaneFirstFrame", 60000))) throw new Error("the game drew no frame in 60 s");
   return page;
 }
 
 async function snap(page) {
-  return decodePng(Buffer.from(await page.screenshot({ type: "png" })));
+  return decodePng(await quietShot(page));
 }
 
 async function touch(page, where) {
@@ -77,7 +83,7 @@ async function awaitScreen(page, file, key, limit) {
     image = await snap(page);
     if (probe(image, key)) {
       await new Promise((r) => setTimeout(r, 500)); // a fade or a slide may still be under way
-      const buffer = Buffer.from(await page.screenshot({ type: "png" }));
+      const buffer = await quietShot(page);
       image = decodePng(buffer);
       if (probe(image, key)) {
         writeFileSync(join(out, `${file}.png`), buffer);
@@ -88,14 +94,14 @@ async function awaitScreen(page, file, key, limit) {
     }
     await new Promise((r) => setTimeout(r, 200));
   }
-  writeFileSync(join(out, `${file}.png`), Buffer.from(await page.screenshot({ type: "png" })));
+  writeFileSync(join(out, `${file}.png`), await quietShot(page));
   const [x, y, rgb] = look[key];
   throw new Error(`${file} never showed: reference pixel (${x}, ${y}) is rgb ${rgbAt(image, ...toImage(x, y))}, ` +
                   `not ${rgb}; the last screen is ${join(out, file + ".png")}`);
 }
 
 async function keep(page, file) {
-  const buffer = Buffer.from(await page.screenshot({ type: "png" }));
+  const buffer = await quietShot(page);
   writeFileSync(join(out, `${file}.png`), buffer);
   const image = decodePng(buffer);
   shots.push({ file, image });
@@ -108,22 +114,27 @@ try {
   // ---- a guest plays up to a quiz ------------------------------------------------------------
   const guestContext = await browser.createBrowserContext();
   const page = await openPage(guestContext);
-  const first = await page.evaluate(() => window.sorvaneFirstFrame);
+  const first = await quietly(page, "window.sorvaneFirstFrame");
   note(`first frame ${Math.round(first.pageMs)} ms after navigation`);
-  const canvas = await page.evaluate(() => {
+  const canvas = await quietly(page, `(() => {
     const c = document.getElementById("canvas");
     return { width: c.width, height: c.height, css: c.getBoundingClientRect().width };
-  });
+  })()`);
   note(`canvas ${canvas.width} x ${canvas.height} pixels for ${canvas.css} CSS pixels`);
   if (canvas.width !== VIEW.width * VIEW.deviceScaleFactor)
     fail(`the canvas has ${canvas.width} pixels across, not ${VIEW.width * VIEW.deviceScaleFactor} (sharp at the device's density)`);
-  const audioBefore = await page.evaluate(() => window.Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+  // Read without a gesture: the enforced autoplay policy keeps audio suspended until a tap.
+  const audioState = () => quietly(page, "window.SorvaneAudio.state()");
+  const audioBefore = await audioState();
 
   await awaitScreen(page, "login", "login", 30);
   await touch(page, "guest");
+  // Read at once: once the page has been tapped, any later resume() would start the audio,
+  // whatever the tap itself did.
+  const audioAfter = (await untilQuietly(page, "window.SorvaneAudio.state() === 'running'", 3000)) ? "running" : await audioState();
   await awaitScreen(page, "lobby", "lobby", 20);
-  const audioAfter = await page.evaluate(() => window.Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
   note(`audio: ${audioBefore} before the first touch, ${audioAfter} after it`);
+  if (audioBefore !== "suspended") fail(`audio is ${audioBefore} before any touch (the autoplay policy is not enforced?)`);
   if (audioAfter !== "running") fail(`audio is ${audioAfter} after the first touch`);
   await touch(page, "gameStart");
   await awaitScreen(page, "grade-popup", "grade", 10);
@@ -189,7 +200,10 @@ try {
       if (probe(await snap(page), "quiz")) quiz = true;
     }
   }
-  if (!quiz) throw new Error(`no quiz opened after ${tapped} taps on the board`);
+  if (!quiz) {
+    await keep(page, "no-quiz");
+    throw new Error(`no quiz opened after ${tapped} taps on the board (the last screen: no-quiz.png)`);
+  }
   note(`quiz opened after ${tapped} taps`);
   const quizImage = await awaitScreen(page, "quiz", "quiz", 5);
   const questionInk = count(quizImage, imageRect(420, 300, 1080, 180), dark);
@@ -225,6 +239,7 @@ try {
   const cdp = await pupilPage.createCDPSession();
   await touch(pupilPage, "idField");
   await pupilPage.waitForFunction(() => document.activeElement && document.activeElement.id === "ime", { timeout: 5000 });
+  const idBox = await pupilPage.evaluate(() => document.activeElement.type);
   // 하늘 as a Korean input method sends it: ㅎ, 하, 한, then 하 committed and 느, 늘 composed.
   for (const text of ["ㅎ", "하", "한"])
     await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
@@ -235,7 +250,11 @@ try {
   await cdp.send("Input.insertText", { text: "늘" });
   await pupilPage.keyboard.type("01");
   await touch(pupilPage, "passwordField");
-  await new Promise((r) => setTimeout(r, 300));
+  const secretBox = await pupilPage.waitForFunction(() => document.activeElement && document.activeElement.type === "password",
+                                                    { timeout: 5000 }).then(() => "password", () => pupilPage.evaluate(() => document.activeElement && document.activeElement.type));
+  note(`pupil: the id field types into a ${idBox} box, the password field into a ${secretBox} box`);
+  if (idBox !== "text") fail(`the id field types into a ${idBox} box, not a text box (the Korean keyboard)`);
+  if (secretBox !== "password") fail(`the password field types into a ${secretBox} box, not a password box`);
   await pupilPage.keyboard.type(pupil.password);
   await new Promise((r) => setTimeout(r, 300));
   const typed = await keep(pupilPage, "pupil-typed");
@@ -289,7 +308,7 @@ try {
   // The service worker keeps the app shell for a poor network.
   const shell = await page.evaluate(async () => {
     await navigator.serviceWorker.ready;
-    const cache = await caches.open("sorvane-shell-v1");
+    const cache = await caches.open("sorvane-shell-v2");
     return { controlled: !!navigator.serviceWorker.controller, wasm: !!(await cache.match("sorvane.wasm")),
              data: !!(await cache.match("sorvane.data")) };
   });
@@ -304,6 +323,17 @@ try {
   await phone.screenshot({ path: join(out, "portrait.png") });
   if (!turn.shown || !turn.text.includes("가로로")) fail(`a phone held upright is not asked to turn it (${JSON.stringify(turn)})`);
   await phone.close();
+  // One name: the tab, the manifest and the screens call the game the same.
+  const names = await pupilPage.evaluate(async () => ({
+    title: document.title, manifest: await (await fetch("manifest.webmanifest")).json() }));
+  const screenName = "과일 낱말 퍼즐";
+  note(`name: tab "${names.title}", manifest "${names.manifest.name}" / "${names.manifest.short_name}"`);
+  if (names.title !== screenName || names.manifest.name !== screenName || names.manifest.short_name !== screenName)
+    fail(`the tab, the manifest and the screens do not name the game the same ("${screenName}")`);
+  for (const icon of names.manifest.icons)
+    if (/maskable/.test(icon.purpose || "") && !/maskable/.test(icon.src))
+      fail(`the manifest offers ${icon.src} (transparent corners) as a maskable icon`);
+
   // "게임 종료" ends the game: it says goodbye to the server and the page says it has finished.
   // The pupil starts the game first (game/userInfo gives the user number the goodbye names).
   await touch(pupilPage, "gameStart");
@@ -320,23 +350,69 @@ try {
   if (!finished) fail("after \"게임 종료\" the page does not say the game has finished");
   if (requests("game/over").length <= oversBefore) fail("the server saw no game/over after \"게임 종료\"");
   if (requests("game/userInfo").length !== userInfos + 1) fail("the pupil's game start should send one game/userInfo");
-  // The server goes away: the next request says so in Korean.
+  // ---- phones and tablets, by touch ------------------------------------------------------
+  await playTouchTable(browser, server.url, out, note, fail);
+
+  // The server goes away: the next request says so in Korean, in a strip that taps pass through.
   const downPage = await openPage(pupilContext);
   await awaitScreen(downPage, "server-login", "login", 30);
+  const port = Number(new URL(server.url).port);
   await server.stop();
   await touch(downPage, "guest");
   const down = await downPage.waitForFunction(() => document.getElementById("server").classList.contains("shown"),
                                               { timeout: 15000 }).then(() => true, () => false);
   await keep(downPage, "server-down");
-  const downText = await downPage.evaluate(() => document.getElementById("server").textContent);
-  note(`server down: notice shown ${down}: ${downText}`);
-  if (!down || !downText.includes("서버")) fail("no Korean notice when the game server cannot be reached");
+  const notice = await downPage.evaluate(() => {
+    const n = document.getElementById("server");
+    const r = n.getBoundingClientRect();
+    return { text: n.textContent.replace(/\s+/g, " ").trim(), events: getComputedStyle(n).pointerEvents,
+             top: r.top, bottom: r.bottom, left: r.left, right: r.right };
+  });
+  note(`server down: notice shown ${down}: "${notice.text}", CSS rows ${Math.round(notice.top)}..${Math.round(notice.bottom)}, ` +
+       `pointer-events ${notice.events}`);
+  if (!down || !notice.text.includes("서버")) fail("no Korean notice when the game server cannot be reached");
+  if (!notice.text.includes("선생님")) fail("the server notice does not say what the pupil can do");
+  if (notice.events !== "none") fail("the server notice catches taps");
+  // It covers no button and no board row: 게임 종료 / 나가기 (top left), pause (top right) and the
+  // board's top row (reference pixels).
+  const [nx0, ny0] = box.fromPage(notice.left, notice.top), [nx1, ny1] = box.fromPage(notice.right, notice.bottom);
+  for (const [name, [x, y, w, h]] of [["게임 종료", [40, 40, 340, 120]], ["pause", [1677, 28, 150, 150]], ["the board", board]])
+    if (nx0 < x + w && nx1 > x && ny0 < y + h && ny1 > y)
+      fail(`the server notice (reference ${Math.round(nx0)},${Math.round(ny0)} .. ${Math.round(nx1)},${Math.round(ny1)}) covers ${name}`);
+  // A network that accepts connections and never answers: a new page starts from the kept copy.
+  const silent = createServer((socket) => { silentSockets.push(socket); });
+  const silentSockets = [];
+  await new Promise((r) => silent.listen(port, "127.0.0.1", r));
+  const slowPage = await pupilContext.newPage();
+  await slowPage.setViewport(VIEW);
+  const opened = Date.now();
+  await slowPage.goto(server.url, { waitUntil: "load", timeout: 30000 });
+  const loadingShown = await slowPage.evaluate(() => getComputedStyle(document.getElementById("loading")).display !== "none" ||
+                                                     !!window.sorvaneFirstFrame);
+  const started = await untilQuietly(slowPage, "!!window.sorvaneFirstFrame", 30000);
+  const startedIn = ((Date.now() - opened) / 1000).toFixed(1);
+  note(`silent network (${silentSockets.length} connections taken, none answered): the page ` +
+       `${started ? `started from the kept copy in ${startedIn} s` : "did not start in 30 s"}, loading notice shown meanwhile ${loadingShown}`);
+  if (!silentSockets.length) fail("the silent network was never asked: the check proves nothing");
+  if (!started) fail("on a network that never answers, the service worker did not answer from its copy");
+  if (!loadingShown) fail("the loading notice was not shown while the page waited");
+  await slowPage.close();
+  for (const socket of silentSockets) socket.destroy();
+  await new Promise((r) => silent.close(r));
+  // The server is back: the notice leaves by itself.
+  const again = await startServer(serverExe, site, out, [], port);
+  restarted.push(again);
+  const gone = await downPage.waitForFunction(() => !document.getElementById("server").classList.contains("shown"),
+                                              { timeout: 20000 }).then(() => true, () => false);
+  note(`server back: the notice ${gone ? "left" : "stayed"}`);
+  if (!gone) fail("the server notice stayed after the server answered again");
 } catch (e) {
   fail(e.message);
 } finally {
   writeFileSync(join(out, "console.log"), consoleLines.join("\n") + "\n");
   await browser.close();
   await server.stop();
+  for (const s of restarted) await s.stop();
 }
 
 if (failures) {

@@ -16,7 +16,10 @@ import { decodePng, rgbAt, near } from "./png.mjs";
 const [serverExe, site, outArg] = process.argv.slice(2);
 const out = resolve(outArg || "web-measure");
 mkdirSync(out, { recursive: true });
-const VIEW = { width: 1280, height: 720, deviceScaleFactor: 2, hasTouch: true };
+// SORVANE_MEASURE_VIEW=<width>x<height>@<scale> measures another screen (1280x720@2 unless told).
+const [, vw, vh, vs] = /^(\d+)x(\d+)@(\d+(?:\.\d+)?)$/.exec(process.env.SORVANE_MEASURE_VIEW || "1280x720@2") ||
+                       [, 1280, 720, 2];
+const VIEW = { width: Number(vw), height: Number(vh), deviceScaleFactor: Number(vs), hasTouch: true };
 const box = letterbox(VIEW.width, VIEW.height);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -114,7 +117,8 @@ try {
     const deadline = Date.now() + seconds * 1000;
     while (Date.now() < deadline) {
       const image = decodePng(Buffer.from(await page.screenshot({ type: "png" })));
-      if (near(rgbAt(image, box.toPage(x, y)[0] * 2, box.toPage(x, y)[1] * 2), rgb, tol)) return;
+      const s = VIEW.deviceScaleFactor;
+      if (near(rgbAt(image, box.toPage(x, y)[0] * s, box.toPage(x, y)[1] * s), rgb, tol)) return;
       await sleep(200);
     }
     throw new Error(`${key} never showed`);

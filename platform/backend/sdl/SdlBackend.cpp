@@ -135,7 +135,6 @@ bool SdlBackend::Open() {
                              static_cast<int>(kReferenceHeight));
     // SDL starts with text input on; it stays off until an input field takes focus.
     SDL_StopTextInput();
-    UpdateOutputSize();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -237,7 +236,6 @@ void SdlBackend::SetFullscreen(bool fullscreen) {
         SDL_SetWindowSize(window_, r.width, r.height);
         SDL_SetWindowPosition(window_, r.x, r.y);
     }
-    UpdateOutputSize();
     redraw_ = true;
     Log::Info(fullscreen ? std::string("SdlBackend: full screen.")
                          : "SdlBackend: windowed, " + std::to_string(placement_.rect.width) + " x " +
@@ -417,7 +415,6 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         RememberWindowRect();
-        UpdateOutputSize();
         textInputRect_.reset();
         redraw_ = true;
         break;
@@ -455,11 +452,6 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
     default:
         break;
     }
-}
-
-void SdlBackend::UpdateOutputSize() {
-    int w = 0, h = 0;
-    if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) translator_.SetOutputSize(w, h);
 }
 
 void SdlBackend::UpdateBackground() {

@@ -107,7 +107,6 @@ private:
     void PumpEvents();
     void PushTranslated();
     void WaitUntil(double deadline);
-    void UpdateOutputSize();
     void UpdateBackground();
     void UpdateTextInput();
     void Draw();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/backend/sdl/Letterbox.h"
+#include "platform/render/DrawList.h"
 
 namespace Kavro {
 
@@ -17,6 +18,18 @@ InputEvent Pointer(InputEvent::Type type, Vector2 at) {
 
 Vector2 MousePoint(int x, int y) {
     return Letterbox::ReferenceToScreen({static_cast<float>(x), static_cast<float>(y)});
+}
+
+// SDL's 0..1 of the drawn screen; 0 and 1 are where it clamps a finger over the bars.
+float FingerReference(float normalized, float extent) {
+    if (normalized <= 0) return -1;
+    if (normalized >= 1) return extent + 1;
+    return normalized * extent;
+}
+
+Vector2 FingerPoint(float x, float y) {
+    return Letterbox::ReferenceToScreen(
+        {FingerReference(x, kReferenceWidth), FingerReference(y, kReferenceHeight)});
 }
 
 int EditingKey(SDL_Keycode key) {
@@ -47,18 +60,6 @@ int EditingKey(SDL_Keycode key) {
 }
 
 } // namespace
-
-void SdlEventTranslator::SetOutputSize(int pixelWidth, int pixelHeight) {
-    pixelWidth_ = pixelWidth;
-    pixelHeight_ = pixelHeight;
-}
-
-Vector2 SdlEventTranslator::FingerPoint(float x, float y) const {
-    Letterbox box = Letterbox::For(pixelWidth_, pixelHeight_);
-    Vector2 reference =
-        box.PixelToReference({x * static_cast<float>(pixelWidth_), y * static_cast<float>(pixelHeight_)});
-    return Letterbox::ReferenceToScreen(reference);
-}
 
 void SdlEventTranslator::ReleaseFinger(std::vector<InputEvent>& out) {
     if (!finger_) return;

@@ -1,9 +1,13 @@
 // Turns SDL's input events into the engine's InputEvents: the mouse and the first finger as one
 // pointer, the wheel, committed text, the IME's composition and the editing keys. Positions
-// become screen points (reference pixels, origin bottom-left). Mouse events arrive in
-// reference pixels already (the renderer's logical size converts them); fingers arrive in 0..1
-// of the window and are placed here through the letterbox. Mouse events SDL makes up from
-// touches are dropped, so a tap is never counted twice.
+// become screen points (reference pixels, origin bottom-left).
+//
+// The renderer's logical size (1920 x 1080) has SDL place both in the letterboxed screen before
+// they arrive here: the mouse in reference pixels, a finger in 0..1 of the drawn screen, clamped
+// to its edges when it lies in the bars. So the one mapping both take is reference pixels to
+// screen points; no letterbox is applied here (it would be applied twice). A clamped finger is
+// placed just outside the screen, where the mouse over the bars is, so it presses nothing. Mouse
+// events SDL makes up from touches are dropped, so a tap is never counted twice.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +23,6 @@ namespace Kavro {
 
 class SdlEventTranslator {
 public:
-    // The renderer's output size in pixels (touches are placed in it).
-    void SetOutputSize(int pixelWidth, int pixelHeight);
-
     // Appends what `event` means to the engine (nothing for most events).
     void Translate(const SDL_Event& event, std::vector<InputEvent>& out);
 
@@ -32,9 +33,6 @@ public:
     void ReleaseFinger(std::vector<InputEvent>& out);
 
 private:
-    Vector2 FingerPoint(float x, float y) const;
-
-    int pixelWidth_ = 1920, pixelHeight_ = 1080;
     // The (touch device, finger) that owns the pointer, while one does.
     std::optional<std::pair<std::int64_t, std::int64_t>> finger_;
     Vector2 fingerAt_;

@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
+#include "platform/backend/web/WebBars.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -27,6 +28,8 @@ namespace {
 // The pace of an idle screen, off the animation frames; input brings the frames back at once.
 constexpr int kIdleFrameMilliseconds = 250;
 constexpr int kAudioBufferSamples = 2048;
+// The smallest control a fingertip hits reliably, in CSS pixels.
+constexpr float kMinimumTargetCssPixels = 44;
 
 struct FrameTimes {
     std::array<double, WebBackend::FrameTimeSamples> ms{};
@@ -60,6 +63,7 @@ WebBackend::WebBackend(Engine& engine)
 
 WebBackend::~WebBackend() {
     WebPage::SetHandlers(nullptr, nullptr, nullptr);
+    bars_.reset();
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -87,24 +91,14 @@ bool WebBackend::Open() {
         Log::Error(std::string("WebBackend: no video: ") + SDL_GetError());
         return false;
     }
-    double cssWidth = 0, cssHeight = 0;
-    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-    int w = cssWidth > 1 ? static_cast<int>(cssWidth) : 1280, h = cssHeight > 1 ? static_cast<int>(cssHeight) : 720;
-    window_ = SDL_CreateWindow("Sorvane", 0, 0, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-        Log::Error(std::string("WebBackend: cannot open the canvas: ") + SDL_GetError());
-        return false;
-    }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        Log::Error(std::string("WebBackend: no renderer for the canvas: ") + SDL_GetError());
-        return false;
-    }
+    // SDL names the page after its window: the window takes the page's own title.
+    const std::string title = WebPage::Title();
+    if (!OpenCanvas(title, true) && !OpenCanvas(title, false)) return false;
     SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
     SDL_StopTextInput();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
-    UpdateOutputSize();
+    bars_ = std::make_unique<WebBars>(renderer_);
+    UpdateTargetSize();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     int pw = 0, ph = 0;
@@ -114,6 +108,33 @@ bool WebBackend::Open() {
     WebPage::SetHandlers([](void* self) { static_cast<WebBackend*>(self)->UseAnimationFrames(true); },
                          [](void* self) { static_cast<WebBackend*>(self)->Closing(); }, this);
     return true;
+}
+
+bool WebBackend::OpenCanvas(const std::string& title, bool accelerated) {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+    int w = cssWidth > 1 ? static_cast<int>(cssWidth) : 1280,
+        h = cssHeight > 1 ? static_cast<int>(cssHeight) : 720;
+    // WebGL draws at the device's pixel ratio. The software renderer draws into a surface of the
+    // window's CSS size, which the page copies to the canvas pixel for pixel: its canvas keeps the
+    // CSS size, or the picture would fill only the top-left part of a high-density canvas.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (accelerated ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+    window_ = SDL_CreateWindow(title.c_str(), 0, 0, w, h, flags);
+    if (!window_) {
+        Log::Error(std::string("WebBackend: cannot open the canvas: ") + SDL_GetError());
+        return false;
+    }
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
+    if (renderer_) return true;
+    if (accelerated)
+        Log::Warning(std::string("WebBackend: no WebGL (") + SDL_GetError() +
+                     "); the canvas is drawn by the software renderer at its CSS size.");
+    else
+        Log::Error(std::string("WebBackend: no renderer for the canvas: ") + SDL_GetError());
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
 }
 
 void WebBackend::Start() {
@@ -179,6 +200,7 @@ void WebBackend::Frame() {
 
 void WebBackend::Draw() {
     drawer_->Draw(RenderSystem::Of(engine_)->Frame());
+    bars_->Fill(Now());
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1) {
@@ -197,7 +219,7 @@ void WebBackend::Handle(const SDL_Event& e) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-            UpdateOutputSize();
+            UpdateTargetSize();
             textInputRect_.reset();
             redraw_ = true;
             UseAnimationFrames(true);
@@ -227,9 +249,14 @@ void WebBackend::Handle(const SDL_Event& e) {
     }
 }
 
-void WebBackend::UpdateOutputSize() {
-    int w = 0, h = 0;
-    if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) translator_.SetOutputSize(w, h);
+void WebBackend::UpdateTargetSize() {
+    // On a small screen the reference screen's controls shrink with it: each takes presses
+    // within at least a fingertip's size (a phone's close buttons are drawn a little smaller).
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    Letterbox box = Letterbox::For(ww, wh);
+    if (UIEventSystem* ui = UIEventSystem::Of(engine_); ui && box.scale > 0)
+        ui->SetMinimumTargetSize(kMinimumTargetCssPixels / box.scale);
 }
 
 void WebBackend::SetBackground(bool background) {
@@ -255,14 +282,16 @@ void WebBackend::UpdateTextInput() {
     InputField* field = InputField::Focused();
     bool wanted = field && !paused_;
     if (!wanted) {
-        if (textInput_) WebPage::SetTextInput(false, {});
+        if (textInput_) WebPage::SetTextInput(false, {}, false);
         textInput_ = false;
         return;
     }
     RectF caret = field->CaretDrawRect();
-    if (textInput_ && textInputRect_ && *textInputRect_ == caret) return;
+    bool secret = field->contentType == InputField::ContentType::Password;
+    if (textInput_ && textInputRect_ && *textInputRect_ == caret && textInputSecret_ == secret) return;
     textInput_ = true;
     textInputRect_ = caret;
+    textInputSecret_ = secret;
     // Draw-list pixels -> canvas pixels -> CSS pixels of the page.
     int pw = 0, ph = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
@@ -272,7 +301,7 @@ void WebBackend::UpdateTextInput() {
     Vector2 a = box.ReferenceToPixel({caret.x, caret.y});
     Vector2 b = box.ReferenceToPixel({caret.x + caret.width, caret.y + caret.height});
     float sx = static_cast<float>(ww) / static_cast<float>(pw), sy = static_cast<float>(wh) / static_cast<float>(ph);
-    WebPage::SetTextInput(true, RectF{a.x * sx, a.y * sy, (b.x - a.x) * sx, (b.y - a.y) * sy});
+    WebPage::SetTextInput(true, RectF{a.x * sx, a.y * sy, (b.x - a.x) * sx, (b.y - a.y) * sy}, secret);
 }
 
 } // namespace Kavro

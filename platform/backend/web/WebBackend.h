@@ -5,14 +5,18 @@
 // engine by the measured frame time (at most 0.1 s) and draws only when the frame changed (or
 // the canvas was resized). After a second without change it leaves the animation frames for a
 // slower timer, and any input brings it straight back. The canvas fills the page (its CSS size)
-// at the device's pixel ratio, so text is sharp on high-density screens; the 1920 x 1080 screen is
-// letterboxed in it. Mouse and the first finger are the one pointer (SDL's touch handler keeps
-// the browser from making mouse events of touches). Typing goes through the page's hidden text
-// box and its input method (WebPage). A hidden tab pauses game time and audio.
+// at the device's pixel ratio, so text is sharp on high-density screens (without WebGL, at its
+// CSS size); the 1920 x 1080 screen is letterboxed in it, its edges carried on into the bars
+// (WebBars). Mouse and the first finger are the one pointer, placed through the renderer's
+// logical size (SDL's touch handler keeps the browser from making mouse events of touches).
+// Typing goes through the page's hidden text boxes and their input method (WebPage). A hidden
+// tab pauses game time and audio.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/backend/sdl/FramePacer.h"
@@ -27,6 +31,7 @@ union SDL_Event;
 namespace Kavro {
 
 class SdlDrawListRenderer;
+class WebBars;
 
 class WebBackend {
 public:
@@ -53,8 +58,11 @@ public:
 
 private:
     double Now() const;
+    // The canvas's window and renderer: WebGL at the device's pixel ratio, or the software
+    // renderer at the canvas's CSS size; false (and nothing open) when that one cannot start.
+    bool OpenCanvas(const std::string& title, bool accelerated);
     void Handle(const SDL_Event& event);
-    void UpdateOutputSize();
+    void UpdateTargetSize();
     void SetBackground(bool background);
     void UpdateTextInput();
     void Draw();
@@ -66,6 +74,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlDrawListRenderer> drawer_;
+    std::unique_ptr<WebBars> bars_;
     FramePacer pacer_;
     SdlEventTranslator translator_;
     std::vector<InputEvent> translated_;
@@ -77,6 +86,7 @@ private:
     std::int64_t presented_ = 0;
     bool textInput_ = false;
     std::optional<RectF> textInputRect_;
+    bool textInputSecret_ = false;
 };
 
 } // namespace Kavro

@@ -27,9 +27,9 @@ void Woken() {
     if (s.onWake) s.onWake(s.context);
 }
 
-
-EM_JS(void, kavro_page_text_input, (int active, double x, double y, double w, double h), {
-    if (window.SorvanePage && window.SorvanePage.textInput) window.SorvanePage.textInput(!!active, x, y, w, h);
+EM_JS(void, kavro_page_text_input, (int active, double x, double y, double w, double h, int secret), {
+    if (window.SorvanePage && window.SorvanePage.textInput)
+        window.SorvanePage.textInput(!!active, x, y, w, h, !!secret);
 });
 
 EM_JS(void, kavro_page_first_frame, (double ms), {
@@ -56,8 +56,13 @@ void WebPage::SetHandlers(void (*wake)(void*), void (*closing)(void*), void* con
     State().context = context;
 }
 
-void WebPage::SetTextInput(bool active, RectF caret) {
-    kavro_page_text_input(active ? 1 : 0, caret.x, caret.y, caret.width, caret.height);
+void WebPage::SetTextInput(bool active, RectF caret, bool secret) {
+    kavro_page_text_input(active ? 1 : 0, caret.x, caret.y, caret.width, caret.height, secret ? 1 : 0);
+}
+
+std::string WebPage::Title() {
+    const char* title = emscripten_run_script_string("document.title || ''");
+    return title ? title : "";
 }
 
 void WebPage::FirstFrameShown(double millisecondsSinceStart) {

@@ -26,8 +26,11 @@ public:
     static void SetHandlers(void (*wake)(void*), void (*closing)(void*), void* context);
 
     // A text field has the keyboard (the page focuses its hidden text box so the on-screen
-    // keyboard opens) or none has; `caret` is in CSS pixels of the page.
-    static void SetTextInput(bool active, RectF caret);
+    // keyboard opens) or none has; `caret` is in CSS pixels of the page. A `secret` field (a
+    // password) gets a password box, whose keyboard neither suggests nor learns what is typed.
+    static void SetTextInput(bool active, RectF caret, bool secret);
+    // The page's title (the game's name as the page gives it), or "" when it has none.
+    static std::string Title();
     static void FirstFrameShown(double millisecondsSinceStart);
     static void GameFinished();
 

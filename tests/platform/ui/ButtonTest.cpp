@@ -222,6 +222,50 @@ TEST_F(ButtonTest, PressesOnAnyPointerTargetAreOverTheUI) {
     }
 }
 
+TEST_F(ButtonTest, ASmallButtonTakesPressesWithinTheMinimumTargetSize) {
+    // The 200 x 100 button spans screen y 490..590; a 160 pixel target reaches y 460..620. Below
+    // it a second button spans y 380..480, over the grown target's lower part.
+    Node* nextNode = UiNode("Next", nullptr, {200, 100}, {0, -110});
+    nextNode->AddComponent<Image>();
+    int nextClicks = 0;
+    nextNode->AddComponent<Button>()->AddListener([&] { ++nextClicks; });
+    Node* dim = UiNode("Dim", nullptr, {1920, 1080});
+    dim->AddComponent<Image>();
+    dim->SetActive(false);
+    Step();
+    struct Case {
+        const char* name;
+        float minimum;
+        Vector2 at;
+        bool dimmed;
+        int clicks, nextClicks;
+    };
+    const Case cases[] = {
+        {"no minimum: only where it is drawn", 0, {960, 600}, false, 0, 0},
+        {"just outside, within the minimum", 160, {960, 600}, false, 1, 0},
+        {"beside it, where it is wider than the minimum already", 160, {1070, 540}, false, 0, 0},
+        {"beyond the minimum", 160, {960, 625}, false, 0, 0},
+        {"on the neighbour itself: the neighbour", 160, {960, 475}, false, 0, 1},
+        {"under a dim drawn above both: nothing", 160, {960, 600}, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->SetMinimumTargetSize(c.minimum);
+        dim->SetActive(c.dimmed);
+        Step();
+        clicks = 0;
+        nextClicks = 0;
+        Down(c.at);
+        Step();
+        bool over = input->PointerOverUI();
+        Up(c.at);
+        Step();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(nextClicks, c.nextClicks);
+        EXPECT_EQ(over, c.clicks + c.nextClicks > 0 || c.dimmed) << "a press a control takes is over the UI";
+    }
+}
+
 TEST_F(ButtonTest, ADestroyedButtonWhileHeldIsForgotten) {
     Down(kOver);
     Step();
