@@ -215,6 +215,9 @@ public:
     // The registered type of an object's actual (most derived) class.
     static const TypeInfo* TypeOf(const Object& object) { return Find(typeid(object)); }
     static std::vector<const TypeInfo*> All();
+    // A readable name of a C++ type for messages: its registered full name, else its demangled
+    // C++ name (the compiler's own name when it does not demangle).
+    static std::string ReadableName(std::type_index type);
 
 private:
     template <class T>

@@ -337,7 +337,7 @@ bool FieldValueReader::ReadAsset(const Json& v, const TypeDesc& t, void* slot, c
     if (!v.is_object() || it == v.end() || !it->is_string())
         return Fail(where, "expected {\"asset\": \"path\"} or null", v);
     const std::string& path = it->get_ref<const std::string&>();
-    const std::string typeName = Resources::TypeName(t.target);
+    const std::string typeName = TypeRegistry::ReadableName(t.target);
     if (!Resources::HasLoader(t.target)) {
         problem_(where + ": " + typeName + " is not an asset type with a loader");
         return false;
