@@ -39,11 +39,7 @@ std::string TypeLabel(const TypeDesc& d);
 struct Where {
     const TypeInfo* owner = nullptr;
     const FieldInfo* field = nullptr;
-    std::string Describe() const {
-        if (!field) return "the root object";
-        return "field '" + field->name + "' of class '" + (owner ? owner->FullName() : std::string("?")) +
-               "'";
-    }
+    std::string Describe() const { return KDescribeStoredPlace(owner, field); }
 };
 
 using StoredField = KStoredField;

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/data/KStoredField.h"
 #include "framework/data/KUtilSerialization.h"
 #include "framework/util/TextParsing.h"
 #include "platform/core/ValueKinds.h"
@@ -31,11 +32,7 @@ struct Where {
     const char* operation;
     const TypeInfo* owner = nullptr;
     const FieldInfo* field = nullptr;
-    std::string Describe() const {
-        if (!field) return "the root object";
-        return "field '" + field->name + "' of class '" + (owner ? owner->FullName() : std::string("?")) +
-               "'";
-    }
+    std::string Describe() const { return KDescribeStoredPlace(owner, field); }
     [[noreturn]] void Fail(const std::string& what) const {
         throw KSerializationError(std::string(operation) + ": " + Describe() + " " + what);
     }
