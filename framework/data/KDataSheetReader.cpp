@@ -1,3 +1,5 @@
+// The sheet reader of data info records (see KDataSheetReader.h): column marks to fields, one
+// row at a time, with a log line for each cell that does not convert.
 #include "framework/data/KDataSheetReader.h"
 
 #include <algorithm>

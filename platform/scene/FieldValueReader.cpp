@@ -1,6 +1,10 @@
 // Writes one JSON value of a scene or template file into a field: scalars through the value
 // kinds' visitor, enumerations, classes, references, assets, bindings and containers each by
 // their own rules, every refusal reported with where it happened.
+//
+// Read first: SetField (a named field or property), Read (one value by kind), then the readers
+// of each kind that is not scalar (ReadEnum, ReadClass, ReadReference, ReadAsset, ReadList,
+// ReadArray, ReadMap).
 #include "platform/scene/FieldValueReader.h"
 
 #include <charconv>
