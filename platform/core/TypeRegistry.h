@@ -235,6 +235,7 @@ template <class T> const TypeDesc& DescribeType();
 
 } // namespace Kavro
 
+// How DescribeType and the builders below do their work; not part of the API.
 #include "platform/core/TypeRegistryDetail.h"
 
 namespace Kavro {
