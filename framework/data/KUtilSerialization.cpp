@@ -17,32 +17,6 @@ const ISerializationSurrogate* SurrogateFor(const TypeDesc& d) {
     return KSerialization::GetBinaryFormatter().FindSurrogate(d.cpp);
 }
 
-// Integers of any width through 64-bit carriers (the signed one for signed kinds).
-std::int64_t GetSigned(ValueKind k, const void* v) {
-    return VisitScalarKind(
-        k,
-        [&](auto tag) -> std::int64_t {
-            using T = typename decltype(tag)::Type;
-            if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
-                return *static_cast<const T*>(v);
-            else
-                return *static_cast<const std::int64_t*>(v);
-        },
-        [&]() -> std::int64_t { return *static_cast<const std::int64_t*>(v); });
-}
-std::uint64_t GetUnsigned(ValueKind k, const void* v) {
-    return VisitScalarKind(
-        k,
-        [&](auto tag) -> std::uint64_t {
-            using T = typename decltype(tag)::Type;
-            if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-                return *static_cast<const T*>(v);
-            else
-                return *static_cast<const std::uint64_t*>(v);
-        },
-        [&]() -> std::uint64_t { return *static_cast<const std::uint64_t*>(v); });
-}
-
 namespace {
 
 template <class V> bool Store(void* dest, std::int64_t n) {

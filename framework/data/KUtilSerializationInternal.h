@@ -41,10 +41,8 @@ struct Where {
 // The member-wise forms of the engine's value kinds, shared with the binary serialiser.
 const ISerializationSurrogate* SurrogateFor(const TypeDesc& d);
 
-// Integers of any width through 64-bit carriers; the setters give false (and change nothing)
-// when the number does not fit the kind.
-std::int64_t GetSigned(ValueKind k, const void* v);
-std::uint64_t GetUnsigned(ValueKind k, const void* v);
+// Integers of any width from 64-bit carriers; false (and nothing changed) when the number
+// does not fit the kind.
 bool SetSigned(ValueKind k, void* dest, std::int64_t n);
 bool SetUnsigned(ValueKind k, void* dest, std::uint64_t n);
 

@@ -5,10 +5,12 @@
 // Read first: JsonWriter::Object and Value, then JsonReader::Make, Fill and Value.
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "framework/data/KStoredField.h"
 #include "framework/data/KUtf8.h"
 #include "framework/data/KUtilSerializationInternal.h"
+#include "platform/core/ValueKinds.h"
 #include <nlohmann/json.hpp>
 
 namespace Kavro::KUtil {
@@ -43,15 +45,14 @@ private:
                 j[m.name] = Member(m);
             return j;
         }
+        if (IsScalarKind(d.kind))
+            return VisitScalarKind(
+                d.kind,
+                [&](auto tag) {
+                    return Scalar(*static_cast<const typename decltype(tag)::Type*>(value), where);
+                },
+                []() -> json { return nullptr; });
         switch (d.kind) {
-        case ValueKind::Bool:
-            return *static_cast<const bool*>(value);
-        case ValueKind::Float:
-            return Floating(*static_cast<const float*>(value));
-        case ValueKind::Double:
-            return Floating(*static_cast<const double*>(value));
-        case ValueKind::String:
-            return Text(*static_cast<const std::string*>(value), where);
         case ValueKind::Enum:
             return d.enumGet(value);
         case ValueKind::Class: {
@@ -98,12 +99,25 @@ private:
             return j;
         }
         default:
-            if (IsIntegerKind(d.kind)) {
-                if (IsSignedIntegerKind(d.kind)) return GetSigned(d.kind, value);
-                return GetUnsigned(d.kind, value);
-            }
             where.Fail("cannot be stored (raw pointers, handles and unregistered types have no stored form)");
         }
+    }
+
+    // A scalar as JSON: truth values, whole numbers, floats (see Floating) and texts. The engine's
+    // vector kinds have no JSON form but through their surrogates.
+    template <class T> static json Scalar(const T& v, const Where& where) {
+        if constexpr (std::is_same_v<T, bool>)
+            return v;
+        else if constexpr (std::is_floating_point_v<T>)
+            return Floating(v);
+        else if constexpr (std::is_same_v<T, std::string>)
+            return Text(v, where);
+        else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+            return static_cast<std::int64_t>(v);
+        else if constexpr (std::is_integral_v<T>)
+            return static_cast<std::uint64_t>(v);
+        else
+            where.Fail("cannot be stored (raw pointers, handles and unregistered types have no stored form)");
     }
 
     static json Text(const std::string& s, const Where& where) {
@@ -209,21 +223,12 @@ private:
             s->SetObjectData(dest, updated);
             return;
         }
+        if (IsScalarKind(d.kind)) {
+            VisitScalarKind(
+                d.kind, [&](auto tag) { Scalar<typename decltype(tag)::Type>(d, dest, j, where); }, [] {});
+            return;
+        }
         switch (d.kind) {
-        case ValueKind::Bool:
-            if (!j.is_boolean()) Mismatch(d, j, where);
-            *static_cast<bool*>(dest) = j.get<bool>();
-            return;
-        case ValueKind::Float:
-            if (!Floating(j, *static_cast<float*>(dest))) Mismatch(d, j, where);
-            return;
-        case ValueKind::Double:
-            if (!Floating(j, *static_cast<double*>(dest))) Mismatch(d, j, where);
-            return;
-        case ValueKind::String:
-            if (!j.is_string()) Mismatch(d, j, where);
-            *static_cast<std::string*>(dest) = j.get<std::string>();
-            return;
         case ValueKind::Enum:
             if (j.is_number_unsigned()) {
                 if (j.get<std::uint64_t>() >
@@ -305,17 +310,31 @@ private:
             return;
         }
         default:
-            if (IsIntegerKind(d.kind)) {
-                bool ok = false;
-                if (j.is_number_unsigned())
-                    ok = SetUnsigned(d.kind, dest, j.get<std::uint64_t>());
-                else if (j.is_number_integer())
-                    ok = SetSigned(d.kind, dest, j.get<std::int64_t>());
-                else
-                    Mismatch(d, j, where);
-                if (!ok) where.Fail("holds " + j.dump() + ", which does not fit its number type");
-                return;
-            }
+            where.Fail("cannot be read (raw pointers, handles and unregistered types have no stored form)");
+        }
+    }
+
+    // A scalar from JSON, by the rules of Scalar in the writer (floats also from "NaN", "INF"
+    // and "-INF"; whole numbers only when they fit).
+    template <class T> static void Scalar(const TypeDesc& d, void* dest, const json& j, const Where& where) {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!j.is_boolean()) Mismatch(d, j, where);
+            *static_cast<bool*>(dest) = j.get<bool>();
+        } else if constexpr (std::is_floating_point_v<T>) {
+            if (!Floating(j, *static_cast<T*>(dest))) Mismatch(d, j, where);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            if (!j.is_string()) Mismatch(d, j, where);
+            *static_cast<std::string*>(dest) = j.get<std::string>();
+        } else if constexpr (std::is_integral_v<T>) {
+            bool ok = false;
+            if (j.is_number_unsigned())
+                ok = SetUnsigned(d.kind, dest, j.get<std::uint64_t>());
+            else if (j.is_number_integer())
+                ok = SetSigned(d.kind, dest, j.get<std::int64_t>());
+            else
+                Mismatch(d, j, where);
+            if (!ok) where.Fail("holds " + j.dump() + ", which does not fit its number type");
+        } else {
             where.Fail("cannot be read (raw pointers, handles and unregistered types have no stored form)");
         }
     }
