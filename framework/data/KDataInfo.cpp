@@ -1,3 +1,5 @@
+// The data info records' hooks and the conversions from a spreadsheet cell's text to a field's
+// value (see KDataInfo.h); each kind keeps its own refusals and texts.
 #include "framework/data/KDataInfo.h"
 
 #include <algorithm>
@@ -384,54 +386,32 @@ std::vector<std::pair<std::string, std::string>> KDataInfo::DictionaryEntries(st
 }
 
 void KDataInfo::ConvertPart(const TypeDesc& type, std::string_view part, void* target) {
-    switch (type.kind) {
-    case ValueKind::Bool: {
-        std::optional<bool> value = TryParseBool(part);
-        if (!value) throw std::invalid_argument(Quoted(part) + " is not true or false");
-        *static_cast<bool*>(target) = *value;
-        return;
-    }
-    case ValueKind::Int8:
-        StoreStrictNumber<std::int8_t>(part, target);
-        return;
-    case ValueKind::UInt8:
-        StoreStrictNumber<std::uint8_t>(part, target);
-        return;
-    case ValueKind::Int16:
-        StoreStrictNumber<std::int16_t>(part, target);
-        return;
-    case ValueKind::UInt16:
-        StoreStrictNumber<std::uint16_t>(part, target);
-        return;
-    case ValueKind::Int32:
-        StoreStrictNumber<std::int32_t>(part, target);
-        return;
-    case ValueKind::UInt32:
-        StoreStrictNumber<std::uint32_t>(part, target);
-        return;
-    case ValueKind::Int64:
-        StoreStrictNumber<std::int64_t>(part, target);
-        return;
-    case ValueKind::UInt64:
-        StoreStrictNumber<std::uint64_t>(part, target);
-        return;
-    case ValueKind::Float:
-        StoreStrictNumber<float>(part, target);
-        return;
-    case ValueKind::Double:
-        StoreStrictNumber<double>(part, target);
-        return;
-    case ValueKind::String:
-        *static_cast<std::string*>(target) = std::string(part);
-        return;
-    case ValueKind::Enum:
+    if (type.kind == ValueKind::Enum) {
         if (!type.enumSet || !type.enumSet(target, RequireMember(type.Target(), part)))
             throw std::invalid_argument(Quoted(part) + " does not fit the enumeration");
         return;
-    default:
+    }
+    auto notFromText = [&] {
         throw std::invalid_argument("a map entry cannot hold " + Quoted(part) +
                                     ": its type is not read from text");
-    }
+    };
+    VisitScalarKind(
+        type.kind,
+        [&](auto tag) {
+            using T = typename decltype(tag)::Type;
+            if constexpr (std::is_same_v<T, bool>) {
+                std::optional<bool> value = TryParseBool(part);
+                if (!value) throw std::invalid_argument(Quoted(part) + " is not true or false");
+                *static_cast<bool*>(target) = *value;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                *static_cast<std::string*>(target) = std::string(part);
+            } else if constexpr (std::is_arithmetic_v<T>) {
+                StoreStrictNumber<T>(part, target);
+            } else {
+                notFromText(); // the engine's vector kinds
+            }
+        },
+        notFromText);
 }
 
 } // namespace Kavro

@@ -1,3 +1,5 @@
+// The sheet reader of data info records (see KDataSheetReader.h): column marks to fields, one
+// row at a time, with a log line for each cell that does not convert.
 #include "framework/data/KDataSheetReader.h"
 
 #include <algorithm>
@@ -13,13 +15,6 @@
 namespace Kavro {
 
 namespace {
-
-std::string ColumnLetters(std::int64_t index) {
-    std::string letters;
-    for (std::int64_t n = index + 1; n > 0; n = (n - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return letters;
-}
 
 std::vector<const TypeInfo*> ClassChain(const TypeInfo* type) {
     std::vector<const TypeInfo*> chain;
@@ -116,14 +111,14 @@ void KDataSheetReader::FillFields(const XlsxRow& row, void* record, const KDataI
         if (column >= row.CellCount()) {
             KLogger::ColorWrite(eLogColor::BLUE, "[Exception]Load [{0}]-{1}", _sheet->Name(),
                                 field.name + ": row " + std::to_string(row.RowNumber()) +
-                                    " has no cell in column " + ColumnLetters(marked.column));
+                                    " has no cell in column " + XlsxRow::ColumnLetters(column));
             continue;
         }
         try {
             info.AutoConvert(*field.type, row.CellText(column), marked.field.In(_type, record));
         } catch (const std::exception& e) {
             KLogger::ColorWrite(eLogColor::BLUE, "[Exception]Load [{0}]-{1}", _sheet->Name(),
-                                field.name + " (cell " + ColumnLetters(marked.column) +
+                                field.name + " (cell " + XlsxRow::ColumnLetters(column) +
                                     std::to_string(row.RowNumber()) + "): " + e.what());
         }
     }

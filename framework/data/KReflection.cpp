@@ -1,3 +1,5 @@
+// Members by name over the type registry (see KReflection.h): the method cache, member lists,
+// access by name, the sorted field-by-field binary form and readable type names.
 #include "framework/data/KReflection.h"
 
 #include <cstdint>
@@ -400,37 +402,8 @@ std::string KReflection::TypeName(const TypeDesc& type) {
             return t->FullName();
         }
     }
+    if (IsScalarKind(type.kind)) return ValueKindName(type.kind);
     switch (type.kind) {
-    case ValueKind::Bool:
-        return "Bool";
-    case ValueKind::Int8:
-        return "Int8";
-    case ValueKind::UInt8:
-        return "UInt8";
-    case ValueKind::Int16:
-        return "Int16";
-    case ValueKind::UInt16:
-        return "UInt16";
-    case ValueKind::Int32:
-        return "Int32";
-    case ValueKind::UInt32:
-        return "UInt32";
-    case ValueKind::Int64:
-        return "Int64";
-    case ValueKind::UInt64:
-        return "UInt64";
-    case ValueKind::Float:
-        return "Float";
-    case ValueKind::Double:
-        return "Double";
-    case ValueKind::String:
-        return "String";
-    case ValueKind::Vector2:
-        return "Vector2";
-    case ValueKind::Vector3:
-        return "Vector3";
-    case ValueKind::Quaternion:
-        return "Quaternion";
     case ValueKind::List:
         return "List<" + TypeName(*type.element) + ">";
     case ValueKind::Array:

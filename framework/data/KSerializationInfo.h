@@ -34,13 +34,28 @@ public:
         if (!m) throw KSerializationError("member '" + std::string(name) + "' is missing");
         if (m->kind != KindOf<V>())
             throw KSerializationError("member '" + std::string(name) + "' holds another kind of value");
+        return Load<V>(m->value);
+    }
+
+    // A value of `V` as its member variant holds it (integers widen to 64 bits), and back;
+    // Load throws std::bad_variant_access when the variant holds another alternative.
+    template <class V> static Value Store(V value) {
         if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, float> || std::is_same_v<V, double> ||
                       std::is_same_v<V, std::string>)
-            return std::get<V>(m->value);
+            return Value(std::move(value));
         else if constexpr (std::is_signed_v<V>)
-            return static_cast<V>(std::get<std::int64_t>(m->value));
+            return Value(static_cast<std::int64_t>(value));
         else
-            return static_cast<V>(std::get<std::uint64_t>(m->value));
+            return Value(static_cast<std::uint64_t>(value));
+    }
+    template <class V> static V Load(const Value& value) {
+        if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, float> || std::is_same_v<V, double> ||
+                      std::is_same_v<V, std::string>)
+            return std::get<V>(value);
+        else if constexpr (std::is_signed_v<V>)
+            return static_cast<V>(std::get<std::int64_t>(value));
+        else
+            return static_cast<V>(std::get<std::uint64_t>(value));
     }
 
     const Member* Find(std::string_view name) const {
@@ -55,41 +70,10 @@ public:
 
 private:
     template <class V> static constexpr ValueKind KindOf() {
-        if constexpr (std::is_same_v<V, bool>)
-            return ValueKind::Bool;
-        else if constexpr (std::is_same_v<V, std::int8_t>)
-            return ValueKind::Int8;
-        else if constexpr (std::is_same_v<V, std::uint8_t>)
-            return ValueKind::UInt8;
-        else if constexpr (std::is_same_v<V, std::int16_t>)
-            return ValueKind::Int16;
-        else if constexpr (std::is_same_v<V, std::uint16_t>)
-            return ValueKind::UInt16;
-        else if constexpr (std::is_same_v<V, std::int32_t>)
-            return ValueKind::Int32;
-        else if constexpr (std::is_same_v<V, std::uint32_t>)
-            return ValueKind::UInt32;
-        else if constexpr (std::is_same_v<V, std::int64_t>)
-            return ValueKind::Int64;
-        else if constexpr (std::is_same_v<V, std::uint64_t>)
-            return ValueKind::UInt64;
-        else if constexpr (std::is_same_v<V, float>)
-            return ValueKind::Float;
-        else if constexpr (std::is_same_v<V, double>)
-            return ValueKind::Double;
-        else {
-            static_assert(std::is_same_v<V, std::string>, "members are primitive values or texts");
-            return ValueKind::String;
-        }
-    }
-    template <class V> static Value Store(V value) {
-        if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, float> || std::is_same_v<V, double> ||
-                      std::is_same_v<V, std::string>)
-            return Value(std::move(value));
-        else if constexpr (std::is_signed_v<V>)
-            return Value(static_cast<std::int64_t>(value));
-        else
-            return Value(static_cast<std::uint64_t>(value));
+        constexpr ValueKind kind = ScalarKindOf<V>();
+        static_assert(kind != ValueKind::Unknown && !IsEngineVectorType<V>,
+                      "members are primitive values or texts");
+        return kind;
     }
 
     std::vector<Member> _members;

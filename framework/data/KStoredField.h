@@ -1,9 +1,10 @@
 // The fields the object serialisers (binary, JSON, XML) store for a class: every registered
 // field with an address (accessor-only properties are not stored), bases first, each class's
 // fields in registration order, each with the class that declares it (a field's address needs
-// a pointer to that class).
+// a pointer to that class), and how a stored value's place is named in messages.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/TypeRegistry.h"
@@ -36,6 +37,13 @@ inline std::vector<KStoredField> KStoredFields(const TypeInfo* type) {
 inline bool IsEngineComponent(const TypeInfo* type) {
     const TypeInfo* component = TypeRegistry::FindByFullName("Kavro.Component");
     return component && type && type->IsSubclassOf(component);
+}
+
+// Where a stored value sits, for the serialisers' messages: "field 'Name' of class 'Kavro.X'",
+// or "the root object" when there is no field.
+inline std::string KDescribeStoredPlace(const TypeInfo* owner, const FieldInfo* field) {
+    if (!field) return "the root object";
+    return "field '" + field->name + "' of class '" + (owner ? owner->FullName() : std::string("?")) + "'";
 }
 
 } // namespace Kavro

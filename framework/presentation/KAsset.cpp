@@ -24,7 +24,7 @@ Node* KAsset::Instantiate(Vector3 pos, Quaternion rot, Node* parent) {
     if (_assetType != eAssetType::EngineResources && _assetType != eAssetType::KBinary) return nullptr;
     auto tmpl = std::dynamic_pointer_cast<NodeTemplate>(_implAsset);
     if (!tmpl)
-        throw std::logic_error("the asset is a " + Resources::TypeName(typeid(*_implAsset)) +
+        throw std::logic_error("the asset is a " + TypeRegistry::ReadableName(typeid(*_implAsset)) +
                                ", not a node template");
     Engine* engine = parent ? &parent->GetEngine() : Engine::Current();
     if (!engine) throw std::logic_error("no engine is running");

@@ -94,13 +94,13 @@ private:
         using Object = typename KAssetLoad<T>::Object;
         if (typeid(*loaded) != typeid(Object))
             throw std::invalid_argument("\"" + _assetName + "\" is a " +
-                                        Resources::TypeName(typeid(*loaded)) + ", not a " +
-                                        Resources::TypeName(typeid(Object)));
+                                        TypeRegistry::ReadableName(typeid(*loaded)) + ", not a " +
+                                        TypeRegistry::ReadableName(typeid(Object)));
         if constexpr (KAssetLoad<T>::FromTemplate && !std::is_same_v<T, Node>) {
             const TypeInfo* wanted = TypeRegistry::Find<T>();
             if (!loaded->RootHasComponent(wanted, true))
                 throw std::invalid_argument("the root of the template \"" + _assetName + "\" has no " +
-                                            Resources::TypeName(typeid(T)));
+                                            TypeRegistry::ReadableName(typeid(T)));
         }
         return loaded;
     }

@@ -2,6 +2,7 @@
 
 #include "framework/util/KLogger.h"
 #include "platform/core/Engine.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/resources/Resources.h"
 
 namespace Kavro {
@@ -26,7 +27,7 @@ Task<bool> Completed(bool value) {
 
 std::string KSceneManager::ShortClassName(std::type_index type) {
     if (const TypeInfo* info = TypeRegistry::Find(type)) return info->Name();
-    std::string name = Resources::TypeName(type);
+    std::string name = TypeRegistry::ReadableName(type);
     auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }

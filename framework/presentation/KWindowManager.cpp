@@ -8,6 +8,7 @@
 #include "framework/util/KFormat.h"
 #include "framework/util/KLogger.h"
 #include "platform/core/Engine.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -34,7 +35,7 @@ void KWindowManager::Reflect(TypeBuilder<KWindowManager>& type) {
 
 std::string KWindowManager::ShortClassName(const std::type_info& type) {
     if (const TypeInfo* info = TypeRegistry::Find(type)) return info->Name();
-    std::string name = Resources::TypeName(type);
+    std::string name = TypeRegistry::ReadableName(type);
     auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }

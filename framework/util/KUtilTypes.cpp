@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <cxxabi.h>
-
 #include "framework/util/KLogger.h"
 
 namespace Kavro::KUtil {
@@ -54,16 +52,6 @@ bool IsNone(const FieldInfo& field, const void* object) {
     else return false;
     const auto* bytes = static_cast<const unsigned char*>(field.address(const_cast<void*>(object)));
     return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
-}
-
-// The registered name of a C++ type, else its demangled C++ name.
-std::string Readable(const std::type_info& type) {
-    if (const TypeInfo* info = TypeRegistry::Find(type)) return info->FullName();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
 }
 
 } // namespace
@@ -196,12 +184,12 @@ void* CloneRegistered(const TypeInfo* type, const void* source) {
 
 void ReportNotRegistered(const char* operation, const std::type_info& type) {
     KLogger::WriteWarning("KUtil.{0}: {1} is not a registered type; nothing was copied.", operation,
-                          Readable(type));
+                          TypeRegistry::ReadableName(type));
 }
 
 void ThrowCloneType(const std::type_info& wanted, const std::type_info& made) {
-    throw std::logic_error("KUtil.CloneProcedure: the clone is a " + Readable(made) + ", not a " +
-                           Readable(wanted) + ".");
+    throw std::logic_error("KUtil.CloneProcedure: the clone is a " + TypeRegistry::ReadableName(made) +
+                           ", not a " + TypeRegistry::ReadableName(wanted) + ".");
 }
 
 } // namespace internal

@@ -11,10 +11,15 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace Kavro {
+
+// The message of a failed task's error (what() of a std::exception); none for an error of
+// another type, or for no error.
+std::optional<std::string> ErrorText(const std::exception_ptr& error);
 
 namespace detail {
 // Runs `work` on the main thread: at once when already there, else posted to its queue.

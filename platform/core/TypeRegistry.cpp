@@ -1,5 +1,10 @@
+// The type registry's tables (see TypeRegistry.h): registration, lookups by C++ type and by
+// name, readable names.
 #include "platform/core/TypeRegistry.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <mutex>
 
 namespace Kavro {
@@ -122,6 +127,15 @@ std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> out;
     for (const auto& t : s.ordered) out.push_back(t.get());
     return out;
+}
+
+std::string TypeRegistry::ReadableName(std::type_index type) {
+    if (const TypeInfo* info = Find(type)) return info->FullName();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return name;
 }
 
 } // namespace Kavro

@@ -6,16 +6,12 @@
 
 namespace Kavro {
 
-namespace {
-
-std::string ColumnLetters(std::size_t index) {
+std::string XlsxRow::ColumnLetters(std::size_t index) {
     std::string letters;
     for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
         letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
     return letters;
 }
-
-} // namespace
 
 XlsxRow::XlsxRow(std::uint32_t rowNumber, std::vector<Cell> cells)
     : rowNumber_(rowNumber), cells_(std::move(cells)) {

@@ -26,6 +26,9 @@ public:
 
     std::uint32_t RowNumber() const { return rowNumber_; }
 
+    // The letters a spreadsheet names a 0-based column by: "A" for 0, "Z" for 25, "AA" for 26.
+    static std::string ColumnLetters(std::size_t index);
+
     // The highest column index present + 1; 0 for a row without cells.
     std::size_t CellCount() const { return cells_.empty() ? 0 : cells_.back().column + std::size_t{1}; }
 

@@ -268,8 +268,7 @@ std::optional<Relationships> ReadRelationships(zip_t* archive, const std::string
 }
 
 bool TypeIs(const std::string& type, std::string_view suffix) {
-    return type.size() > suffix.size() &&
-           type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+    return type.size() > suffix.size() && type.ends_with(suffix) &&
            type[type.size() - suffix.size() - 1] == '/';
 }
 

@@ -1,7 +1,5 @@
 #include "platform/resources/Resources.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -126,10 +124,6 @@ std::optional<std::string> NormalisePath(std::string_view path) {
     return out;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() > suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 struct Request {
     LoaderEntry entry;
     std::string key;          // the path without the loader's extension
@@ -139,7 +133,8 @@ struct Request {
 Request MakeRequest(const LoaderEntry& entry, const std::string& normalised) {
     Request r{entry, normalised, {}};
     for (const std::string& ext : entry.extensions)
-        if (EndsWith(normalised, ext)) {
+        // The extension alone is not a name with that extension.
+        if (normalised.size() > ext.size() && normalised.ends_with(ext)) {
             r.key = normalised.substr(0, normalised.size() - ext.size());
             r.preferredExt = ext;
             break;
@@ -231,7 +226,8 @@ ReadOutcome ReadFile(const fs::path& file) {
 std::shared_ptr<Asset> Decode(const Request& r, const Located& at, std::vector<std::uint8_t> bytes) {
     try {
         std::shared_ptr<Asset> asset = r.entry.decode(std::move(bytes), at.relative);
-        if (!asset) LogBroken(r, at, "the file could not be decoded as " + Resources::TypeName(r.entry.type));
+        if (!asset)
+            LogBroken(r, at, "the file could not be decoded as " + TypeRegistry::ReadableName(r.entry.type));
         return asset;
     } catch (const std::exception& e) {
         LogBroken(r, at, e.what());
@@ -525,15 +521,6 @@ int Resources::UnloadUnusedAssets() {
 
 void Resources::WaitForPendingReads() {
     Worker().WaitIdle();
-}
-
-std::string Resources::TypeName(std::type_index type) {
-    if (const TypeInfo* info = TypeRegistry::Find(type)) return info->FullName();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
 }
 
 } // namespace Kavro

@@ -90,9 +90,6 @@ public:
     // Blocks until the worker has read every file asked for so far (tests, shutdown).
     static void WaitForPendingReads();
 
-    // A readable name of an asset type: its registered full name when it has one.
-    static std::string TypeName(std::type_index type);
-
 private:
     static void
     AddLoader(std::type_index type, std::vector<std::string> extensions,

@@ -1,3 +1,10 @@
+// Writes one JSON value of a scene or template file into a field: scalars through the value
+// kinds' visitor, enumerations, classes, references, assets, bindings and containers each by
+// their own rules, every refusal reported with where it happened.
+//
+// Read first: SetField (a named field or property), Read (one value by kind), then the readers
+// of each kind that is not scalar (ReadEnum, ReadClass, ReadReference, ReadAsset, ReadList,
+// ReadArray, ReadMap).
 #include "platform/scene/FieldValueReader.h"
 
 #include <charconv>
@@ -68,44 +75,16 @@ bool FieldValueReader::SetProperty(void* self, const FieldInfo& f, const Json& v
         f.set(self, std::any(v));
         return true;
     };
-    switch (t.kind) {
-    case ValueKind::Bool:
-        return via(bool{});
-    case ValueKind::Int8:
-        return via(std::int8_t{});
-    case ValueKind::UInt8:
-        return via(std::uint8_t{});
-    case ValueKind::Int16:
-        return via(std::int16_t{});
-    case ValueKind::UInt16:
-        return via(std::uint16_t{});
-    case ValueKind::Int32:
-        return via(std::int32_t{});
-    case ValueKind::UInt32:
-        return via(std::uint32_t{});
-    case ValueKind::Int64:
-        return via(std::int64_t{});
-    case ValueKind::UInt64:
-        return via(std::uint64_t{});
-    case ValueKind::Float:
-        return via(float{});
-    case ValueKind::Double:
-        return via(double{});
-    case ValueKind::String:
-        return via(std::string{});
-    case ValueKind::Vector2:
-        return via(Vector2{});
-    case ValueKind::Vector3:
-        return via(Vector3{});
-    case ValueKind::Quaternion:
-        return via(Quaternion{});
-    case ValueKind::Class:
-        if (t.cpp == typeid(Color)) return via(Color{});
-        if (t.cpp == typeid(Color32)) return via(Color32{});
-        break;
-    default:
-        break;
-    }
+    std::optional<bool> set = VisitScalarKind(
+        t.kind, [&](auto tag) -> std::optional<bool> { return via(typename decltype(tag)::Type{}); },
+        [&]() -> std::optional<bool> {
+            if (t.kind == ValueKind::Class) {
+                if (t.cpp == typeid(Color)) return via(Color{});
+                if (t.cpp == typeid(Color32)) return via(Color32{});
+            }
+            return std::nullopt;
+        });
+    if (set) return *set;
     problem_(where + ": a property of this kind cannot be set from a file (make it a field)");
     return false;
 }
@@ -136,42 +115,47 @@ template <class T> bool FieldValueReader::ReadWhole(const Json& v, void* slot, c
     return true;
 }
 
-bool FieldValueReader::Read(const Json& v, const TypeDesc& t, void* slot, const std::string& where) {
-    switch (t.kind) {
-    case ValueKind::Bool:
+template <class T> bool FieldValueReader::ReadScalar(const Json& v, void* slot, const std::string& where) {
+    if constexpr (std::is_same_v<T, bool>) {
         if (!v.is_boolean()) return Fail(where, "expected true or false", v);
         *static_cast<bool*>(slot) = v.get<bool>();
         return true;
-    case ValueKind::Int8:
-        return ReadWhole<std::int8_t>(v, slot, where);
-    case ValueKind::UInt8:
-        return ReadWhole<std::uint8_t>(v, slot, where);
-    case ValueKind::Int16:
-        return ReadWhole<std::int16_t>(v, slot, where);
-    case ValueKind::UInt16:
-        return ReadWhole<std::uint16_t>(v, slot, where);
-    case ValueKind::Int32:
-        return ReadWhole<std::int32_t>(v, slot, where);
-    case ValueKind::UInt32:
-        return ReadWhole<std::uint32_t>(v, slot, where);
-    case ValueKind::Int64:
-        return ReadWhole<std::int64_t>(v, slot, where);
-    case ValueKind::UInt64:
-        return ReadWhole<std::uint64_t>(v, slot, where);
-    case ValueKind::Float:
-    case ValueKind::Double: {
+    } else if constexpr (std::is_integral_v<T>) {
+        return ReadWhole<T>(v, slot, where);
+    } else if constexpr (std::is_floating_point_v<T>) {
         auto f = v.is_number() ? std::optional<double>(v.get<double>()) : std::nullopt;
         if (!f || !std::isfinite(*f)) return Fail(where, "expected a number", v);
-        if (t.kind == ValueKind::Float)
-            *static_cast<float*>(slot) = static_cast<float>(*f);
-        else
-            *static_cast<double*>(slot) = *f;
+        *static_cast<T*>(slot) = static_cast<T>(*f);
         return true;
-    }
-    case ValueKind::String:
+    } else if constexpr (std::is_same_v<T, std::string>) {
         if (!v.is_string()) return Fail(where, "expected a text", v);
         *static_cast<std::string*>(slot) = v.get<std::string>();
         return true;
+    } else if constexpr (std::is_same_v<T, Vector2>) {
+        auto x = SceneJson::AsVector2(v);
+        if (!x) return Fail(where, "expected [x, y]", v);
+        *static_cast<Vector2*>(slot) = *x;
+        return true;
+    } else if constexpr (std::is_same_v<T, Vector3>) {
+        auto x = SceneJson::AsVector3(v);
+        if (!x) return Fail(where, "expected [x, y, z]", v);
+        *static_cast<Vector3*>(slot) = *x;
+        return true;
+    } else {
+        static_assert(std::is_same_v<T, Quaternion>);
+        auto x = SceneJson::AsVector3(v, false);
+        if (!x) return Fail(where, "expected Euler degrees [x, y, z]", v);
+        *static_cast<Quaternion*>(slot) = Quaternion::Euler(*x);
+        return true;
+    }
+}
+
+bool FieldValueReader::Read(const Json& v, const TypeDesc& t, void* slot, const std::string& where) {
+    if (IsScalarKind(t.kind))
+        return VisitScalarKind(
+            t.kind, [&](auto tag) { return ReadScalar<typename decltype(tag)::Type>(v, slot, where); },
+            [] { return false; });
+    switch (t.kind) {
     case ValueKind::Enum:
         return ReadEnum(v, t, slot, where);
     case ValueKind::Vector2: {
@@ -205,7 +189,7 @@ bool FieldValueReader::Read(const Json& v, const TypeDesc& t, void* slot, const 
         return ReadArray(v, t, slot, where);
     case ValueKind::Map:
         return ReadMap(v, t, slot, where);
-    case ValueKind::Unknown:
+    default: // Unknown (the scalar kinds are read above)
         break;
     }
     problem_(where + ": values of this type cannot be set from a file");
@@ -357,7 +341,7 @@ bool FieldValueReader::ReadAsset(const Json& v, const TypeDesc& t, void* slot, c
     if (!v.is_object() || it == v.end() || !it->is_string())
         return Fail(where, "expected {\"asset\": \"path\"} or null", v);
     const std::string& path = it->get_ref<const std::string&>();
-    const std::string typeName = Resources::TypeName(t.target);
+    const std::string typeName = TypeRegistry::ReadableName(t.target);
     if (!Resources::HasLoader(t.target)) {
         problem_(where + ": " + typeName + " is not an asset type with a loader");
         return false;

@@ -1,3 +1,5 @@
+// A reusable node tree read from a template file (see NodeTemplate.h): parsing, and building
+// instances of it under a parent.
 #include "platform/scene/NodeTemplate.h"
 
 #include <algorithm>
@@ -50,13 +52,7 @@ std::shared_ptr<NodeTemplate> NodeTemplate::FromJson(std::string_view text, std:
 
 std::shared_ptr<NodeTemplate> NodeTemplate::Decode(const std::vector<std::uint8_t>& bytes,
                                                    const std::string& file) {
-    SceneJson::Json json;
-    try {
-        json = SceneJson::Json::parse(bytes.begin(), bytes.end());
-    } catch (const SceneJson::Json::exception& e) {
-        throw std::runtime_error(std::string("the file is not valid JSON (") + e.what() + ")");
-    }
-    return ParseTemplate(json, file);
+    return ParseTemplate(SceneJson::ParseOrThrow(bytes), file);
 }
 
 bool NodeTemplate::RootHasComponent(const TypeInfo* type, bool exactly) const {

@@ -1,3 +1,5 @@
+// A scene file: its root node descriptions parsed from JSON and loaded into an engine (see
+// SceneFile.h).
 #include "platform/scene/SceneFile.h"
 
 #include <stdexcept>
@@ -51,13 +53,7 @@ SceneFile::~SceneFile() = default;
 
 std::shared_ptr<SceneFile> SceneFile::Decode(const std::vector<std::uint8_t>& bytes,
                                              const std::string& file) {
-    SceneJson::Json json;
-    try {
-        json = SceneJson::Json::parse(bytes.begin(), bytes.end());
-    } catch (const SceneJson::Json::exception& e) {
-        throw std::runtime_error(std::string("the file is not valid JSON (") + e.what() + ")");
-    }
-    return ParseScene(json, file);
+    return ParseScene(SceneJson::ParseOrThrow(bytes), file);
 }
 
 std::shared_ptr<SceneFile> SceneFile::FromJson(std::string_view text, std::string file) {

@@ -1,8 +1,10 @@
+// The scene and template loaders' shared JSON readers (see SceneJson.h).
 #include "platform/scene/SceneJson.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 #include "platform/core/Log.h"
 
@@ -81,6 +83,14 @@ std::optional<Color32> AsColor32(const Json& v) {
         c[i] = static_cast<std::uint8_t>(n);
     }
     return Color32{c[0], c[1], c[2], c[3]};
+}
+
+Json ParseOrThrow(const std::vector<std::uint8_t>& bytes) {
+    try {
+        return Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::exception& e) {
+        throw std::runtime_error(std::string("the file is not valid JSON (") + e.what() + ")");
+    }
 }
 
 std::string Describe(const Json& v) {

@@ -1,10 +1,13 @@
 // Small readers shared by the scene and template loaders: vectors and colours out of JSON
-// values, a short description of a value for log lines, and the one format of a scene problem.
+// values, the parse of a file's bytes, a short description of a value for log lines, and the
+// one format of a scene problem.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +18,10 @@ namespace Kavro::SceneJson {
 
 // Files keep their authored key order, so fields are set in the order they are written.
 using Json = nlohmann::ordered_json;
+
+// The JSON text of a scene or template file's bytes; a std::runtime_error ("the file is not
+// valid JSON (...)") when they are not JSON.
+Json ParseOrThrow(const std::vector<std::uint8_t>& bytes);
 
 std::optional<float> AsFloat(const Json& v);
 // [x, y]

@@ -51,10 +51,6 @@ void ChooseResourceRoots() {
 #endif
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Builds the scene the command line names; false, with a log line, when it cannot.
 bool StartScene(Kavro::Engine& engine, const char* argument) {
     using namespace Kavro;
@@ -74,7 +70,7 @@ bool StartScene(Kavro::Engine& engine, const char* argument) {
     std::string name(argument);
     std::error_code ec;
     std::shared_ptr<SceneFile> scene;
-    if (EndsWith(name, ".scene") && std::filesystem::is_regular_file(name, ec)) {
+    if (name.ends_with(".scene") && std::filesystem::is_regular_file(name, ec)) {
         std::ifstream in(name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();

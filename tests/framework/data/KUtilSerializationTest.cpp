@@ -231,6 +231,45 @@ TEST_F(KUtilSerializationTest, JsonFailuresAreClear) {
     cycle->self.reset();
 }
 
+// Each scalar field takes only values of its own kind and, for whole numbers, its own width.
+TEST_F(KUtilSerializationTest, JsonScalarsTakeOnlyTheirOwnKindAndRange) {
+    struct Case {
+        const char* json;
+        const char* message; // null: accepted
+    };
+    const Case cases[] = {
+        {R"({"small": 255})", nullptr},
+        {R"({"small": 256})",
+         "field 'small' of class 'Kavro.Tests.FormKinds' holds 256, which does not fit its number type"},
+        {R"({"small": -1})", "holds -1, which does not fit its number type"},
+        {R"({"small": "5"})", "expects a number, the text holds string \"5\""},
+        {R"({"small": 1.5})", "expects a number, the text holds number 1.5"},
+        {R"({"pair": [-32768, 32767]})", nullptr},
+        {R"({"pair": [-32769, 0]})", "holds -32769, which does not fit its number type"},
+        {R"({"big": 9223372036854775808})", "holds 9223372036854775808, which does not fit its number type"},
+        {R"({"huge": 18446744073709551615})", nullptr},
+        {R"({"huge": -1})", "holds -1, which does not fit its number type"},
+        {R"({"flag": 1})", "expects a truth value, the text holds number 1"},
+        {R"({"ratio": "NaN"})", nullptr},
+        {R"({"ratio": "1.5"})", "expects a number, the text holds string \"1.5\""},
+        {R"({"text": true})", "expects a text, the text holds boolean true"},
+    };
+    for (const Case& c : cases) {
+        try {
+            KUtil::FromJson<FormKinds>(c.json);
+            EXPECT_EQ(c.message, nullptr) << c.json << " was accepted";
+        } catch (const KSerializationError& e) {
+            ASSERT_NE(c.message, nullptr) << c.json << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.json << ": " << e.what();
+        }
+    }
+    auto extremes = KUtil::FromJson<FormKinds>(R"({"small": 255, "pair": [-32768, 32767], "ratio": "-INF"})");
+    EXPECT_EQ(extremes->small, 255);
+    EXPECT_EQ(extremes->pair[0], -32768);
+    EXPECT_EQ(extremes->pair[1], 32767);
+    EXPECT_EQ(extremes->ratio, -std::numeric_limits<float>::infinity());
+}
+
 TEST_F(KUtilSerializationTest, XmlDocumentRoundTripsEveryKind) {
     std::string path = Path("kinds.xml");
     FormKinds in = SampleKinds();

@@ -95,6 +95,13 @@ TEST(TaskTest, AnObservedFailureIsNotLoggedAgain) {
     EXPECT_FALSE(log.Contains("nobody waited"));
 }
 
+TEST(TaskTest, AnErrorsTextIsTheWhatOfAStandardExceptionAndNoneOtherwise) {
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(std::runtime_error("disk is gone"))), "disk is gone");
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(std::runtime_error(""))), "");
+    EXPECT_EQ(ErrorText(std::make_exception_ptr(42)), std::nullopt);
+    EXPECT_EQ(ErrorText(nullptr), std::nullopt);
+}
+
 TEST(TaskTest, CompletingTwiceIsAnError) {
     Engine engine;
     TaskSource<> source;

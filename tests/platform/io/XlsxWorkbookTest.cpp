@@ -428,5 +428,12 @@ TEST(XlsxWorkbookTest, DamagedInputIsReadOrRefusedNeverAnythingElse) {
     }
 }
 
+TEST(XlsxRowTest, ColumnLettersCountLikeASpreadsheet) {
+    const std::pair<std::size_t, const char*> cases[] = {{0, "A"},   {25, "Z"},   {26, "AA"},  {51, "AZ"},
+                                                         {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+    for (const auto& [index, letters] : cases)
+        EXPECT_EQ(XlsxRow::ColumnLetters(index), letters) << index;
+}
+
 } // namespace
 } // namespace Kavro
