@@ -404,6 +404,12 @@ Options ReadOptions(int argc, char** argv) {
             options.slowReaders = std::stoi(value());
         else if (name == "--slow-headers")
             options.slowHeaders = std::stoi(value());
+        else if (name == "--game-retries")
+            options.gameRetries = true;
+        else if (name == "--restart-postgresql-ms")
+            options.restartDatabaseMs = std::stoi(value());
+        else if (name == "--start-spread-ms")
+            options.startSpreadMs = std::stoi(value());
         else if (name == "--db")
             options.db = value();
         else if (name == "--processes")
