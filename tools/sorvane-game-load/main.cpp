@@ -525,9 +525,17 @@ int main(int argc, char** argv) {
                 if (done >= half) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            std::cout << "killing server process " << options.processes - 1
-                      << " (SIGKILL) and starting it again\n";
-            servers.KillAndRestart(options.processes - 1, std::chrono::milliseconds(500));
+            if (options.killOne) {
+                std::cout << "killing server process " << options.processes - 1
+                          << " (SIGKILL) and starting it again\n";
+                servers.KillAndRestart(options.processes - 1, std::chrono::milliseconds(500));
+            } else {
+                std::cout << "stopping PostgreSQL for " << options.restartDatabaseMs << " ms" << std::endl;
+                if (!postgres->StopServer()) throw std::runtime_error(postgres->Failure());
+                std::this_thread::sleep_for(std::chrono::milliseconds(options.restartDatabaseMs));
+                if (!postgres->StartServer()) throw std::runtime_error(postgres->Failure());
+                std::cout << "PostgreSQL is back" << std::endl;
+            }
         }
         for (std::thread& client : clients)
             client.join();
