@@ -49,8 +49,8 @@ const char* StatusText(int status) {
     }
 }
 
-// A reply takes at least this long to go out, plus a second for every this many bytes, before
-// the connection is dropped: a client that reads slowly is let be, one that stops is not.
+// A reply has the write deadline plus a second for every this many bytes to go out before the
+// connection is dropped: a client that reads slowly is let be, one that stops is not.
 constexpr std::size_t kReplyBytesPerSecond = 32 * 1024;
 // Bytes handed to the kernel per sendfile call, so one large file does not hold the loop.
 constexpr std::size_t kFileChunk = 1 << 20;
