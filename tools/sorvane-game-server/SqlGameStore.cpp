@@ -251,15 +251,17 @@ void SqlGameStore::WriteSaves(SqlConnection& connection, const std::vector<Pendi
             "WHERE user_no = ?1 AND is_guest = 0 AND is_locked = 0 AND EXISTS "
             "(SELECT 1 FROM sessions s WHERE s.uuid_hash = ?4 AND s.user_no = accounts.user_no AND "
             "s.live_until >= ?5)",
-            {save->userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, save->sessionKey, save->now});
+            {save->userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, save->sessionKey,
+             save->now});
         save->saved = updated.affected > 0;
         if (!save->saved) continue; // nothing written for it
         // The game sends a save again when it saw no reply: the stage is recorded once, at its
         // first time.
-        connection.Query("INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (user_no, grade, stage_num, level) DO NOTHING",
-                         {save->userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum},
-                          std::int64_t{record.level}, record.clearedAt});
+        connection.Query(
+            "INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (user_no, grade, stage_num, level) DO NOTHING",
+            {save->userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum},
+             std::int64_t{record.level}, record.clearedAt});
     }
     transaction.Commit();
 }

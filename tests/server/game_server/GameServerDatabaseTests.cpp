@@ -149,7 +149,9 @@ TEST_P(GameServerDatabaseTest, SavesAtOnceAreEachAnsweredByTheirOwnLogin) {
             int acknowledged = 0;
             for (int stage = 1; stage <= 6; ++stage)
                 for (int level = 1; level <= 5; ++level)
-                    acknowledged += server.SaveProgress(userNos[i], GameServer::GameNo, 2, stage, level, uuid).Code() == 1;
+                    acknowledged +=
+                        server.SaveProgress(userNos[i], GameServer::GameNo, 2, stage, level, uuid).Code() ==
+                        1;
             return acknowledged;
         }));
     for (int i = 0; i < kPupils; ++i) {
