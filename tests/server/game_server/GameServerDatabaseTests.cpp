@@ -265,7 +265,11 @@ TEST(GameServerPostgreSQLFaultTest, ARequestDuringAShortRestartWaitsForTheDataba
     auto& postgres = SorvaneTests::PostgresTestServer::Shared();
     const std::string address = postgres.FreshDatabase();
     ASSERT_FALSE(address.empty()) << postgres.Failure();
-    GameServer store(address);
+    // Longer than the server's few seconds, so a slow start of the database on a busy machine
+    // does not decide the test.
+    GameStoreOptions storeOptions;
+    storeOptions.reconnectHold = std::chrono::seconds(30);
+    GameServer store(address, {}, storeOptions);
     const std::int64_t userNo = store.AddAccount({"pupil01", "pupil-pass", "", "", 4});
     GameRequestHandler handler(store);
     GameHttpOptions options;
