@@ -429,10 +429,10 @@ void HttpConnectionServer::AcceptAll() {
             const std::string reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; "
                                       "charset=utf-8\r\nConnection: close\r\nContent-Length: " +
                                       std::to_string(body.size()) + "\r\n\r\n" + body;
-            (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::close(fd);
             Log(std::string("connection refused http=503: too many connections ") +
                 (overClient ? "from one client" : "in all"));
+            (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
             continue;
         }
         ++_perClient[connection->peer];
@@ -512,10 +512,11 @@ void HttpConnectionServer::Refuse(Connection& connection, int status, const std:
                               "\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
                               "Content-Length: " +
                               std::to_string(body.size()) + "\r\n\r\n" + body;
-    // A refusal is small enough for the socket's buffer; a client that reads nothing loses it.
-    (void)!::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Logged before it goes out, so the line is there by the time the client has the reply.
     Log((method.empty() ? std::string("-") : method) + " " + (path.empty() ? std::string("-") : path) +
         " http=" + std::to_string(status));
+    // A refusal is small enough for the socket's buffer; a client that reads nothing loses it.
+    (void)!::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     // Closing with unread bytes makes the kernel reset the connection, which can throw away the
     // reply before the client reads it: end our side first and drop what has already arrived.
     ::shutdown(connection.fd, SHUT_WR);

@@ -30,6 +30,11 @@ using TestSupport::FormBody;
 using TestSupport::PostForm;
 using State = HttpRequestFrame::State;
 
+// The bytes of a literal that may hold a NUL, without its final one.
+template <std::size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 TEST(HttpRequestFramingTest, FindsTheEndOfOneRequestOrSaysWhyNot) {
     const std::string head = "POST /api/game/login?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     struct Case {
@@ -62,10 +67,8 @@ TEST(HttpRequestFramingTest, FindsTheEndOfOneRequestOrSaysWhyNot) {
          State::UriTooLong},
         {"not a request line", "HELLO\r\n\r\n", State::Malformed},
         {"no version", "GET /\r\nHost: 127.0.0.1\r\n\r\n", State::Malformed},
-        {"NUL in Host", std::string("GET / HTTP/1.1\r\nHost: localhost\0.evil\r\n\r\n", 42),
-         State::Malformed},
-        {"NUL before the end of the headers", std::string("GET / HTTP/1.1\r\nHost: local\0", 30),
-         State::Malformed},
+        {"NUL in Host", Bytes("GET / HTTP/1.1\r\nHost: localhost\0.evil\r\n\r\n"), State::Malformed},
+        {"NUL before the end of the headers", Bytes("GET / HTTP/1.1\r\nHost: local\0"), State::Malformed},
         {"bare CR in a header", head + "X-A: a\rb\r\n\r\n", State::Malformed},
     };
     for (const Case& c : cases) {
@@ -205,12 +208,13 @@ protected:
         return text;
     }
 
+    // Before the server, so they outlive its threads, which write the log until it stops.
+    std::mutex _logMutex;
+    std::vector<std::string> _log;
     std::unique_ptr<GameServer> _store;
     std::unique_ptr<GameRequestHandler> _handler;
     std::unique_ptr<GameHttpServer> _http;
     int _port = 0;
-    std::mutex _logMutex;
-    std::vector<std::string> _log;
 };
 
 TEST_F(GameServerConnectionTest, ForeignHostsAndOriginsAreRefusedBeforeAnyHandler) {
@@ -317,8 +321,7 @@ TEST_F(GameServerConnectionTest, RequestsThatCannotBeFramedAreAnsweredWithTheirR
         {"request line over 8 KiB",
          "POST /api/game/login?" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n\r\n", 414},
         {"unreadable request line", "POST /api/game/login HTTP/9\r\nHost: 127.0.0.1\r\n\r\n", 400},
-        {"NUL in Host", std::string("POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\0.evil\r\n\r\n", 59),
-         400},
+        {"NUL in Host", Bytes("POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\0.evil\r\n\r\n"), 400},
     };
     // A request the server could not frame leaves the rest of the connection in doubt: the one
     // behind it is never served.
