@@ -1,6 +1,7 @@
 // A few database connections shared by the worker threads: a request takes one for its
 // statements and gives it back. A connection that broke is dropped and a fresh one opened for
-// the next request, so a restarted database is used again without restarting the server.
+// the next request, so a restarted database is used again without restarting the server; an
+// idle connection the database has closed is found before it is handed out, never by a request.
 #pragma once
 
 #include <chrono>
