@@ -251,12 +251,16 @@ TEST_F(LogInPanelTest, TabMovesBetweenTheFieldsAndEnterInEitherLogsIn) {
     NetworkManager::SetServerUrl("http://127.0.0.1:1");
     NetworkManager::OnRequestSent = [&](const std::string& path) { sent.push_back(path); };
     for (InputField* field : {id, password}) {
+        // Only a login press starts a login; the first press's further attempts, which come back
+        // as fast as the refused connections do, may add to `sent` but never set this again.
         NetworkManager::isLoginning = false;
         field->ActivateInputField();
         press(KeyEnter);
         EXPECT_FALSE(field->IsFocused());
+        EXPECT_TRUE(NetworkManager::isLoginning);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), "game/login");
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{"game/login", "game/login"}));
     NetworkManager::ResetState();
     NetworkManager::SetServerUrl(savedUrl);
 }
