@@ -52,9 +52,7 @@ target_link_options(sorvane PRIVATE
   "SHELL:@${CMAKE_BINARY_DIR}/link.rsp"
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
-  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
-  # The persistent data folder on the browser's IndexedDB (WebPersistentFolder).
-  -lidbfs.js)
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2)
 
 # The page, its manifest, its service worker and icons drawn from the game's own art.
 file(GLOB page_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
