@@ -374,6 +374,29 @@ try {
   if (kept * 4 > switched || back * 2 < switched) fail("after the reload the sound panel no longer says the music is off");
   await touch(storePage, "soundClose");
   await storeContext.close();
+  // Without IndexedDB (as in some private windows) the game starts all the same and keeps its
+  // store in memory: one line says so, a changed setting says nothing more.
+  const privateContext = await browser.createBrowserContext();
+  const privatePage = await privateContext.newPage();
+  await privatePage.setViewport(VIEW);
+  const privateLines = [];
+  privatePage.on("console", (m) => privateLines.push(`[${m.type()}] ${m.text()}`));
+  privatePage.on("pageerror", (e) => fail(`page error without IndexedDB: ${e.message}`));
+  await privatePage.evaluateOnNewDocument(() => Object.defineProperty(window, "indexedDB", { get: () => undefined }));
+  await privatePage.goto(server.url, { waitUntil: "load" });
+  await privatePage.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 60000 });
+  await awaitScreen(privatePage, "private-login", "login", 30);
+  await touch(privatePage, "guest");
+  await awaitScreen(privatePage, "private-lobby", "lobby", 20);
+  await touch(privatePage, "sound");
+  await awaitScreen(privatePage, "private-sound", "soundPanel", 10);
+  await touch(privatePage, "soundMusic");
+  await new Promise((r) => setTimeout(r, 500));
+  const saidSo = privateLines.filter((l) => l.includes("offers no IndexedDB")).length;
+  const storageErrors = privateLines.filter((l) => l.includes("WebPersistentFolder") && !l.includes("offers no IndexedDB"));
+  note(`without IndexedDB: ${saidSo} line(s) say so, ${storageErrors.length} other storage lines`);
+  if (saidSo !== 1 || storageErrors.length) fail(`without IndexedDB the game should say so once: ${privateLines.filter((l) => l.includes("WebPersistentFolder")).join(" | ")}`);
+  await privateContext.close();
 
   // The server goes away: the next request says so in Korean.
   const downPage = await openPage(pupilContext);
