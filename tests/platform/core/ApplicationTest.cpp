@@ -33,7 +33,7 @@ TEST_F(PersistentDataNotification, OnlyFilesInsideTheFolderCount) {
         {"/data/Sorvane/sub/notes.txt", true},
         {"/data/Sorvane/./x/../Sorvane.store", true},
         {"/data/Sorvane//Sorvane.store", true},
-        {"/data/Sorvane", false},                 // the folder itself is no file in it
+        {"/data/Sorvane", false}, // the folder itself is no file in it
         {"/data/Sorvane/", false},
         {"/data/SorvaneOld/Sorvane.store", false}, // a name that only starts like the folder
         {"/data/Sorvane/../Other/Sorvane.store", false},
@@ -49,7 +49,8 @@ TEST_F(PersistentDataNotification, OnlyFilesInsideTheFolderCount) {
     }
 
     Application::SetPersistentDataPath("/data/Sorvane/");
-    EXPECT_TRUE(Application::IsPersistentDataFile("/data/Sorvane/Sorvane.store")) << "a folder given with its slash";
+    EXPECT_TRUE(Application::IsPersistentDataFile("/data/Sorvane/Sorvane.store"))
+        << "a folder given with its slash";
 }
 
 TEST_F(PersistentDataNotification, RelativeFolderMatchesAbsolutePathsAndNoListenerIsQuiet) {
