@@ -64,6 +64,7 @@ bool SvDeviceStore::Save() {
         std::filesystem::remove(temporary, ec);
         return false;
     }
+    Application::PersistentDataChanged();
     return true;
 }
 

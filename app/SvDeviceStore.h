@@ -19,7 +19,8 @@ public:
     // it does between tests).
     static SimpleDictionary& Data();
     // Writes the store through a temporary file, so a run that ends in the middle leaves the old
-    // file whole. False, with a log line, when it cannot be written.
+    // file whole, then tells the platform (Application::PersistentDataChanged). False, with a log
+    // line, when it cannot be written.
     static bool Save();
     // Application::PersistentDataPath() + "/" + FileName.
     static std::string Path();

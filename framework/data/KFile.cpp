@@ -68,6 +68,7 @@ void WriteWhole(const std::string& operation, const std::string& path, const cha
     out.write(data, static_cast<std::streamsize>(size));
     out.close();
     if (!out) Fail(operation, path, "write");
+    Application::FileWritten(path);
 }
 
 // The rest of the stream in one read when its size is known (files), else piece by piece.
@@ -259,6 +260,7 @@ void KFile::Flush() {
                         static_cast<std::streamsize>(pending.size()));
     _binary_file->flush();
     if (!*_binary_file) Fail("Flush", _fullname, "write");
+    Application::FileWritten(_fullname);
 }
 
 void KFile::Close() {
@@ -267,6 +269,7 @@ void KFile::Close() {
         bool failed = _text_writer->fail();
         _text_writer.reset();
         if (failed) Fail("Close", _fullname, "write");
+        Application::FileWritten(_fullname);
     }
     _text_reader.reset();
     if (_binary_writer) {
@@ -278,6 +281,7 @@ void KFile::Close() {
                       static_cast<std::streamsize>(pending.size()));
         stream->close();
         if (stream->fail()) Fail("Close", _fullname, "write");
+        Application::FileWritten(_fullname);
     }
     if (_binary_reader) {
         _binary_reader.reset();

@@ -5,6 +5,9 @@
 // The binary writer of a file opened for writing collects the bytes in memory; they go to
 // the file when the writer is flushed (Flush, Stream) or closed. The binary reader of a file
 // opened for reading reads the file's bytes, read whole when it was opened.
+//
+// Every write that ends well tells the platform through Application::FileWritten, which passes
+// it on when the file lies in the persistent data folder.
 #pragma once
 
 #include <cstdint>

@@ -126,6 +126,7 @@ void SimpleDictionary::Save(const std::string& fileName) const {
         out << keys[i] << '=' << (i < values.size() ? values[i] : std::string()) << '\n';
     out.close();
     if (!out) throw std::runtime_error("SimpleDictionary.Save: cannot write '" + path + "'");
+    Application::FileWritten(path);
 }
 
 void SimpleDictionary::Load(const std::string& fileName) {

@@ -39,7 +39,7 @@ public:
     int Count() const { return static_cast<int>(keys.size()); }
 
     // Writes the stored form to Application::DataPath() + "/" + fileName, replacing the file;
-    // a file that cannot be written is a std::runtime_error.
+    // a file that cannot be written is a std::runtime_error. Application::FileWritten is told.
     void Save(const std::string& fileName) const;
     // Empties the store, then reads `fileName` as it is given (no folder put in front): every
     // line whose first "=" is not at its start sets the text before it to the text after it.

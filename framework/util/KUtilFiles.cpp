@@ -176,6 +176,7 @@ void DeleteFolder(const std::string& folder, bool recursive) {
     if (!ExistsFolder(folder)) return;
     if (recursive) fs::remove_all(folder);
     else fs::remove(folder);
+    Application::FileWritten(folder);
 }
 
 std::string GetFolderName(std::string_view fullname) {
@@ -213,8 +214,11 @@ void DirectoryCopy(const std::string& sourceDirName, const std::string& destDirN
         else if (entry.is_regular_file()) files.push_back(entry.path());
     }
     CreateFolder(destDirName);
-    for (const fs::path& file : files)
-        fs::copy_file(file, fs::path(destDirName) / file.filename(), fs::copy_options::overwrite_existing);
+    for (const fs::path& file : files) {
+        const fs::path copy = fs::path(destDirName) / file.filename();
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        Application::FileWritten(copy.string());
+    }
     if (!copySubDirs) return;
     for (const fs::path& folder : folders)
         DirectoryCopy(folder.string(), (fs::path(destDirName) / folder.filename()).string(), true);
@@ -226,6 +230,7 @@ void WriteAllText(const std::string& filename, std::string_view text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (!out) ThrowFileError("Could not write the file", filename);
+    Application::FileWritten(filename);
 }
 
 std::string ReadAllText(const std::string& filename) {
@@ -281,6 +286,7 @@ bool WriteIniString(std::string_view section, std::string_view key, std::string_
     try {
         WriteAllText(temporary, text);
         fs::rename(temporary, filePath, ec);
+        if (!ec) Application::FileWritten(filePath);
     } catch (const fs::filesystem_error& e) {
         ec = e.code();
     }

@@ -1,5 +1,6 @@
 #include "platform/core/Application.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +15,7 @@ struct ApplicationState {
     AppPlatform platform = AppPlatform::Desktop;
     std::optional<std::string> dataPath;
     std::optional<std::string> persistentDataPath;
+    std::function<void()> persistentDataListener;
 };
 
 ApplicationState& State() {
@@ -77,6 +79,46 @@ void Application::SetPersistentDataPath(std::string path) {
     ApplicationState& s = State();
     std::lock_guard lock(s.mutex);
     s.persistentDataPath = std::move(path);
+}
+
+void Application::PersistentDataChanged() {
+    std::function<void()> listener;
+    {
+        ApplicationState& s = State();
+        std::lock_guard lock(s.mutex);
+        listener = s.persistentDataListener;
+    }
+    // Called outside the lock: the listener may ask for the folder again.
+    if (listener) listener();
+}
+
+bool Application::IsPersistentDataFile(std::string_view path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return false;
+    // Compared by path elements after making both absolute, so "a/../b" and a trailing "/" of the
+    // folder do not matter; links are not followed (the folder is the application's own).
+    auto normal = [](const fs::path& p) {
+        std::error_code ec;
+        fs::path full = fs::absolute(p, ec);
+        if (ec) full = p;
+        full = full.lexically_normal();
+        if (full.has_relative_path() && full.filename().empty()) full = full.parent_path();
+        return full;
+    };
+    const fs::path folder = normal(PersistentDataPath());
+    const fs::path file = normal(fs::path(path));
+    auto [inFolder, inFile] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    return inFolder == folder.end() && inFile != file.end();
+}
+
+void Application::FileWritten(std::string_view path) {
+    if (IsPersistentDataFile(path)) PersistentDataChanged();
+}
+
+void Application::SetPersistentDataListener(std::function<void()> listener) {
+    ApplicationState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.persistentDataListener = std::move(listener);
 }
 
 void Application::ResetToDefaults() {

@@ -3,7 +3,9 @@
 // ~/.local/share) + "/Sorvane". Tests may set any of them.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace Kavro {
 
@@ -23,7 +25,16 @@ public:
     static std::string PersistentDataPath();
     static void SetPersistentDataPath(std::string path);
 
-    // Back to the build's platform and the default folders.
+    // Code that wrote a file in the persistent data folder says so, so that a platform whose
+    // folder lives in memory can copy it to lasting storage (the browser's). The listener is the
+    // backend's; without one (desktop) nothing happens. It may be told from any thread.
+    static void PersistentDataChanged();
+    // PersistentDataChanged() when `path` lies inside PersistentDataPath(), else nothing.
+    static void FileWritten(std::string_view path);
+    static bool IsPersistentDataFile(std::string_view path);
+    static void SetPersistentDataListener(std::function<void()> listener);
+
+    // Back to the build's platform and the default folders (the listener stays).
     static void ResetToDefaults();
 };
 

@@ -14,7 +14,7 @@ import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { decodePng, rgbAt, near, count, dark, saturated, changed } from "./png.mjs";
 import { startServer, launchBrowser, letterbox, quietly, untilQuietly, quietShot } from "./harness.mjs";
-import { at, look, lobbyTitle, board, cell, taps } from "./screens.mjs";
+import { at, look, lobbyTitle, board, cell, taps, musicLabel } from "./screens.mjs";
 import { playTouchTable } from "./touch-table.mjs";
 
 const [serverExe, site, outArg] = process.argv.slice(2);
@@ -342,6 +342,9 @@ try {
   await awaitScreen(pupilPage, "pupil-lobby", "lobby", 10);
   const oversBefore = requests("game/over").length;
   await touch(pupilPage, "gameFinish");
+  // The game asks first ("정말 끝낼까요?"); "예" ends it.
+  await awaitScreen(pupilPage, "pupil-quit-question", "quitQuestion", 10);
+  await touch(pupilPage, "quitYes");
   const finished = await pupilPage.waitForFunction(() => document.getElementById("finished").classList.contains("shown"),
                                                    { timeout: 10000 }).then(() => true, () => false);
   await new Promise((r) => setTimeout(r, 1000));
@@ -352,6 +355,81 @@ try {
   if (requests("game/userInfo").length !== userInfos + 1) fail("the pupil's game start should send one game/userInfo");
   // ---- phones and tablets, by touch ------------------------------------------------------
   await playTouchTable(browser, server.url, out, note, fail);
+
+  // What the game keeps on the device outlives a reload: the music switched off in the lobby's
+  // sound panel is still off when the page comes back (the store's folder lives in IndexedDB).
+  const storeContext = await browser.createBrowserContext();
+  const storePage = await openPage(storeContext);
+  await awaitScreen(storePage, "store-login", "login", 30);
+  await touch(storePage, "guest");
+  await awaitScreen(storePage, "store-lobby", "lobby", 20);
+  await touch(storePage, "sound");
+  const musicOn = await awaitScreen(storePage, "store-music-on", "soundPanel", 10);
+  await touch(storePage, "soundMusic");
+  await new Promise((r) => setTimeout(r, 500));
+  const musicOff = await keep(storePage, "store-music-off");
+  // The store as the browser keeps it (emscripten's IDBFS: one database named after the folder).
+  const storedMusic = () => storePage.evaluate(async () => {
+    const dbs = (await indexedDB.databases()).map((d) => d.name).filter((n) => n && n.endsWith("/Sorvane"));
+    if (!dbs.length) return null;
+    const db = await new Promise((ok, no) => { const r = indexedDB.open(dbs[0]); r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });
+    try {
+      const entry = await new Promise((ok, no) => {
+        const r = db.transaction("FILE_DATA").objectStore("FILE_DATA").get(dbs[0] + "/Sorvane.store");
+        r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error);
+      });
+      const m = entry && entry.contents && /Sound\.Music=(\w+)/.exec(new TextDecoder().decode(entry.contents));
+      return m ? m[1] : null;
+    } finally { db.close(); }
+  });
+  let stored = null;
+  for (const until = Date.now() + 5000; Date.now() < until && stored !== "False";) {
+    stored = await storedMusic();
+    if (stored !== "False") await new Promise((r) => setTimeout(r, 100));
+  }
+  note(`store: the browser's storage says Sound.Music=${stored} after the switch`);
+  if (stored !== "False") fail(`the music switch did not reach the browser's storage (Sound.Music=${stored})`);
+  const storeLines = consoleLines.length;
+  await storePage.reload({ waitUntil: "load" });
+  await storePage.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 60000 });
+  await awaitScreen(storePage, "store-reloaded", "login", 30);
+  if (!consoleLines.slice(storeLines).some((l) => l.includes("the device store was read from the browser's storage")))
+    fail("after the reload the game did not say it read its store from the browser's storage");
+  await touch(storePage, "guest");
+  await awaitScreen(storePage, "store-lobby-again", "lobby", 20);
+  await touch(storePage, "sound");
+  const musicAgain = await awaitScreen(storePage, "store-music-again", "soundPanel", 10);
+  const label = imageRect(...musicLabel);
+  const switched = changed(musicOn, musicOff, label), kept = changed(musicOff, musicAgain, label),
+        back = changed(musicOn, musicAgain, label);
+  note(`store: the music label changed ${switched} pixels when switched; after the reload ${kept} from "off", ${back} from "on"`);
+  if (switched < 100) fail(`switching the music off changed only ${switched} pixels of its label`);
+  if (kept * 4 > switched || back * 2 < switched) fail("after the reload the sound panel no longer says the music is off");
+  await touch(storePage, "soundClose");
+  await storeContext.close();
+  // Without IndexedDB (as in some private windows) the game starts all the same and keeps its
+  // store in memory: one line says so, a changed setting says nothing more.
+  const privateContext = await browser.createBrowserContext();
+  const privatePage = await privateContext.newPage();
+  await privatePage.setViewport(VIEW);
+  const privateLines = [];
+  privatePage.on("console", (m) => privateLines.push(`[${m.type()}] ${m.text()}`));
+  privatePage.on("pageerror", (e) => fail(`page error without IndexedDB: ${e.message}`));
+  await privatePage.evaluateOnNewDocument(() => Object.defineProperty(window, "indexedDB", { get: () => undefined }));
+  await privatePage.goto(server.url, { waitUntil: "load" });
+  await privatePage.waitForFunction(() => window.sorvaneFirstFrame, { timeout: 60000 });
+  await awaitScreen(privatePage, "private-login", "login", 30);
+  await touch(privatePage, "guest");
+  await awaitScreen(privatePage, "private-lobby", "lobby", 20);
+  await touch(privatePage, "sound");
+  await awaitScreen(privatePage, "private-sound", "soundPanel", 10);
+  await touch(privatePage, "soundMusic");
+  await new Promise((r) => setTimeout(r, 500));
+  const saidSo = privateLines.filter((l) => l.includes("offers no IndexedDB")).length;
+  const storageErrors = privateLines.filter((l) => l.includes("WebPersistentFolder") && !l.includes("offers no IndexedDB"));
+  note(`without IndexedDB: ${saidSo} line(s) say so, ${storageErrors.length} other storage lines`);
+  if (saidSo !== 1 || storageErrors.length) fail(`without IndexedDB the game should say so once: ${privateLines.filter((l) => l.includes("WebPersistentFolder")).join(" | ")}`);
+  await privateContext.close();
 
   // The server goes away: the next request says so in Korean, in a strip that taps pass through.
   const downPage = await openPage(pupilContext);

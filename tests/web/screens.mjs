@@ -25,3 +25,12 @@ export const cell = (c, r) => [Math.round(960 + 153.6 * (c - 2.5)), Math.round(5
 export const taps = [[0, 0], [2, 1], [4, 2], [1, 3], [3, 4], [5, 5], [5, 0], [2, 2], [0, 5], [4, 4], [1, 1], [3, 3],
               [0, 2], [2, 4], [4, 0], [1, 5], [3, 1], [5, 3], [0, 4], [2, 0], [4, 5], [1, 2], [3, 0], [5, 1]];
 
+// The sound panel (Shell/SoundPanel) over the lobby, opened by the lobby's "소리" button
+// (Lobby/SvScene_Lobby: Canvas/PostLobby/SoundButton); its music switch says "음악 켜짐" or
+// "음악 꺼짐" in the label of Overlay/Panel/Music.
+Object.assign(at, { sound: [190, 980], soundMusic: [960, 370], soundClose: [960, 840] });
+Object.assign(look, { soundPanel: [660, 400, [79, 142, 238], 40] });
+export const musicLabel = [620, 305, 680, 130];
+// The question before the game ends (KWindow_MessageBox: Panel/Buttons/Yes "예", green).
+Object.assign(at, { quitYes: [745, 735] });
+Object.assign(look, { quitQuestion: [745, 770, [92, 194, 60], 35] });

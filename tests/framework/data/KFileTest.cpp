@@ -2,12 +2,14 @@
 // complete later (on a worker, then optionally on the main thread), binary data files.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "framework/data/KFile.h"
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "tests/framework/data/DataTestFolder.h"
 #include "tests/framework/data/StandInDataInfoManager.h"
@@ -111,6 +113,47 @@ TEST_F(KFileTest, WholeFileReadsAndWrites) {
     EXPECT_THROW(KFile::ReadAllText(Path("missing.txt")), std::runtime_error);
     EXPECT_THROW(KFile::ReadAllBytes(Path("missing.bin")), std::runtime_error);
     EXPECT_THROW(KFile::WriteAllText(Path("no/such/folder/x.txt"), "x"), std::runtime_error);
+}
+
+// The platform hears of every file written in the persistent folder (the browser keeps that
+// folder in memory and copies it to lasting storage when told), of no other, and of no failure.
+TEST_F(KFileTest, WritesInThePersistentFolderTellThePlatform) {
+    const std::string folder = Path("keep");
+    Application::SetPersistentDataPath(folder);
+    std::filesystem::create_directories(folder);
+    int told = 0;
+    Application::SetPersistentDataListener([&] { ++told; });
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        int told;
+    };
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    const Case cases[] = {
+        {"WriteAllText", [&] { KFile::WriteAllText(folder + "/a.txt", "a"); }, 1},
+        {"WriteAllBytes", [&] { KFile::WriteAllBytes(folder + "/a.bin", bytes); }, 1},
+        {"a text file closed", [&] { KFile::OpenText("notes.txt", false)->WriteLine("x"); }, 1},
+        {"a binary file flushed, then closed",
+         [&] {
+             auto file = KFile::OpenBinary(folder + "/b.bin", false);
+             file->BinaryWriter()->WriteUInt8(1);
+             file->Flush();
+             file->BinaryWriter()->WriteUInt8(2);
+         },
+         2},
+        {"a file outside the folder", [&] { KFile::WriteAllText(Path("outside.txt"), "o"); }, 0},
+        {"a failed write", [&] { EXPECT_ANY_THROW(KFile::WriteAllText(folder + "/no/such/x.txt", "x")); }, 0},
+        {"reading", [&] { KFile::ReadAllText(folder + "/a.txt"); }, 0},
+    };
+    for (const Case& c : cases) {
+        told = 0;
+        c.write();
+        EXPECT_EQ(told, c.told) << c.what;
+    }
+    Task<void> later = KFile::WriteAllTextAsync(folder + "/later.txt", "l", false);
+    WaitFor(later);
+    EXPECT_EQ(told, 1) << "a write on a worker tells too";
+    Application::SetPersistentDataListener(nullptr);
 }
 
 TEST_F(KFileTest, ReadAsyncOfAMissingFileCompletesAtOnceWithNone) {

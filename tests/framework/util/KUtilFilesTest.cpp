@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -177,6 +178,37 @@ TEST_F(KUtilFilesTest, WholeTextFiles) {
 
     EXPECT_THROW(KUtil::ReadAllText(Path("missing.txt")), fs::filesystem_error);
     EXPECT_THROW(KUtil::WriteAllText(Path("no/such/folder.txt"), "x"), fs::filesystem_error);
+}
+
+// Every change in the persistent folder reaches the platform (the browser saves that folder when
+// told); changes elsewhere do not.
+TEST_F(KUtilFilesTest, ChangesInThePersistentFolderTellThePlatform) {
+    Application::SetPersistentDataPath(Path("keep"));
+    KUtil::CreateFolder(Path("keep"));
+    KUtil::CreateFolder(Path("src"));
+    Write(Path("src/a.txt"), "a");
+    int told = 0;
+    Application::SetPersistentDataListener([&] { ++told; });
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool tells;
+    };
+    const Case cases[] = {
+        {"WriteAllText", [&] { KUtil::WriteAllText(Path("keep/a.txt"), "a"); }, true},
+        {"WriteIniString", [&] { KUtil::WriteIniString("Sound", "Volume", "8", Path("keep/s.ini")); }, true},
+        {"DirectoryCopy", [&] { KUtil::DirectoryCopy(Path("src"), Path("keep/copy"), false); }, true},
+        {"DeleteFolder", [&] { KUtil::DeleteFolder(Path("keep/copy"), true); }, true},
+        {"WriteAllText elsewhere", [&] { KUtil::WriteAllText(Path("src/b.txt"), "b"); }, false},
+        {"DirectoryCopy elsewhere", [&] { KUtil::DirectoryCopy(Path("src"), Path("other"), false); }, false},
+        {"a refused ini key", [&] { KUtil::WriteIniString("", "Volume", "8", Path("keep/s.ini")); }, false},
+    };
+    for (const Case& c : cases) {
+        told = 0;
+        c.change();
+        EXPECT_EQ(told > 0, c.tells) << c.what;
+    }
+    Application::SetPersistentDataListener(nullptr);
 }
 
 TEST_F(KUtilFilesTest, IniKeysAreWrittenAndReadBack) {
