@@ -96,7 +96,12 @@ protected:
     void TearDown() override {
         KDataInfoManager::ResetInstance();
         SvNetDataCenter::ResetStageInfo();
-        Resources::WaitForPendingReads();
+        // Reads still in flight (a button's click sound) finish and their results run, so no
+        // routine waiting on one is left suspended when the engine goes.
+        for (int i = 0; i < 3; ++i) {
+            Resources::WaitForPendingReads();
+            backend.Step();
+        }
         Resources::SetRoots({});
     }
 
