@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "tools/sorvane-game-server/HttpRouter.h"
+#include "tools/sorvane-game-server/HttpErrorBody.h"
 #include "tools/sorvane-game-server/RequestStream.h"
 #include "tools/sorvane-game-server/SocketAddressText.h"
 #include "tools/sorvane-game-server/UniqueFd.h"
@@ -27,27 +28,6 @@ namespace {
 
 constexpr std::uint64_t kListenKey = ~std::uint64_t{0};
 constexpr std::uint64_t kWakeKey = ~std::uint64_t{0} - 1;
-
-const char* StatusText(int status) {
-    switch (status) {
-    case 400:
-        return "Bad Request";
-    case 408:
-        return "Request Timeout";
-    case 411:
-        return "Length Required";
-    case 413:
-        return "Payload Too Large";
-    case 414:
-        return "URI Too Long";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Error";
-    }
-}
 
 // A reply has the write deadline plus a second for every this many bytes to go out before the
 // connection is dropped: a client that reads slowly is let be, one that stops is not.
@@ -508,7 +488,7 @@ void HttpConnectionServer::TryDispatch(Connection& connection) {
 void HttpConnectionServer::Refuse(Connection& connection, int status, const std::string& method,
                                   const std::string& path) {
     const std::string body = _hooks.refusalBody ? _hooks.refusalBody(status, path) : std::string();
-    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
+    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
                               "\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
                               "Content-Length: " +
                               std::to_string(body.size()) + "\r\n\r\n" + body;

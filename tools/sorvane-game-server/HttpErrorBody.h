@@ -9,5 +9,7 @@
 namespace SorvaneServer {
 
 nlohmann::json MakeHttpErrorBody(int status, std::string_view path);
+// The standard reason phrase of an error status the server answers with ("Error" for others).
+const char* ReasonPhrase(int status);
 
 } // namespace SorvaneServer
