@@ -59,6 +59,10 @@ SdlBackend::~SdlBackend() {
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void SdlBackend::ShutDown() {
+    SDL_Quit();
+}
+
 void SdlBackend::InstallSystems(Engine& engine, int audioBufferSamples) {
     if (!engine.GetSystem<Input>()) engine.AddSystem(std::make_unique<Input>());
     if (!engine.GetSystem<UIEventSystem>()) engine.AddSystem(std::make_unique<UIEventSystem>());
