@@ -1,11 +1,10 @@
 #include "app/SvSoundSettings.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "app/SvDeviceStore.h"
 #include "framework/presentation/KSoundManager.h"
+#include "framework/util/TextParsing.h"
 
 namespace Kavro::Sorvane {
 
@@ -28,11 +27,9 @@ Settings& Current() {
 
 // A value that is not stored, or not one of ours, keeps the default.
 bool ReadSwitch(const SimpleDictionary& store, const char* key, bool fallback) {
-    std::string value = store.Get(key);
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (value == "true") return true;
-    if (value == "false") return false;
+    const std::string value = store.Get(key);
+    if (TextParsing::EqualsIgnoringAsciiCase(value, "true")) return true;
+    if (TextParsing::EqualsIgnoringAsciiCase(value, "false")) return false;
     return fallback;
 }
 

@@ -6,11 +6,10 @@
 #include "app/SvRoot.h"
 #include "data/SvNetDataCenter.h"
 #include "framework/core/KEventHandler.h"
-#include "framework/core/KScheduler.h"
-#include "framework/presentation/KSceneManager.h"
 #include "framework/util/KLogger.h"
 #include "lobby/SvScene_Lobby.h"
 #include "lobby/SvSubStageInfo.h"
+#include "match/SvBackToLobby.h"
 #include "match/SvScene_MainGame.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Image.h"
@@ -27,8 +26,6 @@ Color SvPopup_Result::s_StarDefaultColor{1, 1, 1, 0.3f};
 namespace {
 
 constexpr float kBlurRadius = 5.0f;
-constexpr float kFadeInDelay = 1.0f;
-constexpr const char* kLobbySceneName = "SvScene_Lobby";
 
 void SetText(const Handle<Text>& text, int value) {
     if (Text* t = text.Get()) t->SetText(std::to_string(value));
@@ -102,25 +99,7 @@ void SvPopup_Result::OnClick_Exit() {
             "SvPopup_Result::OnClick_Exit - no stage is chosen; the sub stage buttons stay");
     }
 
-    SvRoot* root = Root();
-    if (!root) {
-        KLogger::WriteError("SvPopup_Result::OnClick_Exit - there is no root to go back to the lobby");
-        return;
-    }
-    // Changing the scene disables this popup, so the steps after it hold the root only.
-    Handle<SvRoot> rootHandle(root);
-    root->FadeOut([rootHandle] {
-        SvRoot* r = rootHandle.Get();
-        if (!r) return;
-        if (KSceneManager* sceneManager = r->Manager.SceneManager.Get())
-            // Nobody waits for the change: a failure is written to the log when its task goes.
-            sceneManager->ChangeScene(kLobbySceneName, nullptr, nullptr, false);
-        else
-            KLogger::WriteError("SvPopup_Result::OnClick_Exit - there is no scene manager");
-        KScheduler::Instance()->Schedule(kFadeInDelay, [rootHandle] {
-            if (SvRoot* later = rootHandle.Get()) later->FadeIn();
-        });
-    });
+    SvBackToLobby("SvPopup_Result::OnClick_Exit");
 }
 
 void SvPopup_Result::OnClick_RankInfo() {

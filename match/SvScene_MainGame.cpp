@@ -1,17 +1,16 @@
 #include "match/SvScene_MainGame.h"
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "app/SvBase.h"
 #include "app/SvRoot.h"
 #include "data/SvNetDataCenter.h"
 #include "framework/core/KEventHandler.h"
-#include "framework/presentation/KSceneManager.h"
 #include "framework/presentation/KSoundManager.h"
 #include "framework/util/KLogger.h"
 #include "lobby/SvScene_Lobby.h"
+#include "match/SvBackToLobby.h"
 #include "match/SvPopup_Result.h"
 #include "match/board/SvBlock.h"
 #include "match/board/SvLevel.h"
@@ -192,34 +191,8 @@ void SvScene_MainGame::OnClick_Exit() {
 
 void SvScene_MainGame::OnClick_BackHome() {
     KEventHandler::ExecuteEvent(SvBase::OnClickButton, std::string("BackHome"));
-    SvRoot* root = SvRoot::Instance();
-    if (!root) {
-        KLogger::WriteError("SvScene_MainGame::OnClick_BackHome - there is no root to go back to the lobby");
-        return;
-    }
-    Handle<SvRoot> rootHandle(root);
-    root->FadeOut([rootHandle] {
-        SvRoot* r = rootHandle.Get();
-        KSceneManager* sceneManager = r ? r->Manager.SceneManager.Get() : nullptr;
-        if (!sceneManager) {
-            KLogger::WriteError("SvScene_MainGame::OnClick_BackHome - there is no scene manager");
-            return;
-        }
-        sceneManager->ChangeScene<SvScene_Lobby>().ContinueWith([](Task<bool> change) {
-            if (std::exception_ptr error = change.Error()) {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const std::exception& e) {
-                    KLogger::WriteError("SvScene_MainGame::OnClick_BackHome - the lobby did not open: {0}",
-                                        e.what());
-                } catch (...) {
-                    KLogger::WriteError("SvScene_MainGame::OnClick_BackHome - the lobby did not open");
-                }
-                return;
-            }
-            if (SvScene_Lobby* lobby = LobbyFromRoot())
-                lobby->Setting.ActivePopup(SvScene_Lobby::ePopupType::SubStageSelect);
-        });
+    SvBackToLobby("SvScene_MainGame::OnClick_BackHome", [](SvScene_Lobby& lobby) {
+        lobby.Setting.ActivePopup(SvScene_Lobby::ePopupType::SubStageSelect);
     });
 }
 

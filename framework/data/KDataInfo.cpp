@@ -6,33 +6,21 @@
 #include <charconv>
 #include <system_error>
 
+#include "framework/util/TextParsing.h"
+
 namespace Kavro {
 
 KAVRO_REGISTER_TYPE(KDataInfo, "Kavro.KDataInfo").Base<KNetData>();
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
-std::string_view Trim(std::string_view text) {
-    std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
+using TextParsing::EqualsIgnoringAsciiCase;
+using TextParsing::Trim;
 
 std::optional<bool> TryParseBool(std::string_view text) {
     text = Trim(text);
-    if (EqualsIgnoreCase(text, "true")) return true;
-    if (EqualsIgnoreCase(text, "false")) return false;
+    if (EqualsIgnoringAsciiCase(text, "true")) return true;
+    if (EqualsIgnoringAsciiCase(text, "false")) return false;
     return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 #include "framework/data/SimpleDictionary.h"
 
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <stdexcept>
@@ -12,20 +11,10 @@
 namespace Kavro {
 namespace {
 
+using TextParsing::EqualsIgnoringAsciiCase;
 using TextParsing::ParseNumber;
 using TextParsing::Split;
 using TextParsing::Trim;
-
-
-
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -52,7 +41,7 @@ float SimpleDictionary::GetFloat(std::string_view key) const {
 
 bool SimpleDictionary::GetBool(std::string_view key) const {
     std::string value = Get(key);
-    return EqualsIgnoringCase(Trim(value), "true");
+    return EqualsIgnoringAsciiCase(Trim(value), "true");
 }
 
 std::vector<std::int32_t> SimpleDictionary::GetIntArray(std::string_view key) const {

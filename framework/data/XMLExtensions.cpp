@@ -1,6 +1,5 @@
 #include "framework/data/XMLExtensions.h"
 
-#include <cctype>
 #include <charconv>
 #include <system_error>
 
@@ -10,22 +9,15 @@
 namespace Kavro {
 namespace {
 
+using TextParsing::EqualsIgnoringAsciiCase;
 using TextParsing::ParseNumber;
 using TextParsing::Trim;
 
-
-
 bool ParseTruth(std::string_view text, bool& value) {
     text = Trim(text);
-    auto equals = [&](std::string_view word) {
-        if (text.size() != word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-        return true;
-    };
-    if (equals("true"))
+    if (EqualsIgnoringAsciiCase(text, "true"))
         value = true;
-    else if (equals("false"))
+    else if (EqualsIgnoringAsciiCase(text, "false"))
         value = false;
     else
         return false;

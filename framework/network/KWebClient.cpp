@@ -1,7 +1,6 @@
 #include "framework/network/KWebClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "framework/network/KMultipartForm.h"
 #include "framework/network/KTaskCompleter.h"
 #include "framework/util/KLogger.h"
+#include "framework/util/TextParsing.h"
 #include "platform/core/Engine.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
@@ -55,11 +55,9 @@ HttpClient& Uploader() {
     return client;
 }
 
+// Header names match regardless of the case of ASCII letters.
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return TextParsing::EqualsIgnoringAsciiCase(a, b);
 }
 
 bool IsToken(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/util/KLogger.h"
+#include "framework/util/TextParsing.h"
 #include "platform/core/Application.h"
 
 namespace fs = std::filesystem;
@@ -30,22 +31,11 @@ std::string BeforeLastSlash(std::string_view path) {
 
 // ---- INI text ------------------------------------------------------------------------------
 
-std::string_view Trim(std::string_view s) {
-    constexpr std::string_view kSpace = " \t\r\n\v\f";
-    std::size_t first = s.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
+using TextParsing::Trim;
 
+// Section and key names match regardless of the case of ASCII letters.
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    return TextParsing::EqualsIgnoringAsciiCase(a, b);
 }
 
 struct IniLine {

@@ -8,14 +8,11 @@ namespace Kavro::KUtil {
 namespace {
 
 using TextParsing::Split;
-
+using TextParsing::Trim;
 
 // The number's own text: surrounding white space and a leading plus sign dropped.
 std::string_view NumberText(std::string_view piece) {
-    constexpr std::string_view kSpace = " \t\r\n\v\f";
-    std::size_t first = piece.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    piece = piece.substr(first, piece.find_last_not_of(kSpace) - first + 1);
+    piece = Trim(piece);
     if (piece.size() > 1 && piece[0] == '+' && piece[1] != '-') piece.remove_prefix(1);
     return piece;
 }

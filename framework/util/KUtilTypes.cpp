@@ -5,21 +5,17 @@
 #include <cstring>
 
 #include "framework/util/KLogger.h"
+#include "framework/util/TextParsing.h"
 
 namespace Kavro::KUtil {
 namespace {
+
+using TextParsing::Trim;
 
 // Name to type; answers of GetGlobalType, kept for the whole run.
 std::unordered_map<std::string, const TypeInfo*> s_TypeLookup;
 // Full names of the loaded modules; read from the registry when GetGlobalType first needs them.
 std::vector<std::string> s_LoadedAssemblies;
-
-std::string_view Trim(std::string_view s) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    std::size_t first = s.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
 
 // The modules whose types can be looked up, in load order. The registry is the only one.
 std::vector<std::string> Modules() { return {std::string(kModuleName)}; }

@@ -1,8 +1,9 @@
 // Small text helpers shared by the parsers of stores, documents and data files: trimming,
-// splitting at one character, and whole-text numbers in the invariant form.
+// ASCII case-insensitive comparison, splitting at one character, and whole-text numbers in the
+// invariant form.
 #pragma once
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -10,10 +11,24 @@
 
 namespace Kavro::TextParsing {
 
+// The white space of the "C" locale, spelled out so that no locale can change what is trimmed.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+// The text without white space (kWhiteSpace) at either end.
 inline std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
+    std::size_t first = s.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+inline constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal but for the case of ASCII letters; other bytes (UTF-8 among them) must match exactly.
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // Every piece between separators, empty pieces included ("a,,b" gives three).

@@ -8,12 +8,6 @@
 // else (local builds) the build's own assets and the source tree's. The command line is read
 // before any window opens: "--help" prints the usage (status 0), an unknown option prints it to
 // the error stream (status 2).
-#include <SDL.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +16,11 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+// After a C library header: that is what defines __GLIBC__.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "CommandLine.h"
 #include "DemoScene.h"
@@ -120,6 +119,6 @@ int main(int argc, char** argv) {
     }
     int code = Play(line.scene.empty() ? nullptr : line.scene.c_str());
     // Once the window and the sound are closed, whatever else SDL started goes too.
-    SDL_Quit();
+    Kavro::SdlBackend::ShutDown();
     return code;
 }

@@ -483,6 +483,40 @@ TEST_F(SvScene_MainGameTest, BackHomeFadesOutThenOpensTheLobbysSubStagePopupAndT
     }
 }
 
+TEST_F(SvScene_MainGameTest, LeavingForALobbyThatCannotOpenLogsItAndClearsTheScreenAgain) {
+    // The match's home button and the result popup's exit share one way out and one failure policy.
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> leave;
+        std::string expectedError;
+    };
+    const std::vector<Case> cases = {
+        {"home button, no scene manager", [&] { root->Manager.SceneManager = {}; },
+         [&] { match->OnClick_BackHome(); },
+         "SvScene_MainGame::OnClick_BackHome - there is no scene manager"},
+        {"result exit, no scene manager", [&] { root->Manager.SceneManager = {}; },
+         [&] { result->OnClick_Exit(); }, "SvPopup_Result::OnClick_Exit - there is no scene manager"},
+        {"home button, no lobby scene", [&] { sceneManager->RemoveScene(lobby); },
+         [&] { match->OnClick_BackHome(); }, "NULL scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        backend.Step(); // a removed scene is gone at the end of the frame
+        KScene* before = KScene::Current();
+        LogCapture log;
+        c.leave();
+        backend.RunSeconds(0.5f);
+        EXPECT_TRUE(fade->GetNode().ActiveSelf()) << "fading out";
+        backend.RunSeconds(2.5f);
+        EXPECT_EQ(CountContaining(log, LogLevel::Error, c.expectedError), 1);
+        EXPECT_FALSE(fade->GetNode().ActiveSelf()) << "the screen is clear again";
+        EXPECT_EQ(KScene::Current(), before);
+        root->Manager.SceneManager = Handle<KSceneManager>(sceneManager);
+    }
+}
+
 // ---- without a board or quiz board ----
 
 TEST_F(SvScene_MainGameTest, AMatchWithoutBoardOrQuizBoardLogsItOnceAndRuns) {

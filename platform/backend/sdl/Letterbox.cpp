@@ -45,4 +45,16 @@ Vector2 Letterbox::ReferenceToScreen(Vector2 r) {
     return {r.x, kReferenceHeight - r.y};
 }
 
+std::optional<RectF> Letterbox::ReferenceToWindow(RectF r, int pw, int ph, int ww, int wh) {
+    if (pw <= 0 || ph <= 0) return std::nullopt;
+    // Reference pixels -> output pixels -> window coordinates (high-density outputs have more
+    // pixels than the window has points).
+    Letterbox box = For(pw, ph);
+    Vector2 a = box.ReferenceToPixel({r.x, r.y});
+    Vector2 b = box.ReferenceToPixel({r.x + r.width, r.y + r.height});
+    float sx = static_cast<float>(ww) / static_cast<float>(pw),
+          sy = static_cast<float>(wh) / static_cast<float>(ph);
+    return RectF{a.x * sx, a.y * sy, (b.x - a.x) * sx, (b.y - a.y) * sy};
+}
+
 } // namespace Kavro

@@ -3,7 +3,10 @@
 // size uses, so points converted here meet the pixels the renderer actually drew.
 #pragma once
 
+#include <optional>
+
 #include "platform/math/Vector.h"
+#include "platform/render/Sprite.h"
 
 namespace Kavro {
 
@@ -22,6 +25,12 @@ struct Letterbox {
     Vector2 ReferenceToPixel(Vector2 reference) const;
     // Reference pixels (top-left origin) to screen points (bottom-left origin, y up).
     static Vector2 ReferenceToScreen(Vector2 reference);
+
+    // A rectangle in reference pixels (the input method's caret) in the coordinates of a window
+    // `windowWidth` x `windowHeight` (points, or CSS pixels) whose output is `pixelWidth` x
+    // `pixelHeight` pixels; none while the output is empty.
+    static std::optional<RectF> ReferenceToWindow(RectF reference, int pixelWidth, int pixelHeight,
+                                                  int windowWidth, int windowHeight);
 };
 
 } // namespace Kavro

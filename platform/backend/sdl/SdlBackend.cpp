@@ -59,6 +59,10 @@ SdlBackend::~SdlBackend() {
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void SdlBackend::ShutDown() {
+    SDL_Quit();
+}
+
 void SdlBackend::InstallSystems(Engine& engine, int audioBufferSamples) {
     if (!engine.GetSystem<Input>()) engine.AddSystem(std::make_unique<Input>());
     if (!engine.GetSystem<UIEventSystem>()) engine.AddSystem(std::make_unique<UIEventSystem>());
@@ -486,22 +490,17 @@ void SdlBackend::UpdateTextInput() {
         textInput_ = false;
     }
     if (!textInput_) return;
-    // The IME's window goes next to the caret: draw-list pixels -> output pixels -> window points.
+    // The IME's window goes next to the caret, in window points.
     RectF caret = field->CaretDrawRect();
     if (textInputRect_ && *textInputRect_ == caret) return;
     textInputRect_ = caret;
     int pw = 0, ph = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (pw <= 0 || ph <= 0) return;
-    Letterbox box = Letterbox::For(pw, ph);
-    Vector2 a = box.ReferenceToPixel({caret.x, caret.y});
-    Vector2 b = box.ReferenceToPixel({caret.x + caret.width, caret.y + caret.height});
-    float sx = static_cast<float>(ww) / static_cast<float>(pw),
-          sy = static_cast<float>(wh) / static_cast<float>(ph);
-    SDL_Rect r{static_cast<int>(a.x * sx), static_cast<int>(a.y * sy),
-               std::max(1, static_cast<int>((b.x - a.x) * sx)),
-               std::max(1, static_cast<int>((b.y - a.y) * sy))};
+    std::optional<RectF> at = Letterbox::ReferenceToWindow(caret, pw, ph, ww, wh);
+    if (!at) return;
+    SDL_Rect r{static_cast<int>(at->x), static_cast<int>(at->y), std::max(1, static_cast<int>(at->width)),
+               std::max(1, static_cast<int>(at->height))};
     SDL_SetTextInputRect(&r);
 }
 

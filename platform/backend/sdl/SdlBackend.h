@@ -68,6 +68,10 @@ public:
     // `audioBufferSamples`: sample frames per mixing pass of the audio device.
     static void InstallSystems(Engine& engine, int audioBufferSamples = 1024);
 
+    // Ends the SDL subsystems still running (audio, events, timers). Call once, when the program
+    // ends, after the backend and the engine with its audio device are gone.
+    static void ShutDown();
+
     // Opens the window and its renderer; false, with a log line, when there is no display.
     bool Open();
     bool IsOpen() const { return window_ != nullptr; }

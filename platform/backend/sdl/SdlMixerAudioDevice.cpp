@@ -398,22 +398,10 @@ VoiceId SdlMixerAudioDevice::Play(const VoiceRequest& request) {
     Reap();
     Decoded* d = Decode(request.clip);
     if (!d) return 0;
-    if (d->Decoding()) {
-        // Starts once the worker is done (Tick); until then it counts as playing.
-        VoiceId id = nextId_++;
-        Voice& v = voices_[id];
-        v.clip = request.clip;
-        v.decoded = d;
-        v.waiting = true;
-        v.volume = request.volume;
-        v.pitchKey = PitchKey(request.pitch);
-        v.loop = request.loop && !request.oneShot;
-        v.oneShot = request.oneShot;
-        v.startPosition = std::isfinite(request.startTime) && request.startTime > 0 ? request.startTime : 0;
-        return id;
-    }
-    int channel = FreeChannel();
-    if (channel < 0) {
+    // A clip still decoding starts once the worker is done (Tick); until then it counts as playing.
+    const bool waiting = d->Decoding();
+    const int channel = waiting ? -1 : FreeChannel();
+    if (!waiting && channel < 0) {
         Log::Warning("SdlMixerAudioDevice: no free mixer channel for \"" + request.clip->Path() + "\"");
         return 0;
     }
@@ -421,11 +409,16 @@ VoiceId SdlMixerAudioDevice::Play(const VoiceRequest& request) {
     Voice& v = voices_[id];
     v.clip = request.clip;
     v.decoded = d;
-    v.channel = channel;
     v.volume = request.volume;
     v.pitchKey = PitchKey(request.pitch);
     v.loop = request.loop && !request.oneShot;
     v.oneShot = request.oneShot;
+    if (waiting) {
+        v.waiting = true;
+        v.startPosition = std::isfinite(request.startTime) && request.startTime > 0 ? request.startTime : 0;
+        return id;
+    }
+    v.channel = channel;
     channels_[static_cast<std::size_t>(channel)] = id;
     if (!Start(v, request.startTime)) {
         ReleaseChannel(v);

@@ -292,16 +292,12 @@ void WebBackend::UpdateTextInput() {
     textInput_ = true;
     textInputRect_ = caret;
     textInputSecret_ = secret;
-    // Draw-list pixels -> canvas pixels -> CSS pixels of the page.
+    // The page's text box goes over the caret, in CSS pixels of the page.
     int pw = 0, ph = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (pw <= 0 || ph <= 0) return;
-    Letterbox box = Letterbox::For(pw, ph);
-    Vector2 a = box.ReferenceToPixel({caret.x, caret.y});
-    Vector2 b = box.ReferenceToPixel({caret.x + caret.width, caret.y + caret.height});
-    float sx = static_cast<float>(ww) / static_cast<float>(pw), sy = static_cast<float>(wh) / static_cast<float>(ph);
-    WebPage::SetTextInput(true, RectF{a.x * sx, a.y * sy, (b.x - a.x) * sx, (b.y - a.y) * sy}, secret);
+    if (std::optional<RectF> at = Letterbox::ReferenceToWindow(caret, pw, ph, ww, wh))
+        WebPage::SetTextInput(true, *at, secret);
 }
 
 } // namespace Kavro

@@ -133,6 +133,8 @@ TEST(KUtilTypes, LookupsByFullAndShortName) {
         {"GetType", KUtil::GetType, kLeafName, leaf},
         {"GetType qualified", KUtil::GetType, std::string(kLeafName) + ", Kavro", leaf},
         {"GetType of another module", KUtil::GetType, std::string(kLeafName) + ", Elsewhere", nullptr},
+        {"GetType trims the white space of data files", KUtil::GetType,
+         "\t\v" + std::string(kLeafName) + " ,\fKavro\r\n", leaf},
         {"GetType missing", KUtil::GetType, "Kavro.Tests.Nothing", nullptr},
         {"StringToType", KUtil::StringToType, kLeafName, leaf},
         {"FindType", KUtil::FindType, kLeafName, leaf},
