@@ -1,4 +1,5 @@
 #include "tools/sorvane-game-server/HttpRequestFraming.h"
+#include "tools/sorvane-game-server/TextRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,14 +16,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 // The target of "METHOD TARGET VERSION", without its query.
@@ -100,7 +93,7 @@ HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimit
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue; // the HTTP library answers a broken header
         const std::string_view name = line.substr(0, colon);
-        const std::string_view value = Trim(line.substr(colon + 1));
+        const std::string_view value = TextRules::TrimSpacesAndTabs(line.substr(colon + 1));
         if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
             frame.state = State::LengthRequired;
             return frame;

@@ -17,4 +17,8 @@ bool HasControlCharacter(std::string_view text);
 // text longer than `maxBytes` is cut and ends in "...".
 std::string ForLog(std::string_view text, std::size_t maxBytes = 120);
 
+// The text without spaces and tabs at either end (HTTP's optional white space; a field of a
+// pasted list).
+std::string_view TrimSpacesAndTabs(std::string_view text);
+
 } // namespace SorvaneServer::TextRules

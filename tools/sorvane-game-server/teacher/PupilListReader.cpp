@@ -12,14 +12,6 @@ namespace SorvaneServer {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The fields of one line, or none when a quote is left open.
 std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
     std::vector<std::string> fields;
@@ -62,7 +54,7 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
             }
             if (!closed) return std::nullopt;
             const std::size_t next = line.find(separator, pos);
-            if (!Trim(line.substr(pos, next == std::string_view::npos ? line.size() - pos : next - pos))
+            if (!TextRules::TrimSpacesAndTabs(line.substr(pos, next == std::string_view::npos ? line.size() - pos : next - pos))
                      .empty())
                 return std::nullopt; // text after the closing quote
             fields.push_back(field);
@@ -71,7 +63,7 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
         } else {
             const std::size_t next = line.find(separator, at);
             fields.emplace_back(
-                Trim(line.substr(at, next == std::string_view::npos ? line.size() - at : next - at)));
+                TextRules::TrimSpacesAndTabs(line.substr(at, next == std::string_view::npos ? line.size() - at : next - at)));
             if (next == std::string_view::npos) break;
             at = next + 1;
         }
@@ -93,10 +85,10 @@ bool IsHeading(const std::vector<std::string>& fields) {
 }
 
 std::optional<int> ReadGrade(std::string_view text) {
-    text = Trim(text);
+    text = TextRules::TrimSpacesAndTabs(text);
     static constexpr std::string_view kSuffix = "학년";
     if (text.size() > kSuffix.size() && text.substr(text.size() - kSuffix.size()) == kSuffix)
-        text = Trim(text.substr(0, text.size() - kSuffix.size()));
+        text = TextRules::TrimSpacesAndTabs(text.substr(0, text.size() - kSuffix.size()));
     int grade = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), grade);
     if (text.empty() || error != std::errc() || stop != text.data() + text.size() || grade < 1 || grade > 6)
