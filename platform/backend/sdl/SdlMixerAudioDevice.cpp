@@ -131,10 +131,12 @@ bool SdlMixerAudioDevice::OpenMixer(std::string& error) {
     // Voices are summed with headroom and the sum is limited, so overlapping sounds never clip;
     // on a sample format the limiter does not know, voices mix as they are.
     if (format_ == AUDIO_S16SYS || format_ == AUDIO_F32SYS) {
-        limiter_ = std::make_unique<PeakLimiter>(1.0f / PeakLimiter::Headroom, PeakLimiter::DefaultCeiling, frequency_);
+        limiter_ = std::make_unique<PeakLimiter>(1.0f / PeakLimiter::Headroom, PeakLimiter::DefaultCeiling,
+                                                 frequency_);
         Mixer().SetPostMix(&SdlMixerAudioDevice::LimitMix, this);
     } else {
-        Log::Info("SdlMixerAudioDevice: the mixer's sample format has no limiter; overlapping sounds may clip.");
+        Log::Info(
+            "SdlMixerAudioDevice: the mixer's sample format has no limiter; overlapping sounds may clip.");
     }
     mixerOpen_ = true;
     const char* driver = SDL_GetCurrentAudioDriver();
@@ -221,8 +223,8 @@ void SdlMixerAudioDevice::Close() {
 }
 
 SdlMixerAudioDevice::DecodeResult SdlMixerAudioDevice::DecodeBytes(const std::vector<std::uint8_t>& bytes,
-                                                                    std::uint16_t format, int frameBytes,
-                                                                    bool headroom) {
+                                                                   std::uint16_t format, int frameBytes,
+                                                                   bool headroom) {
     DecodeResult r;
     SDL_RWops* rw =
         bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -376,7 +378,7 @@ bool SdlMixerAudioDevice::Start(Voice& v, double position) {
     } else if (offset > 0) {
         if (offset >= frames) return false;
         v.own = Mixer().QuickLoad_RAW(base->abuf + offset * frameBytes_,
-                                  static_cast<Uint32>((frames - offset) * frameBytes_));
+                                      static_cast<Uint32>((frames - offset) * frameBytes_));
         if (v.own) chunk = v.own;
     }
     Mixer().Volume(v.channel, MixVolume(v.volume));
@@ -586,7 +588,8 @@ void SdlMixerAudioDevice::Tick(double) {
     Reap();
     StartWaiting();
     const auto now = Clock::now();
-    for (auto& [id, v] : voices_) v.decoded->lastPlayed = now;
+    for (auto& [id, v] : voices_)
+        v.decoded->lastPlayed = now;
     // Decoded copies of clips nobody holds any more (no voice plays them: voices hold theirs),
     // and of long clips nobody played for a while.
     for (auto it = cache_.begin(); it != cache_.end();) {
