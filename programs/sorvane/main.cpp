@@ -91,8 +91,10 @@ int Play(const char* scene) {
     SdlBackendOptions options = SdlBackendOptions::FromEnvironment();
     options.iconPath = "Sprites/UI/AppIcon";
     SdlBackend backend(engine, options);
-    SdlBackend::InstallSystems(engine);
+    // The sound's libraries load while the window opens.
+    SdlBackend::InstallSystemsButAudio(engine);
     if (!backend.Open()) return 1;
+    SdlBackend::InstallAudio(engine);
     if (!StartScene(engine, scene)) return 2;
     backend.Run();
     return 0;

@@ -10,6 +10,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/sdl/Letterbox.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/backend/sdl/MixerLibrary.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/core/Application.h"
@@ -64,12 +65,21 @@ void SdlBackend::ShutDown() {
 }
 
 void SdlBackend::InstallSystems(Engine& engine, int audioBufferSamples) {
+    InstallSystemsButAudio(engine);
+    InstallAudio(engine, audioBufferSamples);
+}
+
+void SdlBackend::InstallSystemsButAudio(Engine& engine) {
+    MixerLibrary::Preload();
     if (!engine.GetSystem<Input>()) engine.AddSystem(std::make_unique<Input>());
     if (!engine.GetSystem<UIEventSystem>()) engine.AddSystem(std::make_unique<UIEventSystem>());
     if (!engine.GetSystem<RenderSystem>()) engine.AddSystem(std::make_unique<RenderSystem>());
+    SdlServices::Install();
+}
+
+void SdlBackend::InstallAudio(Engine& engine, int audioBufferSamples) {
     if (!engine.GetSystem<AudioSystem>())
         engine.AddSystem(std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>(audioBufferSamples)));
-    SdlServices::Install();
 }
 
 double SdlBackend::Now() const {

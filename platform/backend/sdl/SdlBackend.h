@@ -67,6 +67,11 @@ public:
     // already has are kept.
     // `audioBufferSamples`: sample frames per mixing pass of the audio device.
     static void InstallSystems(Engine& engine, int audioBufferSamples = 1024);
+    // The same in two steps, for a program that opens its window in between: all but the audio
+    // system, with the mixer library loading on a worker meanwhile; then the audio system
+    // (waiting for the mixer if it is still loading).
+    static void InstallSystemsButAudio(Engine& engine);
+    static void InstallAudio(Engine& engine, int audioBufferSamples = 1024);
 
     // Ends the SDL subsystems still running (audio, events, timers). Call once, when the program
     // ends, after the backend and the engine with its audio device are gone.

@@ -99,9 +99,11 @@ Texture::PixelSource CachedPixels(std::filesystem::path folder, SvgRasterCache::
         int w = 0, h = 0;
         if (auto pixels = SvgRasterCache::LoadPixels(folder, key, w, h)) return std::move(*pixels);
         SurfacePtr surface = RasteriseSvg(*drawing, key.width, key.height);
-        std::vector<std::uint8_t> pixels = surface ? PixelsOf(surface.get(), w, h) : std::vector<std::uint8_t>{};
+        std::vector<std::uint8_t> pixels =
+            surface ? PixelsOf(surface.get(), w, h) : std::vector<std::uint8_t>{};
         if (pixels.empty()) {
-            Log::Warning("SdlImageLoader: \"" + file + "\" can no longer be rasterised; it is drawn transparent.");
+            Log::Warning("SdlImageLoader: \"" + file +
+                         "\" can no longer be rasterised; it is drawn transparent.");
             return pixels;
         }
         SvgRasterCache::Store(folder, key, Texture(w, h, pixels));
@@ -109,7 +111,56 @@ Texture::PixelSource CachedPixels(std::filesystem::path folder, SvgRasterCache::
     };
 }
 
+// Rasterises a drawing when its pixels are first asked for (without a cache to keep them in).
+Texture::PixelSource RasterisedLater(std::vector<std::uint8_t> source, std::string file) {
+    auto drawing = std::make_shared<const std::vector<std::uint8_t>>(std::move(source));
+    return [drawing, file = std::move(file)]() -> std::vector<std::uint8_t> {
+        int w = 0, h = 0;
+        SurfacePtr surface = RasteriseSvg(*drawing, 0, 0);
+        std::vector<std::uint8_t> pixels =
+            surface ? PixelsOf(surface.get(), w, h) : std::vector<std::uint8_t>{};
+        if (pixels.empty())
+            Log::Warning("SdlImageLoader: \"" + file + "\" cannot be rasterised; it is drawn transparent.");
+        return pixels;
+    };
+}
+
 } // namespace
+
+std::optional<std::pair<int, int>> SdlImageLoader::SvgHeaderSize(const std::vector<std::uint8_t>& bytes) {
+    // The root element's width and height when both are plain pixel counts ("512" or "512px");
+    // anything else (percentages, other units, a missing side) needs the drawing parsed.
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                          std::min<std::size_t>(bytes.size(), 4096));
+    std::size_t open = text.find("<svg");
+    if (open == std::string_view::npos) return std::nullopt;
+    std::size_t close = text.find('>', open);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view tag = text.substr(open, close - open);
+    auto attribute = [&](std::string_view name) -> int {
+        for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+            char before = tag[at - 1];
+            if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
+            std::size_t q = at + name.size();
+            if (tag.substr(q, 2) != "=\"") continue;
+            std::size_t end = tag.find('"', q + 2);
+            if (end == std::string_view::npos) return 0;
+            std::string_view value = tag.substr(q + 2, end - q - 2);
+            if (value.size() > 2 && value.substr(value.size() - 2) == "px") value.remove_suffix(2);
+            if (value.empty() || value.size() > 5) return 0;
+            int n = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9') return 0;
+                n = n * 10 + (c - '0');
+            }
+            return n;
+        }
+        return 0;
+    };
+    int w = attribute("width"), h = attribute("height");
+    if (w <= 0 || h <= 0) return std::nullopt;
+    return std::make_pair(w, h);
+}
 
 std::shared_ptr<Texture> SdlImageLoader::FromSurface(SDL_Surface* surface) {
     int w = 0, h = 0;
@@ -137,14 +188,26 @@ std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::ui
                 texture->SetPath(StripExtension(file));
                 return texture;
             }
+        // A drawing at its own size whose header gives that size is rasterised when it is first
+        // drawn: a first start rasterises what its first screen shows, not every sprite it loads.
+        if (w == 0 && h == 0)
+            if (auto size = SvgHeaderSize(bytes)) {
+                auto texture = std::make_shared<Texture>(size->first, size->second,
+                                                         folder ? CachedPixels(*folder, key, bytes, file)
+                                                                : RasterisedLater(bytes, file));
+                texture->SetPath(StripExtension(file));
+                return texture;
+            }
         SurfacePtr surface = RasteriseSvg(bytes, w, h);
-        if (!surface) throw std::runtime_error(std::string("not an image SDL_image can read: ") + IMG_GetError());
+        if (!surface)
+            throw std::runtime_error(std::string("not an image SDL_image can read: ") + IMG_GetError());
         int pw = 0, ph = 0;
         std::vector<std::uint8_t> pixels = PixelsOf(surface.get(), pw, ph);
         if (pixels.empty()) throw std::runtime_error("the image has no pixels");
         std::shared_ptr<Texture> texture;
         if (folder && SvgRasterCache::Store(*folder, key, Texture(pw, ph, pixels)))
-            texture = std::make_shared<Texture>(pw, ph, CachedPixels(*folder, key, bytes, file), std::move(pixels));
+            texture =
+                std::make_shared<Texture>(pw, ph, CachedPixels(*folder, key, bytes, file), std::move(pixels));
         else
             texture = std::make_shared<Texture>(pw, ph, std::move(pixels));
         texture->SetPath(StripExtension(file));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend/sdl/SpriteSidecar.h"
@@ -42,6 +43,8 @@ public:
     // A copy of a surface's pixels as a texture (any surface format); null for an empty surface.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface);
     // Whether the file is an SVG, by its name or else by its first bytes.
+    // An SVG's size from its root element's width and height, when both are whole pixels.
+    static std::optional<std::pair<int, int>> SvgHeaderSize(const std::vector<std::uint8_t>& bytes);
     static bool IsSvg(const std::vector<std::uint8_t>& bytes, const std::string& file);
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/audio/PeakLimiter.h"
+#include "platform/backend/sdl/MixerLibrary.h"
 #include "platform/core/Log.h"
 
 namespace Kavro {
@@ -109,29 +110,33 @@ SdlMixerAudioDevice::~SdlMixerAudioDevice() {
 }
 
 bool SdlMixerAudioDevice::OpenMixer(std::string& error) {
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC); // decoders that fail to load show up per clip
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferSamples_) != 0) {
+    // The sounds are OGG (and WAV, which needs no decoder): the other decoders stay unstarted. A
+    // decoder that fails to start shows up per clip.
+    Mixer().Init(MIX_INIT_OGG);
+    if (Mixer().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferSamples_) != 0) {
         error = Mix_GetError();
-        Mix_Quit();
+        Mixer().Quit();
         return false;
     }
     int channels = 0;
-    if (!Mix_QuerySpec(&frequency_, &format_, &channels) || frequency_ <= 0 || channels <= 0) {
+    if (!Mixer().QuerySpec(&frequency_, &format_, &channels) || frequency_ <= 0 || channels <= 0) {
         error = std::string("the mixer reports no format: ") + Mix_GetError();
-        Mix_CloseAudio();
-        Mix_Quit();
+        Mixer().CloseAudio();
+        Mixer().Quit();
         return false;
     }
     frameBytes_ = static_cast<int>(SDL_AUDIO_BITSIZE(format_) / 8) * channels;
     outputChannels_ = channels;
-    channels_.assign(static_cast<std::size_t>(Mix_AllocateChannels(kInitialChannels)), 0);
+    channels_.assign(static_cast<std::size_t>(Mixer().AllocateChannels(kInitialChannels)), 0);
     // Voices are summed with headroom and the sum is limited, so overlapping sounds never clip;
     // on a sample format the limiter does not know, voices mix as they are.
     if (format_ == AUDIO_S16SYS || format_ == AUDIO_F32SYS) {
-        limiter_ = std::make_unique<PeakLimiter>(1.0f / PeakLimiter::Headroom, PeakLimiter::DefaultCeiling, frequency_);
-        Mix_SetPostMix(&SdlMixerAudioDevice::LimitMix, this);
+        limiter_ = std::make_unique<PeakLimiter>(1.0f / PeakLimiter::Headroom, PeakLimiter::DefaultCeiling,
+                                                 frequency_);
+        Mixer().SetPostMix(&SdlMixerAudioDevice::LimitMix, this);
     } else {
-        Log::Info("SdlMixerAudioDevice: the mixer's sample format has no limiter; overlapping sounds may clip.");
+        Log::Info(
+            "SdlMixerAudioDevice: the mixer's sample format has no limiter; overlapping sounds may clip.");
     }
     mixerOpen_ = true;
     const char* driver = SDL_GetCurrentAudioDriver();
@@ -151,6 +156,11 @@ bool SdlMixerAudioDevice::Open() {
     }
     open_ = true;
     std::string firstError;
+    if (!MixerLibrary::Load(firstError)) {
+        GoSilent(firstError);
+        Close();
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         ownsSubsystem_ = true;
         if (OpenMixer(firstError)) return true;
@@ -183,8 +193,8 @@ bool SdlMixerAudioDevice::Open() {
 void SdlMixerAudioDevice::Close() {
     if (!open_) return;
     if (mixerOpen_) {
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_HaltChannel(-1);
+        Mixer().SetPostMix(nullptr, nullptr);
+        Mixer().HaltChannel(-1);
         // Workers still decoding finish first: their samples are freed with the rest.
         for (auto& [id, d] : cache_)
             if (d.Decoding()) {
@@ -192,14 +202,14 @@ void SdlMixerAudioDevice::Close() {
                 d.chunk = r.chunk;
             }
         for (auto& [id, v] : voices_)
-            if (v.own) Mix_FreeChunk(v.own);
+            if (v.own) Mixer().FreeChunk(v.own);
         for (auto& [id, d] : cache_) {
-            if (d.chunk) Mix_FreeChunk(d.chunk);
+            if (d.chunk) Mixer().FreeChunk(d.chunk);
             for (auto& [key, chunk] : d.pitched)
-                Mix_FreeChunk(chunk);
+                Mixer().FreeChunk(chunk);
         }
-        Mix_CloseAudio();
-        Mix_Quit();
+        Mixer().CloseAudio();
+        Mixer().Quit();
     }
     voices_.clear();
     cache_.clear();
@@ -213,15 +223,15 @@ void SdlMixerAudioDevice::Close() {
 }
 
 SdlMixerAudioDevice::DecodeResult SdlMixerAudioDevice::DecodeBytes(const std::vector<std::uint8_t>& bytes,
-                                                                    std::uint16_t format, int frameBytes,
-                                                                    bool headroom) {
+                                                                   std::uint16_t format, int frameBytes,
+                                                                   bool headroom) {
     DecodeResult r;
     SDL_RWops* rw =
         bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    r.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    r.chunk = rw ? Mixer().LoadWAV_RW(rw, 1) : nullptr;
     if (!r.chunk || r.chunk->alen < static_cast<Uint32>(frameBytes)) {
         r.error = bytes.empty() ? std::string("no data") : std::string(Mix_GetError());
-        if (r.chunk) Mix_FreeChunk(r.chunk);
+        if (r.chunk) Mixer().FreeChunk(r.chunk);
         r.chunk = nullptr;
         return r;
     }
@@ -317,7 +327,7 @@ Mix_Chunk* SdlMixerAudioDevice::PitchedChunk(Decoded& d, int pitchKey) {
         if (used) {
             ++p;
         } else {
-            Mix_FreeChunk(p->second);
+            Mixer().FreeChunk(p->second);
             p = d.pitched.erase(p);
         }
     }
@@ -330,10 +340,10 @@ Mix_Chunk* SdlMixerAudioDevice::PitchedChunk(Decoded& d, int pitchKey) {
 
 int SdlMixerAudioDevice::FreeChannel() {
     for (std::size_t i = 0; i < channels_.size(); ++i)
-        if (channels_[i] == 0 && !Mix_Playing(static_cast<int>(i))) return static_cast<int>(i);
+        if (channels_[i] == 0 && !Mixer().Playing(static_cast<int>(i))) return static_cast<int>(i);
     // Every channel is busy: double them (existing channels keep playing).
     std::size_t old = channels_.size();
-    int now = Mix_AllocateChannels(static_cast<int>(std::max<std::size_t>(old * 2, kInitialChannels)));
+    int now = Mixer().AllocateChannels(static_cast<int>(std::max<std::size_t>(old * 2, kInitialChannels)));
     channels_.resize(static_cast<std::size_t>(now), 0);
     return static_cast<std::size_t>(now) > old ? static_cast<int>(old) : -1;
 }
@@ -341,8 +351,8 @@ int SdlMixerAudioDevice::FreeChannel() {
 bool SdlMixerAudioDevice::Start(Voice& v, double position) {
     Decoded& d = *v.decoded;
     if (v.own) {
-        Mix_HaltChannel(v.channel);
-        Mix_FreeChunk(v.own);
+        Mixer().HaltChannel(v.channel);
+        Mixer().FreeChunk(v.own);
         v.own = nullptr;
     }
     if (!std::isfinite(position) || position < 0) position = 0;
@@ -367,16 +377,16 @@ bool SdlMixerAudioDevice::Start(Voice& v, double position) {
         }
     } else if (offset > 0) {
         if (offset >= frames) return false;
-        v.own = Mix_QuickLoad_RAW(base->abuf + offset * frameBytes_,
-                                  static_cast<Uint32>((frames - offset) * frameBytes_));
+        v.own = Mixer().QuickLoad_RAW(base->abuf + offset * frameBytes_,
+                                      static_cast<Uint32>((frames - offset) * frameBytes_));
         if (v.own) chunk = v.own;
     }
-    Mix_Volume(v.channel, MixVolume(v.volume));
-    if (Mix_PlayChannel(v.channel, chunk, v.loop ? -1 : 0) < 0) {
+    Mixer().Volume(v.channel, MixVolume(v.volume));
+    if (Mixer().PlayChannel(v.channel, chunk, v.loop ? -1 : 0) < 0) {
         Log::Warning("SdlMixerAudioDevice: cannot play \"" + v.clip->Path() + "\": " + Mix_GetError());
         return false;
     }
-    if (!Running(v)) Mix_Pause(v.channel);
+    if (!Running(v)) Mixer().Pause(v.channel);
     v.startPosition = position;
     v.ranSeconds = 0;
     v.runningSince = Clock::now();
@@ -385,10 +395,10 @@ bool SdlMixerAudioDevice::Start(Voice& v, double position) {
 
 void SdlMixerAudioDevice::ReleaseChannel(Voice& v) {
     if (v.channel >= 0) {
-        Mix_HaltChannel(v.channel);
+        Mixer().HaltChannel(v.channel);
         channels_[static_cast<std::size_t>(v.channel)] = 0;
     }
-    if (v.own) Mix_FreeChunk(v.own);
+    if (v.own) Mixer().FreeChunk(v.own);
     v.own = nullptr;
     v.channel = -1;
 }
@@ -449,7 +459,7 @@ void SdlMixerAudioDevice::SetVolume(VoiceId voice, float volume) {
     Voice* v = Find(voice);
     if (!v) return;
     v->volume = volume;
-    if (v->channel >= 0) Mix_Volume(v->channel, MixVolume(volume));
+    if (v->channel >= 0) Mixer().Volume(v->channel, MixVolume(volume));
 }
 
 void SdlMixerAudioDevice::SetPitch(VoiceId voice, float pitch) {
@@ -500,7 +510,7 @@ void SdlMixerAudioDevice::Pause(VoiceId voice) {
     if (!v || v->paused) return;
     Hold(*v);
     v->paused = true;
-    if (v->channel >= 0) Mix_Pause(v->channel);
+    if (v->channel >= 0) Mixer().Pause(v->channel);
 }
 
 void SdlMixerAudioDevice::Resume(VoiceId voice) {
@@ -508,14 +518,14 @@ void SdlMixerAudioDevice::Resume(VoiceId voice) {
     if (!v || !v->paused) return;
     v->paused = false;
     Release(*v);
-    if (Running(*v) && v->channel >= 0) Mix_Resume(v->channel);
+    if (Running(*v) && v->channel >= 0) Mixer().Resume(v->channel);
 }
 
 void SdlMixerAudioDevice::PauseAll() {
     if (!mixerOpen_ || allPaused_) return;
     for (auto& [id, v] : voices_) {
         Hold(v);
-        if (v.channel >= 0) Mix_Pause(v.channel);
+        if (v.channel >= 0) Mixer().Pause(v.channel);
     }
     allPaused_ = true;
 }
@@ -526,13 +536,13 @@ void SdlMixerAudioDevice::ResumeAll() {
     for (auto& [id, v] : voices_)
         if (Running(v)) {
             Release(v);
-            if (v.channel >= 0) Mix_Resume(v.channel);
+            if (v.channel >= 0) Mixer().Resume(v.channel);
         }
 }
 
 bool SdlMixerAudioDevice::IsActive(VoiceId voice) const {
     const Voice* v = Find(voice);
-    return v && (v->waiting || (v->channel >= 0 && Mix_Playing(v->channel) != 0));
+    return v && (v->waiting || (v->channel >= 0 && Mixer().Playing(v->channel) != 0));
 }
 
 bool SdlMixerAudioDevice::IsPaused(VoiceId voice) const {
@@ -557,7 +567,7 @@ double SdlMixerAudioDevice::Position(VoiceId voice) const {
 
 void SdlMixerAudioDevice::Reap() {
     for (auto it = voices_.begin(); it != voices_.end();) {
-        if (it->second.waiting || (it->second.channel >= 0 && Mix_Playing(it->second.channel))) {
+        if (it->second.waiting || (it->second.channel >= 0 && Mixer().Playing(it->second.channel))) {
             ++it;
         } else {
             ReleaseChannel(it->second);
@@ -571,7 +581,8 @@ void SdlMixerAudioDevice::Tick(double) {
     Reap();
     StartWaiting();
     const auto now = Clock::now();
-    for (auto& [id, v] : voices_) v.decoded->lastPlayed = now;
+    for (auto& [id, v] : voices_)
+        v.decoded->lastPlayed = now;
     // Decoded copies of clips nobody holds any more (no voice plays them: voices hold theirs),
     // and of long clips nobody played for a while.
     for (auto it = cache_.begin(); it != cache_.end();) {
@@ -583,9 +594,9 @@ void SdlMixerAudioDevice::Tick(double) {
             ++it;
             continue;
         }
-        if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+        if (it->second.chunk) Mixer().FreeChunk(it->second.chunk);
         for (auto& [key, chunk] : it->second.pitched)
-            Mix_FreeChunk(chunk);
+            Mixer().FreeChunk(chunk);
         it = cache_.erase(it);
     }
 }

@@ -98,6 +98,49 @@ TEST_F(SdlImageLoaderTest, SvgsRasteriseAtTheirOwnSizeOrTheSidecarsSize) {
     }
 }
 
+// A drawing whose header gives its size is rasterised only when first drawn, so the header's
+// size must be the one the rasteriser makes; other headers leave the drawing to the rasteriser.
+TEST_F(SdlImageLoaderTest, AnSvgHeaderGivesTheRasterSizeOrNothing) {
+    auto bytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+    struct Case {
+        const char* header;
+        int width, height; // 0: no size from the header
+    };
+    const Case cases[] = {
+        {R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)", 40, 20},
+        {R"(<svg height="64px" stroke-width="3" width="512px" viewBox="0 0 10 10">)", 512, 64},
+        {R"(<svg width="100%" height="20">)", 0, 0},
+        {R"(<svg width="4cm" height="2cm">)", 0, 0},
+        {R"(<svg viewBox="0 0 40 20">)", 0, 0},
+        {R"(<svg stroke-width="40" height="20">)", 0, 0},
+        {R"(<html>no drawing here</html>)", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        auto size = SdlImageLoader::SvgHeaderSize(bytes(c.header));
+        EXPECT_EQ(size.has_value(), c.width > 0);
+        if (size) EXPECT_EQ(*size, std::make_pair(c.width, c.height));
+    }
+    // Every drawing the game ships.
+    const fs::path sprites = fs::path(__FILE__).parent_path() / "../../../assets/Sprites";
+    int drawings = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(sprites)) {
+        if (entry.path().extension() != ".svg") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<std::uint8_t> svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto size = SdlImageLoader::SvgHeaderSize(svg);
+        if (!size) continue;
+        SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+        SDL_Surface* raster = IMG_LoadTyped_RW(rw, 1, "SVG");
+        ASSERT_NE(raster, nullptr);
+        EXPECT_EQ(std::make_pair(raster->w, raster->h), *size);
+        SDL_FreeSurface(raster);
+        ++drawings;
+    }
+    EXPECT_GT(drawings, 0) << "the shipped drawings were found";
+}
+
 TEST_F(SdlImageLoaderTest, SpritesCoverTheImageWithCentrePivotUnlessTheSidecarSaysOtherwise) {
     WritePng("Sprites/Plain.png", 4, 2, std::vector<std::uint8_t>(4 * 2 * 4, 255));
     WritePng("Sprites/Panel.png", 4, 2, std::vector<std::uint8_t>(4 * 2 * 4, 255));

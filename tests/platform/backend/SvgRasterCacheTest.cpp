@@ -47,6 +47,8 @@ TEST_F(SvgRasterCacheTest, TheLoaderRasterisesOnceAndThenReadsTheCache) {
     auto first = SdlImageLoader::DecodeTexture(Bytes(kBlueSvg), "Sprites/Blue.svg", std::nullopt);
     ASSERT_TRUE(first);
     auto key = SvgRasterCache::KeyOf(Bytes(kBlueSvg), 0, 0);
+    EXPECT_FALSE(fs::exists(SvgRasterCache::FileFor(Sprites(), key))) << "rasterised only when first drawn";
+    EXPECT_FALSE(first->Pixels().empty());
     ASSERT_TRUE(fs::exists(SvgRasterCache::FileFor(Sprites(), key)));
 
     // What the cache holds for that key is what the loader returns (the drawing is not read).
@@ -70,7 +72,8 @@ TEST_F(SvgRasterCacheTest, TheLoaderRasterisesOnceAndThenReadsTheCache) {
 TEST_F(SvgRasterCacheTest, ACachedDrawingIsReadWhenFirstDrawnAndMadeAgainWhenItsFileWentAway) {
     auto first = SdlImageLoader::DecodeTexture(Bytes(kBlueSvg), "Sprites/Blue.svg", std::nullopt);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->HasPixels()) << "just rasterised";
+    EXPECT_FALSE(first->HasPixels()) << "rasterised only when first drawn";
+    EXPECT_FALSE(first->Pixels().empty());
     EXPECT_TRUE(first->CanRemake()) << "kept in the cache, so its pixels may be let go";
 
     auto again = SdlImageLoader::DecodeTexture(Bytes(kBlueSvg), "Sprites/Blue.svg", std::nullopt);
@@ -123,6 +126,7 @@ TEST_F(SvgRasterCacheTest, OnlyAnIntactFileOfTheSameSourceAndSizeIsUsed) {
         auto t = SdlImageLoader::DecodeTexture(source, "Sprites/Blue.svg", std::nullopt);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->Width(), 8);
+        EXPECT_FALSE(t->Pixels().empty()) << "rasterised when first drawn";
         EXPECT_TRUE(SvgRasterCache::Load(Sprites(), key));
     }
 }
