@@ -55,6 +55,10 @@ constexpr const char* kUsage = R"(usage: sorvane-game-load --server PATH/sorvane
   --slow-readers N            connections from other loopback addresses that ask for a 5 MB file
                               and never read it (0)
   --slow-headers N            connections that send a header line every 2 s and never finish (0)
+  --start-spread-ms N         clients start one after another over N ms instead of all at once (0)
+  --game-retries              clients follow the game's rule: a transport failure or HTTP error is
+                              tried again at once, 61 attempts in all
+  --restart-postgresql-ms N   half-way, stop the run's own PostgreSQL server for N ms and start it again
   --help                      this text
 Every address is on 127.0.0.0/8; a run is bounded to a few thousand connections.
 )";
@@ -75,6 +79,9 @@ struct Options {
     int guessers = 0;
     int slowReaders = 0;
     int slowHeaders = 0;
+    bool gameRetries = false;
+    int startSpreadMs = 0;
+    int restartDatabaseMs = 0;
     std::string webRoot; // made by the run when slow readers are asked for
     bool help = false;
 };
@@ -95,6 +102,7 @@ struct Results {
     Clock::time_point lastQuick = Clock::time_point::min();
     // When every client had its first login answered, and the quick requests done after it.
     std::atomic<int> loggedIn{0};
+    std::atomic<long> retried{0}; // attempts made again under the game's retry rule
     Clock::time_point allLoggedIn = Clock::time_point::max();
     std::size_t quickAfterAllLoggedIn = 0;
 
@@ -199,6 +207,7 @@ void RunClient(int index, std::int64_t userNo, const Options& options, Servers& 
     auto post = [&](const std::string& path, const std::string& body, int expectedCode) -> nlohmann::json {
         const Clock::time_point start = Clock::now();
         bool failedOver = false;
+        int gameAttempts = 0;
         for (int attempt = 0; attempt < 200; ++attempt) {
             int process = home;
             if (servers.Down(home) || attempt > 0) {
@@ -207,6 +216,14 @@ void RunClient(int index, std::int64_t userNo, const Options& options, Servers& 
             }
             httplib::Result result =
                 clientFor(process).Post(("/api/" + path).c_str(), body, "application/x-www-form-urlencoded");
+            // The game's rule: a transport failure or an HTTP error is tried again at once, 61
+            // attempts in all.
+            if (options.gameRetries && (!result || result->status != 200) && ++gameAttempts < 61) {
+                if (!result) clients.erase(process);
+                ++results.retried;
+                --attempt;
+                continue;
+            }
             const bool homeKilled = options.killOne && process == options.processes - 1;
             if (!result && homeKilled) {
                 // Its process was killed under it: like the game, try again (elsewhere).
@@ -235,6 +252,9 @@ void RunClient(int index, std::int64_t userNo, const Options& options, Servers& 
         if (reply.is_object() && reply.contains("data")) uuid = reply["data"].value("uuid", "");
     };
     const std::string user = std::to_string(userNo);
+    if (options.startSpreadMs > 0)
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(static_cast<long>(options.startSpreadMs) * index / options.clients));
     login();
     if (++results.loggedIn == options.clients) {
         std::lock_guard lock(results.mutex);
@@ -384,6 +404,12 @@ Options ReadOptions(int argc, char** argv) {
             options.slowReaders = std::stoi(value());
         else if (name == "--slow-headers")
             options.slowHeaders = std::stoi(value());
+        else if (name == "--game-retries")
+            options.gameRetries = true;
+        else if (name == "--restart-postgresql-ms")
+            options.restartDatabaseMs = std::stoi(value());
+        else if (name == "--start-spread-ms")
+            options.startSpreadMs = std::stoi(value());
         else if (name == "--db")
             options.db = value();
         else if (name == "--processes")
@@ -402,6 +428,11 @@ Options ReadOptions(int argc, char** argv) {
             throw std::runtime_error("unknown option " + name);
     }
     if (options.help) return options;
+    if (options.startSpreadMs < 0 || options.startSpreadMs > 600000)
+        throw std::runtime_error("--start-spread-ms takes 0-600000");
+    if (options.restartDatabaseMs < 0 || options.restartDatabaseMs > 60000 ||
+        (options.restartDatabaseMs > 0 && !options.ownPostgres))
+        throw std::runtime_error("--restart-postgresql-ms takes 0-60000 and needs --own-postgresql");
     if (options.server.empty()) throw std::runtime_error("--server PATH is required");
     if (options.basePort < 0 || options.basePort + options.processes > 65535 || options.guessers < 0 ||
         options.guessers > 64 || options.slowReaders < 0 || options.slowReaders > 2000 ||
@@ -481,7 +512,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < options.clients; ++i)
             clients.emplace_back(RunClient, i, userNos[static_cast<std::size_t>(i)], std::cref(options),
                                  std::ref(servers), std::ref(results));
-        if (options.killOne) {
+        if (options.killOne || options.restartDatabaseMs > 0) {
             // Mid-run: wait until about half the expected requests are through.
             const std::size_t half = static_cast<std::size_t>(options.clients) * options.requests / 2;
             for (;;) {
@@ -494,9 +525,17 @@ int main(int argc, char** argv) {
                 if (done >= half) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            std::cout << "killing server process " << options.processes - 1
-                      << " (SIGKILL) and starting it again\n";
-            servers.KillAndRestart(options.processes - 1, std::chrono::milliseconds(500));
+            if (options.killOne) {
+                std::cout << "killing server process " << options.processes - 1
+                          << " (SIGKILL) and starting it again\n";
+                servers.KillAndRestart(options.processes - 1, std::chrono::milliseconds(500));
+            } else {
+                std::cout << "stopping PostgreSQL for " << options.restartDatabaseMs << " ms" << std::endl;
+                if (!postgres->StopServer()) throw std::runtime_error(postgres->Failure());
+                std::this_thread::sleep_for(std::chrono::milliseconds(options.restartDatabaseMs));
+                if (!postgres->StartServer()) throw std::runtime_error(postgres->Failure());
+                std::cout << "PostgreSQL is back" << std::endl;
+            }
         }
         for (std::thread& client : clients)
             client.join();
@@ -504,6 +543,8 @@ int main(int argc, char** argv) {
         clientsDone = true;
         for (std::thread& thread : hostile)
             thread.join();
+        if (options.gameRetries)
+            std::printf("attempts made again by the game's rule: %ld\n", results.retried.load());
         if (options.guessers > 0)
             std::printf("guesses from 127.0.0.2: %ld in %.2f s (%.1f a second)\n", guesses.load(), seconds,
                         static_cast<double>(guesses.load()) / seconds);

@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "      [--host 127.0.0.1] [--port 8080]\n"
     "      [--closed-from HH:MM --closed-until HH:MM] [--guest-id ID] [--guest-password PW]\n"
     "      [--session-idle-minutes N] [--fail-all] [--web-root DIR]\n"
-    "      [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections 64]\n"
+    "      [--allow-remote] [--server-name NAME[,NAME...]] [--max-client-connections 64] [--workers N]\n"
     "      [--behind-tls] [--teacher-idle-minutes 30] [--game-address URL] [--teacher-files DIR]\n"
     "  (every command takes --db PATH|postgresql://... or --db-file FILE)\n"
     "  sorvane-game-server add-account --db PATH --id ID [--password PW] [--name NAME] [--school S] [--grade "
@@ -173,7 +173,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             const Options options(args,
                                   {"--db", "--db-file", "--db-connections", "--host", "--port", "--closed-from", "--closed-until",
                                    "--guest-id", "--guest-password", "--session-idle-minutes",
-                                   "--server-name", "--max-client-connections", "--web-root",
+                                   "--server-name", "--max-client-connections", "--web-root", "--workers",
                                    "--teacher-idle-minutes", "--game-address", "--teacher-files"},
                                   {"--fail-all", "--allow-remote", "--behind-tls"});
             GameServerSettings settings;
@@ -198,6 +198,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             http.allowRemote = options.Has("--allow-remote");
             http.serverNames = ReadServerNames(options);
             http.limits.maxConnectionsPerClient = options.Number("--max-client-connections", 64, 1, 100'000);
+            http.limits.workers = options.Number("--workers", 0, 0, 512);
             if (!http.allowRemote && !RequestOriginGuard::IsLoopbackHost(http.host))
                 throw UsageError("--host " + http.host +
                                  " reaches beyond this machine: give --allow-remote as well, behind a TLS proxy");

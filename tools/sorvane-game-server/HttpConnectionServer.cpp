@@ -49,8 +49,8 @@ const char* StatusText(int status) {
     }
 }
 
-// A reply takes at least this long to go out, plus a second for every this many bytes, before
-// the connection is dropped: a client that reads slowly is let be, one that stops is not.
+// A reply has the write deadline plus a second for every this many bytes to go out before the
+// connection is dropped: a client that reads slowly is let be, one that stops is not.
 constexpr std::size_t kReplyBytesPerSecond = 32 * 1024;
 // Bytes handed to the kernel per sendfile call, so one large file does not hold the loop.
 constexpr std::size_t kFileChunk = 1 << 20;
@@ -429,10 +429,10 @@ void HttpConnectionServer::AcceptAll() {
             const std::string reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; "
                                       "charset=utf-8\r\nConnection: close\r\nContent-Length: " +
                                       std::to_string(body.size()) + "\r\n\r\n" + body;
-            (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::close(fd);
             Log(std::string("connection refused http=503: too many connections ") +
                 (overClient ? "from one client" : "in all"));
+            (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
             continue;
         }
         ++_perClient[connection->peer];
@@ -512,10 +512,11 @@ void HttpConnectionServer::Refuse(Connection& connection, int status, const std:
                               "\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
                               "Content-Length: " +
                               std::to_string(body.size()) + "\r\n\r\n" + body;
-    // A refusal is small enough for the socket's buffer; a client that reads nothing loses it.
-    (void)!::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Logged before it goes out, so the line is there by the time the client has the reply.
     Log((method.empty() ? std::string("-") : method) + " " + (path.empty() ? std::string("-") : path) +
         " http=" + std::to_string(status));
+    // A refusal is small enough for the socket's buffer; a client that reads nothing loses it.
+    (void)!::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     // Closing with unread bytes makes the kernel reset the connection, which can throw away the
     // reply before the client reads it: end our side first and drop what has already arrived.
     ::shutdown(connection.fd, SHUT_WR);

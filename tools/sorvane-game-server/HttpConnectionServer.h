@@ -1,10 +1,13 @@
-// Accepts and reads HTTP connections for HttpRouter. One thread reads every connection without
-// blocking (epoll) and gives a request to a worker only once it is complete, so a client that
-// sends its headers slowly holds a socket, never a worker. Each request has one deadline from
-// its first byte (or the connection's start) to its last; connections are capped per client
-// address and in all; the listen queue is deep enough for bursts of new connections.
-// Requests whose path is "slow" (password checks) go to workers of their own, so they never
-// queue the quick ones.
+// Accepts, reads and writes HTTP connections for HttpRouter. One thread reads every connection
+// without blocking (epoll) and gives a request to a worker only once it is complete, so a client
+// that sends its headers slowly holds a socket, never a worker; the worker only builds the reply,
+// which the same thread then sends (a file body straight from the file), so a client that reads
+// slowly holds nothing more either. Each request has one deadline from its first byte (or the
+// connection's start) to its last; connections are capped per client address and in all (a full
+// table drops its oldest connection without a completed reply); the listen queue is deep enough
+// for bursts of new connections. Requests whose path is "slow" (password checks) go to workers
+// of their own, which serve client addresses in turn, so they never queue the quick ones and one
+// address cannot queue everyone's.
 #pragma once
 
 #include <atomic>

@@ -46,7 +46,8 @@ std::unique_ptr<GameStore> OpenGameStore(const std::string& address, std::int64_
 // SQLite takes one writer at a time; one connection, shared in turn, is all it can use.
 SqliteGameStore::SqliteGameStore(const std::string& path, std::int64_t now, const GameStoreOptions& options)
     : SqlGameStore(MigratedPool([path] { return std::make_unique<SqliteConnection>(path); }, 1, now,
-                                options.reconnectHold)) {}
+                                options.reconnectHold),
+                   true) {}
 
 PostgresGameStore::PostgresGameStore(const std::string& address, std::int64_t now,
                                      const GameStoreOptions& options)
@@ -212,29 +213,65 @@ bool SqlGameStore::Heartbeat(std::string_view sessionKey, std::int64_t userNo, s
 
 bool SqlGameStore::SaveProgress(std::int64_t userNo, const ProgressRecord& record,
                                 std::string_view sessionKey, std::int64_t now) {
-    return WithConnection(
-        [&](SqlConnection& connection) -> bool {
-            SqlTransaction transaction(connection, true);
-            const SqlResult updated =
-                connection.Query("UPDATE accounts SET last_grade = ?2, last_stage = ?3 "
-                                 "WHERE user_no = ?1 AND is_guest = 0 AND is_locked = 0 AND EXISTS "
-                                 "(SELECT 1 FROM sessions s WHERE s.uuid_hash = ?4 AND s.user_no = "
-                                 "accounts.user_no AND s.live_until "
-                                 ">= ?5)",
-                                 {userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum},
-                                  std::string(sessionKey), now});
-            if (updated.affected == 0) return false; // rolled back: nothing was written
-            // The game sends a save again when it saw no reply: the stage is recorded once, at its first
-            // time.
-            connection.Query("INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) VALUES "
-                             "(?1, ?2, ?3, ?4, ?5) "
-                             "ON CONFLICT (user_no, grade, stage_num, level) DO NOTHING",
-                             {userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum},
-                              std::int64_t{record.level}, record.clearedAt});
-            transaction.Commit();
-            return true;
-        },
-        Repeat::Safe);
+    PendingSave mine{userNo, record, std::string(sessionKey), now};
+    if (!_groupSaves) {
+        std::vector<PendingSave*> one{&mine};
+        WithConnection([&](SqlConnection& connection) { WriteSaves(connection, one); }, Repeat::Safe);
+        return mine.saved;
+    }
+    // One connection writes one transaction at a time, and each durable commit waits for the
+    // disk: the saves that arrive meanwhile wait for the next commit and share it.
+    std::unique_lock lock(_savesMutex);
+    _pendingSaves.push_back(&mine);
+    while (!mine.done) {
+        if (_saveLeader) {
+            _savesWritten.wait(lock);
+            continue;
+        }
+        _saveLeader = true;
+        std::vector<PendingSave*> batch;
+        batch.swap(_pendingSaves);
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            WithConnection([&](SqlConnection& connection) { WriteSaves(connection, batch); }, Repeat::Safe);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        for (PendingSave* save : batch) {
+            save->failure = failure;
+            save->done = true;
+        }
+        _saveLeader = false;
+        _savesWritten.notify_all();
+    }
+    if (mine.failure) std::rethrow_exception(mine.failure);
+    return mine.saved;
+}
+
+void SqlGameStore::WriteSaves(SqlConnection& connection, const std::vector<PendingSave*>& saves) {
+    SqlTransaction transaction(connection, true);
+    for (PendingSave* save : saves) {
+        const ProgressRecord& record = save->record;
+        const SqlResult updated = connection.Query(
+            "UPDATE accounts SET last_grade = ?2, last_stage = ?3 "
+            "WHERE user_no = ?1 AND is_guest = 0 AND is_locked = 0 AND EXISTS "
+            "(SELECT 1 FROM sessions s WHERE s.uuid_hash = ?4 AND s.user_no = accounts.user_no AND "
+            "s.live_until >= ?5)",
+            {save->userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum}, save->sessionKey,
+             save->now});
+        save->saved = updated.affected > 0;
+        if (!save->saved) continue; // nothing written for it
+        // The game sends a save again when it saw no reply: the stage is recorded once, at its
+        // first time.
+        connection.Query(
+            "INSERT INTO progress (user_no, grade, stage_num, level, cleared_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (user_no, grade, stage_num, level) DO NOTHING",
+            {save->userNo, std::int64_t{record.grade}, std::int64_t{record.stageNum},
+             std::int64_t{record.level}, record.clearedAt});
+    }
+    transaction.Commit();
 }
 
 std::optional<LoginFailures> SqlGameStore::FindLoginFailures(std::string_view kind, std::string_view key) {

@@ -2,7 +2,11 @@
 // connections. SqliteGameStore and PostgresGameStore only open their connections.
 #pragma once
 
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "tools/sorvane-game-server/GameStore.h"
 #include "tools/sorvane-game-server/SqlConnectionPool.h"
@@ -34,7 +38,10 @@ public:
     SqlConnectionPool& Connections() override { return *_pool; }
 
 protected:
-    explicit SqlGameStore(std::unique_ptr<SqlConnectionPool> pool) : _pool(std::move(pool)) {}
+    // `groupSaves`: saves waiting at once share one durable commit (a store of one connection,
+    // where they would otherwise wait for each other's flush to disk one by one).
+    explicit SqlGameStore(std::unique_ptr<SqlConnectionPool> pool, bool groupSaves = false)
+        : _pool(std::move(pool)), _groupSaves(groupSaves) {}
 
 private:
     // Safe: doing the work twice leaves the database as doing it once (reads, settings, saves of
@@ -44,7 +51,24 @@ private:
     // and the first try had no effect or may be repeated.
     template <typename Work> auto WithConnection(Work&& work, Repeat repeat = Repeat::OnlyWithoutEffect);
 
+    struct PendingSave {
+        std::int64_t userNo;
+        ProgressRecord record;
+        std::string sessionKey;
+        std::int64_t now;
+        bool saved = false;
+        bool done = false;
+        std::exception_ptr failure;
+    };
+    // Writes `saves` in one durable transaction, each only with its live login.
+    static void WriteSaves(SqlConnection& connection, const std::vector<PendingSave*>& saves);
+
     std::unique_ptr<SqlConnectionPool> _pool;
+    bool _groupSaves;
+    std::mutex _savesMutex;
+    std::condition_variable _savesWritten;
+    std::vector<PendingSave*> _pendingSaves;
+    bool _saveLeader = false; // a thread is writing a group of saves
 };
 
 class SqliteGameStore : public SqlGameStore {

@@ -98,7 +98,18 @@ SqlResult SqliteConnection::Query(std::string_view sql, const std::vector<SqlVal
 }
 
 SqlResult SqliteConnection::RunQuery(std::string_view sql, const std::vector<SqlValue>& values) {
-    SqliteStatement statement = _db->Prepare(std::string(sql).c_str());
+    // Each statement text is compiled once per connection, as PostgreSQL prepares its own.
+    auto found = _statements.find(std::string(sql));
+    if (found == _statements.end())
+        found = _statements
+                    .emplace(std::string(sql),
+                             std::make_unique<SqliteStatement>(_db->Prepare(std::string(sql).c_str())))
+                    .first;
+    SqliteStatement& statement = *found->second;
+    struct ResetAfter {
+        SqliteStatement& statement;
+        ~ResetAfter() { statement.Reset(); }
+    } resetAfter{statement};
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int index = static_cast<int>(i + 1);
         if (const auto* number = std::get_if<std::int64_t>(&values[i]))

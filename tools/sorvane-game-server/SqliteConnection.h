@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "tools/sorvane-game-server/SqlConnection.h"
 
 namespace SorvaneServer {
 
 class SqliteDatabase;
+class SqliteStatement;
 
 class SqliteConnection : public SqlConnection {
 public:
@@ -48,6 +50,8 @@ private:
     std::optional<FileIdentity> _file; // none for an in-memory database
     bool _inTransaction = false;
     std::unique_ptr<SqliteDatabase> _db;
+    // Compiled statements by their text; declared after _db, so they are finalised before it closes.
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> _statements;
     bool _durable = false;
     bool _healthy = true;
 };

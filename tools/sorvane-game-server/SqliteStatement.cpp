@@ -65,4 +65,9 @@ void SqliteStatement::Fail(const char* what) const {
     throw std::runtime_error(std::string("database error (") + what + "): " + sqlite3_errmsg(_db));
 }
 
+void SqliteStatement::Reset() {
+    sqlite3_reset(_stmt);
+    sqlite3_clear_bindings(_stmt);
+}
+
 } // namespace SorvaneServer

@@ -27,6 +27,8 @@ public:
     bool Step();
     // Runs a statement that returns no rows.
     void Run();
+    // Makes the statement ready to run again with new values.
+    void Reset();
 
     int ColumnCount() const;
     bool IsNull(int column) const;

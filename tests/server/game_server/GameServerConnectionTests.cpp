@@ -30,6 +30,11 @@ using TestSupport::FormBody;
 using TestSupport::PostForm;
 using State = HttpRequestFrame::State;
 
+// The bytes of a literal that may hold a NUL, without its final one.
+template <std::size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 TEST(HttpRequestFramingTest, FindsTheEndOfOneRequestOrSaysWhyNot) {
     const std::string head = "POST /api/game/login?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     struct Case {
@@ -58,11 +63,12 @@ TEST(HttpRequestFramingTest, FindsTheEndOfOneRequestOrSaysWhyNot) {
         {"headers without end", head + "X-Pad: " + std::string(17 * 1024, 'a'), State::HeaderTooLarge},
         {"one header line over 8 KiB", head + "X-Pad: " + std::string(9 * 1024, 'a') + "\r\n\r\n",
          State::HeaderTooLarge},
-        {"request line over 8 KiB", "GET /" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n", State::UriTooLong},
+        {"request line over 8 KiB", "GET /" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n",
+         State::UriTooLong},
         {"not a request line", "HELLO\r\n\r\n", State::Malformed},
         {"no version", "GET /\r\nHost: 127.0.0.1\r\n\r\n", State::Malformed},
-        {"NUL in Host", std::string("GET / HTTP/1.1\r\nHost: localhost\0.evil\r\n\r\n", 42), State::Malformed},
-        {"NUL before the end of the headers", std::string("GET / HTTP/1.1\r\nHost: local\0", 30), State::Malformed},
+        {"NUL in Host", Bytes("GET / HTTP/1.1\r\nHost: localhost\0.evil\r\n\r\n"), State::Malformed},
+        {"NUL before the end of the headers", Bytes("GET / HTTP/1.1\r\nHost: local\0"), State::Malformed},
         {"bare CR in a header", head + "X-A: a\rb\r\n\r\n", State::Malformed},
     };
     for (const Case& c : cases) {
@@ -169,8 +175,8 @@ private:
 
 class GameServerConnectionTest : public testing::Test {
 protected:
-    void Start(HttpConnectionLimits limits, std::vector<std::string> serverNames = {}, std::string webRoot = {},
-               GameServerSettings settings = {}) {
+    void Start(HttpConnectionLimits limits, std::vector<std::string> serverNames = {},
+               std::string webRoot = {}, GameServerSettings settings = {}) {
         _store = std::make_unique<GameServer>(":memory:", std::move(settings));
         _store->EnsureGuestAccount("guest", "guest-pass");
         _handler = std::make_unique<GameRequestHandler>(*_store);
@@ -202,12 +208,13 @@ protected:
         return text;
     }
 
+    // Before the server, so they outlive its threads, which write the log until it stops.
+    std::mutex _logMutex;
+    std::vector<std::string> _log;
     std::unique_ptr<GameServer> _store;
     std::unique_ptr<GameRequestHandler> _handler;
     std::unique_ptr<GameHttpServer> _http;
     int _port = 0;
-    std::mutex _logMutex;
-    std::vector<std::string> _log;
 };
 
 TEST_F(GameServerConnectionTest, ForeignHostsAndOriginsAreRefusedBeforeAnyHandler) {
@@ -311,9 +318,10 @@ TEST_F(GameServerConnectionTest, RequestsThatCannotBeFramedAreAnsweredWithTheirR
         {"body declared too large", head + "Content-Length: 100000\r\n\r\n", 413},
         {"headers without end", head + "X-Pad: " + std::string(20 * 1024, 'a'), 431},
         {"one header line over 8 KiB", head + "X-Pad: " + std::string(9 * 1024, 'a') + "\r\n\r\n", 431},
-        {"request line over 8 KiB", "POST /api/game/login?" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n\r\n", 414},
+        {"request line over 8 KiB",
+         "POST /api/game/login?" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n\r\n", 414},
         {"unreadable request line", "POST /api/game/login HTTP/9\r\nHost: 127.0.0.1\r\n\r\n", 400},
-        {"NUL in Host", std::string("POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\0.evil\r\n\r\n", 59), 400},
+        {"NUL in Host", Bytes("POST /api/game/login HTTP/1.1\r\nHost: 127.0.0.1\0.evil\r\n\r\n"), 400},
     };
     // A request the server could not frame leaves the rest of the connection in doubt: the one
     // behind it is never served.
@@ -409,9 +417,12 @@ TEST_F(GameServerConnectionTest, LoginsOfOneAddressQueueBoundedAndBehindNoOtherA
     std::mutex gateMutex;
     std::condition_variable gateOpened;
     bool open = false;
+    int held = 0;
     GameServerSettings settings;
     settings.throttleSleep = [&](std::chrono::milliseconds) {
         std::unique_lock lock(gateMutex);
+        ++held;
+        gateOpened.notify_all();
         gateOpened.wait(lock, [&] { return open; });
     };
     HttpConnectionLimits limits;
@@ -431,16 +442,21 @@ TEST_F(GameServerConnectionTest, LoginsOfOneAddressQueueBoundedAndBehindNoOtherA
         ASSERT_TRUE(client.Send(request(wrong)));
         ASSERT_NE(client.ReadUntilClosed(std::chrono::seconds(10)).find("\"code\":-1"), std::string::npos);
     }
-    // The account is now held: one guess in service, two waiting, a fourth refused (which of the
-    // four is the server's reading order).
+    // The account is now held: one guess in service, then two waiting and a fourth refused
+    // (which of the three is the server's reading order).
     std::vector<std::unique_ptr<RawClient>> guesses;
     for (int i = 0; i < 4; ++i) {
         guesses.push_back(std::make_unique<RawClient>(_port, "127.0.0.5"));
         ASSERT_TRUE(guesses.back()->Send(request(wrong)));
+        if (i == 0) {
+            std::unique_lock lock(gateMutex);
+            ASSERT_TRUE(gateOpened.wait_for(lock, std::chrono::seconds(30), [&] { return held == 1; }));
+        }
     }
     // Another address logs in at once.
     RawClient other(_port, "127.0.0.6");
-    ASSERT_TRUE(other.Send(request(FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}))));
+    ASSERT_TRUE(
+        other.Send(request(FormBody({{"gameNo", "2"}, {"loginId", "guest"}, {"loginPw", "guest-pass"}}))));
     EXPECT_NE(other.ReadUntilClosed(std::chrono::seconds(10)).find("\"code\":1"), std::string::npos);
     {
         std::lock_guard lock(gateMutex);

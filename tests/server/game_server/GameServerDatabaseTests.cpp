@@ -130,6 +130,37 @@ TEST_P(GameServerDatabaseTest, AnyProcessAnswersAnyRequestOfAVisit) {
     EXPECT_EQ(first.FindSession(uuid)->heartbeats, 1);
 }
 
+// Many pupils saving at once (on SQLite they share durable commits): every save is answered by
+// its own login, a refused one does not spoil the others, and every acknowledged stage is there.
+TEST_P(GameServerDatabaseTest, SavesAtOnceAreEachAnsweredByTheirOwnLogin) {
+    GameServer server(_address);
+    constexpr int kPupils = 12;
+    std::vector<std::int64_t> userNos;
+    std::vector<std::string> uuids;
+    for (int i = 0; i < kPupils; ++i) {
+        const std::string id = "pupil" + std::to_string(i);
+        userNos.push_back(server.AddAccount({id, "pupil-pass", "", "", 4}));
+        uuids.push_back(server.Login(GameServer::GameNo, id, "pupil-pass").body["data"].value("uuid", ""));
+    }
+    std::vector<std::future<int>> savers;
+    for (int i = 0; i < kPupils; ++i)
+        savers.push_back(std::async(std::launch::async, [&, i] {
+            // The last pupil sends another pupil's login: refused every time.
+            const std::string& uuid = uuids[i == kPupils - 1 ? 0 : i];
+            int acknowledged = 0;
+            for (int stage = 1; stage <= 6; ++stage)
+                for (int level = 1; level <= 5; ++level)
+                    acknowledged +=
+                        server.SaveProgress(userNos[i], GameServer::GameNo, 2, stage, level, uuid).Code() ==
+                        1;
+            return acknowledged;
+        }));
+    for (int i = 0; i < kPupils; ++i) {
+        EXPECT_EQ(savers[i].get(), i == kPupils - 1 ? 0 : 30) << i;
+        EXPECT_EQ(server.ListProgress(userNos[i]).size(), i == kPupils - 1 ? 0u : 30u) << i;
+    }
+}
+
 // A copy of the sessions table must not let anyone log in: it holds hashes of the uuids.
 TEST_P(GameServerDatabaseTest, SessionsAreKeptAsHashesOfTheirUuids) {
     GameServer server(_address);
@@ -235,7 +266,11 @@ TEST(GameServerPostgreSQLFaultTest, ARequestDuringAShortRestartWaitsForTheDataba
     auto& postgres = SorvaneTests::PostgresTestServer::Shared();
     const std::string address = postgres.FreshDatabase();
     ASSERT_FALSE(address.empty()) << postgres.Failure();
-    GameServer store(address);
+    // Longer than the server's few seconds, so a slow start of the database on a busy machine
+    // does not decide the test.
+    GameStoreOptions storeOptions;
+    storeOptions.reconnectHold = std::chrono::seconds(30);
+    GameServer store(address, {}, storeOptions);
     const std::int64_t userNo = store.AddAccount({"pupil01", "pupil-pass", "", "", 4});
     GameRequestHandler handler(store);
     GameHttpOptions options;

@@ -64,13 +64,14 @@ protected:
         return _log;
     }
 
+    // Before the server, so they outlive its threads, which write the log until it stops.
+    std::mutex _logMutex;
+    std::vector<std::string> _log;
     std::unique_ptr<GameServer> _store;
     std::unique_ptr<GameRequestHandler> _handler;
     std::unique_ptr<GameHttpServer> _http;
     std::unique_ptr<httplib::Client> _client;
     std::int64_t _pupilNo = 0;
-    std::mutex _logMutex;
-    std::vector<std::string> _log;
 };
 
 TEST_F(GameServerHttpTest, APortAlreadyServedIsRefused) {
