@@ -1,6 +1,6 @@
 # The game for the browser: sorvane.js, sorvane.wasm and sorvane.data (the packed resources) with
-# the page from web/ in ${CMAKE_BINARY_DIR}/site, each file also gzip-compressed beside it (.gz)
-# for servers that send precompressed files.
+# the page from web/ in ${CMAKE_BINARY_DIR}/site, each file also compressed beside it (.br and
+# .gz) for servers that send precompressed files.
 set(site ${CMAKE_BINARY_DIR}/site)
 
 # The quiz data file, made from the spreadsheet by the native import tool.
@@ -79,12 +79,20 @@ add_custom_command(OUTPUT ${site}/icons/icon.svg COMMAND ${CMAKE_COMMAND} -E cop
   DEPENDS ${icon_source} VERBATIM)
 list(APPEND site_files ${site}/icons/icon.svg)
 
-# Precompressed copies of everything the page loads.
-add_custom_command(TARGET sorvane POST_BUILD
-  COMMAND gzip -9 -n -k -f ${site}/sorvane.js ${site}/sorvane.wasm ${site}/sorvane.data VERBATIM)
+# Precompressed copies of everything the page loads: brotli's (.br, for browsers, which accept
+# it) and gzip's (.gz, for any other client). The brotli tool keeps no source's time stamp (-n),
+# so a copy is never as old as its file.
+find_program(SORVANE_BROTLI brotli REQUIRED)
+set(compress_program
+  COMMAND gzip -9 -n -k -f ${site}/sorvane.js ${site}/sorvane.wasm ${site}/sorvane.data
+  COMMAND ${SORVANE_BROTLI} -q 11 -n -f ${site}/sorvane.js ${site}/sorvane.wasm ${site}/sorvane.data)
+add_custom_command(TARGET sorvane POST_BUILD ${compress_program} VERBATIM)
 set(compressed)
 foreach(file ${site_files})
-  add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -k -f ${file} DEPENDS ${file} VERBATIM)
-  list(APPEND compressed ${file}.gz)
+  add_custom_command(OUTPUT ${file}.gz ${file}.br
+    COMMAND gzip -9 -n -k -f ${file}
+    COMMAND ${SORVANE_BROTLI} -q 11 -n -f ${file}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND compressed ${file}.gz ${file}.br)
 endforeach()
 add_custom_target(sorvane_site ALL DEPENDS ${site_files} ${compressed})
