@@ -65,8 +65,9 @@
         .catch((e) => fail("sorvane.wasm: " + e));
       return {};
     },
-    // The packed resources, already here when the runtime asks for them.
-    getPreloadedPackage: () => preloaded,
+    // The packed resources, already here when the runtime asks for them (once: the page keeps
+    // no second copy).
+    getPreloadedPackage: () => { const bytes = preloaded; preloaded = null; return bytes; },
   });
   let preloaded = null;
   wasm.catch((e) => fail("sorvane.wasm: " + e));
