@@ -26,6 +26,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-all
   # the browser build (scripts/web.sh, scripts/web-deps.sh) and its test in headless Chromium
   emscripten dpkg-dev librsvg2-bin chromium
+  # the web build's precompressed copies (.br) beside the files the page loads
+  brotli
 )
 
 # The browser test's driver (tests/web) runs on Node.js with npm; a machine that has them from

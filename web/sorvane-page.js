@@ -1,6 +1,6 @@
-// The page around the game's canvas: loading progress, the input method's hidden text boxes,
-// audio that starts with the first tap, the closing page, the Korean notices (turn the device,
-// server unreachable, game finished) and the service worker. The game calls window.SorvanePage;
+// The page around the game's canvas: the input method's hidden text boxes, audio that starts
+// with the first tap, the closing page and the Korean notices (turn the device, server
+// unreachable, game finished). The game calls window.SorvanePage;
 // the page calls the game's exported kavro_web_* functions.
 "use strict";
 (function () {
@@ -146,7 +146,8 @@
     },
     firstFrame(ms) {
       $("loading").classList.add("done");
-      window.sorvaneFirstFrame = { backendMs: ms, pageMs: performance.now() - started };
+      window.sorvaneFirstFrame = { backendMs: ms, pageMs: performance.now() - started, navigationMs: performance.now() };
+      window.dispatchEvent(new Event("sorvane-first-frame"));
     },
     finished() {
       $("finished").classList.add("shown");
@@ -170,6 +171,5 @@
     if (!ready && e.target && e.target.tagName === "SCRIPT") Module.onAbort();
   }, true);
 
-  if ("serviceWorker" in navigator && location.protocol !== "file:")
-    navigator.serviceWorker.register("sw.js").catch(() => {});
+  // The game itself and the service worker are loaded by sorvane-loader.js.
 })();

@@ -5,7 +5,8 @@
 // that accepts a connection and then stays silent would otherwise leave a white page for a
 // minute). A late answer still refreshes the copy. The game server's API is never cached.
 const CACHE = "sorvane-shell-v2";
-const SHELL = ["./", "index.html", "sorvane-page.js", "sorvane.js", "sorvane.wasm", "sorvane.data",
+const SHELL = ["./", "index.html", "sorvane-page.js", "sorvane-loader.js", "sorvane-files.json", "sorvane.js",
+               "sorvane.wasm", "sorvane.data",
                "manifest.webmanifest", "icons/icon-192.png", "icons/icon-512.png", "icons/icon.svg",
                "icons/icon-maskable-192.png", "icons/icon-maskable-512.png"];
 // How long the network has to start answering before the kept copy is used. Once it has kept
@@ -15,7 +16,12 @@ const NETWORK_WAIT_MS = 3000;
 let networkSilent = false;
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(SHELL)).then(() => self.skipWaiting()));
+  // With the files the page fetches after the first frame (the music), as sorvane-files.json
+  // lists them.
+  const later = fetch("sorvane-files.json").then((r) => r.json())
+    .then((files) => (files.later || []).map((f) => "later/" + encodeURI(f.path)), () => []);
+  event.waitUntil(later.then((extra) => caches.open(CACHE).then((cache) => cache.addAll(SHELL.concat(extra))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {

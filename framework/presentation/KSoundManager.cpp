@@ -96,6 +96,10 @@ void KSoundManager::OnUpdate() {
             if (outgoing) outgoing->Stop();
         }
     }
+    if (_awaitedBgm && Resources::FilesAddedCount() != _awaitedBgm->filesAdded) {
+        const AwaitedBgm awaited = *std::exchange(_awaitedBgm, std::nullopt);
+        PlayBGM(awaited.name, awaited.loop, awaited.fadeInOut);
+    }
     if (_envSoundName && Now() - _envSoundPlayTime > _envSoundTime) {
         const std::string name = *_envSoundName;
         PlayEnvBGM3(name, _envSoundTime, 1);
@@ -115,9 +119,13 @@ void KSoundManager::PlayBGM(const std::string& name, bool loop, bool fadeInOut) 
     if (!KEngineBase::Sound) return;
     auto found = _bgms.find(name);
     if (found == _bgms.end()) {
-        if (!LoadBGM(name)) return;
+        if (!LoadBGM(name)) {
+            _awaitedBgm = AwaitedBgm{name, loop, fadeInOut, Resources::FilesAddedCount()};
+            return;
+        }
         found = _bgms.find(name);
     }
+    _awaitedBgm.reset();
     if (name == _prevBgmName) return;
     _prevBgmName = name;
     _bgmLoop = loop;
@@ -151,6 +159,7 @@ void KSoundManager::StopBGM() {
     KLogger::Write("StopBGM");
     if (AudioSource* music = _bgmAudio.Get()) music->Stop();
     _prevBgmName.clear();
+    _awaitedBgm.reset();
 }
 
 void KSoundManager::SetMusicOn(bool on) {

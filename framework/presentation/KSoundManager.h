@@ -5,6 +5,7 @@
 // missing sound is never an error: nothing plays and the result is none.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,7 +36,9 @@ public:
     // Loads the music "Sound/BGM/<name>" into the cache; false when there is none.
     bool LoadBGM(const std::string& name);
     // Starts music on the music channel, cross-fading from the music playing when `fadeInOut`.
-    // The music already playing under that name is left alone.
+    // The music already playing under that name is left alone. A track that is not there yet is
+    // played once files are added to the resources (Resources::NoteFilesAdded), unless other
+    // music is asked for or stopped meanwhile.
     void PlayBGM(const std::string& name, bool loop, bool fadeInOut);
     void StopBGM();
     void SetBGMPitch(float pitch);
@@ -125,6 +128,15 @@ private:
     Handle<AudioSource> _envAudio2;
     Handle<AudioSource> _envAudio3;
     Handle<AudioSource> _effectAudio;
+    // The track asked for while its file was missing, and the resources' count of added files
+    // then.
+    struct AwaitedBgm {
+        std::string name;
+        bool loop = true;
+        bool fadeInOut = false;
+        std::uint64_t filesAdded = 0;
+    };
+    std::optional<AwaitedBgm> _awaitedBgm;
     bool _fadeInOutBGM = false;
     float _fadeInOutVolume = 0;
     float _envSoundTime = 0;

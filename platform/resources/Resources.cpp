@@ -1,6 +1,7 @@
 #include "platform/resources/Resources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -414,6 +415,18 @@ void Resources::SetRoots(std::vector<fs::path> roots) {
         ++s.generation;
         dropped.swap(s.cache);
     }
+}
+
+namespace {
+std::atomic<std::uint64_t> g_filesAdded{0};
+} // namespace
+
+void Resources::NoteFilesAdded() {
+    ++g_filesAdded;
+}
+
+std::uint64_t Resources::FilesAddedCount() {
+    return g_filesAdded.load();
 }
 
 std::vector<fs::path> Resources::Roots() {

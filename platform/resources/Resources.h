@@ -85,6 +85,12 @@ public:
     static LoadedAsset LoadAs(std::type_index type, std::string_view path);
     static Task<LoadedAsset> LoadAsAsync(std::type_index type, std::string_view path);
 
+    // Files were added under the roots while the program runs (the browser build fetches its
+    // music after the first frame): a path that was missing may load now. Code that waits for
+    // such a file compares FilesAddedCount() with the count it saw when the file was missing.
+    static void NoteFilesAdded();
+    static std::uint64_t FilesAddedCount();
+
     // Drops every cached object that nobody outside the cache holds; returns how many went.
     static int UnloadUnusedAssets();
     // Blocks until the worker has read every file asked for so far (tests, shutdown).

@@ -1,6 +1,6 @@
 # The game for the browser: sorvane.js, sorvane.wasm and sorvane.data (the packed resources) with
-# the page from web/ in ${CMAKE_BINARY_DIR}/site, each file also gzip-compressed beside it (.gz)
-# for servers that send precompressed files.
+# the page from web/ in ${CMAKE_BINARY_DIR}/site, each file also compressed beside it (.br and
+# .gz) for servers that send precompressed files.
 set(site ${CMAKE_BINARY_DIR}/site)
 
 # The quiz data file, made from the spreadsheet by the native import tool.
@@ -23,9 +23,14 @@ sorvane_web_link_layers(sorvane sorvane_game kavro_framework kavro_platform kavr
 sorvane_warnings(sorvane)
 set_target_properties(sorvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX ".js")
 
-# What is packed: the assets but the spreadsheet and its dump (the data file stands for them).
+# What is packed: the assets but the spreadsheet and its dump (the data file stands for them)
+# and the music. The music is fetched by the page after the first frame (it cannot play before
+# a tap anyway), from later/ beside the page, and handed to the game.
 file(GLOB_RECURSE packed_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 list(FILTER packed_assets EXCLUDE REGEX "\\.(xlsx|tsv|md)$")
+set(later_assets ${packed_assets})
+list(FILTER later_assets INCLUDE REGEX "/assets/Sound/BGM/[^/]*$")
+list(FILTER packed_assets EXCLUDE REGEX "/assets/Sound/BGM/[^/]*$")
 set(pack_options --preload-file ${quiz_data}@/assets/Resources/DataInfo/QuizTable.bytes)
 foreach(file ${packed_assets})
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/assets ${file})
@@ -79,12 +84,38 @@ add_custom_command(OUTPUT ${site}/icons/icon.svg COMMAND ${CMAKE_COMMAND} -E cop
   DEPENDS ${icon_source} VERBATIM)
 list(APPEND site_files ${site}/icons/icon.svg)
 
-# Precompressed copies of everything the page loads.
-add_custom_command(TARGET sorvane POST_BUILD
-  COMMAND gzip -9 -n -k -f ${site}/sorvane.js ${site}/sorvane.wasm ${site}/sorvane.data VERBATIM)
+set(later_files)
+set(later_paths)
+foreach(file ${later_assets})
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/assets ${file})
+  add_custom_command(OUTPUT "${site}/later/${relative}" COMMAND ${CMAKE_COMMAND} -E copy ${file} "${site}/later/${relative}"
+    DEPENDS ${file} VERBATIM)
+  list(APPEND later_files "${site}/later/${relative}")
+  list(APPEND later_paths "${relative}")
+endforeach()
+# sorvane-files.json: the sizes of what the page loads before the first frame (its loading bar)
+# and the files it fetches after it.
+add_custom_command(OUTPUT ${site}/sorvane-files.json
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} "-DLATER=${later_paths}" -P ${CMAKE_CURRENT_LIST_DIR}/WebSiteFiles.cmake
+  DEPENDS sorvane ${later_files} ${CMAKE_CURRENT_LIST_DIR}/WebSiteFiles.cmake VERBATIM)
+
+# Precompressed copies of everything the page loads: brotli's (.br, for browsers, which accept
+# it) and gzip's (.gz, for any other client). The brotli tool keeps no source's time stamp (-n),
+# so a copy is never as old as its file.
+find_program(SORVANE_BROTLI brotli REQUIRED)
+set(compress_program
+  COMMAND gzip -9 -n -k -f ${site}/sorvane.js ${site}/sorvane.wasm ${site}/sorvane.data
+  COMMAND ${SORVANE_BROTLI} -q 11 -n -f ${site}/sorvane.js ${site}/sorvane.wasm ${site}/sorvane.data
+  COMMAND chmod 644 ${site}/sorvane.js.br ${site}/sorvane.wasm.br ${site}/sorvane.data.br)
+add_custom_command(TARGET sorvane POST_BUILD ${compress_program} VERBATIM)
 set(compressed)
 foreach(file ${site_files})
-  add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -k -f ${file} DEPENDS ${file} VERBATIM)
-  list(APPEND compressed ${file}.gz)
+  add_custom_command(OUTPUT ${file}.gz ${file}.br
+    COMMAND gzip -9 -n -k -f ${file}
+    COMMAND ${SORVANE_BROTLI} -q 11 -n -f ${file}
+    COMMAND chmod 644 ${file}.br
+    DEPENDS ${file} VERBATIM)
+  list(APPEND compressed ${file}.gz ${file}.br)
 endforeach()
-add_custom_target(sorvane_site ALL DEPENDS ${site_files} ${compressed})
+# (The music is compressed already: it has no copies.)
+add_custom_target(sorvane_site ALL DEPENDS ${site_files} ${compressed} ${later_files} ${site}/sorvane-files.json)

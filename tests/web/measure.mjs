@@ -74,12 +74,12 @@ try {
   const cold = await visit(context);
   // The browser does not report the bytes of streamed bodies (the program, the packed data), so
   // they are counted where they leave: every file the server sent in full during the first
-  // visit, at the size it goes out compressed (its .gz copy; the server compresses text itself
-  // to about the same size), plus the headers.
+  // visit, at the size it goes out compressed to a browser (its .br copy, else its .gz copy;
+  // the server compresses text itself to about the same size), plus the headers.
   const sent = server.log().map((l) => / GET (\S+) http=200/.exec(l)).filter(Boolean).map((m) => m[1]);
   const wire = (path) => {
     const file = join(site, path.endsWith("/") ? path + "index.html" : path);
-    for (const f of [file + ".gz", file]) { try { return statSync(f).size + 300; } catch {} }
+    for (const f of [file + ".br", file + ".gz", file]) { try { return statSync(f).size + 300; } catch {} }
     return 0;
   };
   results.transferFiles = Object.fromEntries(sent.map((p) => [p, wire(p)]));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -45,23 +46,37 @@ fs::path Resolve(const fs::path& root, const std::string& urlPath) {
     return file;
 }
 
-bool AcceptsGzip(const std::string& acceptEncoding) {
+// Whether Accept-Encoding accepts `coding`: named with a q-value above 0, or not named while
+// "*" is accepted.
+bool Accepts(const std::string& acceptEncoding, std::string_view coding) {
+    std::optional<bool> named;
+    bool any = false;
     std::istringstream items(acceptEncoding);
     for (std::string item; std::getline(items, item, ',');) {
-        std::size_t start = item.find_first_not_of(" \t");
+        const std::size_t start = item.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
-        std::string coding = item.substr(start, item.find_first_of(" \t;", start) - start);
-        bool refused = item.find("q=0") != std::string::npos && item.find("q=0.") == std::string::npos;
-        if ((coding == "gzip" || coding == "*") && !refused) return true;
+        std::string name = item.substr(start, item.find_first_of(" \t;", start) - start);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        bool accepted = true;
+        if (const std::size_t q = item.find("q=", start); q != std::string::npos) {
+            double quality = 1;
+            const char* from = item.c_str() + q + 2;
+            const auto [stop, error] = std::from_chars(from, item.c_str() + item.size(), quality);
+            accepted = error != std::errc() || stop == from || quality > 0;
+        }
+        if (name == coding) named = accepted;
+        if (name == "*") any = accepted;
     }
-    return false;
+    return named.value_or(any);
 }
 
-std::string ETagOf(const struct stat& status, bool gzip) {
+std::string ETagOf(const struct stat& status, std::string_view coding) {
     std::ostringstream tag;
     const auto nanoseconds =
         static_cast<long long>(status.st_mtim.tv_sec) * 1'000'000'000LL + status.st_mtim.tv_nsec;
-    tag << '"' << std::hex << status.st_size << '-' << nanoseconds << (gzip ? "-gz" : "") << '"';
+    tag << '"' << std::hex << status.st_size << '-' << nanoseconds << (coding.empty() ? "" : "-") << coding
+        << '"';
     return tag.str();
 }
 
@@ -152,14 +167,32 @@ StaticFileReply StaticFiles::Serve(const StaticFileRequest& request) const {
     StaticFileReply reply;
     fs::path file = Resolve(_root, request.path);
     if (file.empty()) return reply;
-    fs::path gz = file;
-    gz += ".gz";
     std::error_code ec;
     reply.contentType = ContentTypeFor(file);
-    const bool compressedHere = _compressedElsewhere && _compressedElsewhere(reply.contentType);
-    bool gzip = AcceptsGzip(request.acceptEncoding) && !compressedHere && fs::is_regular_file(gz, ec);
+    // A precompressed copy beside the file stands for it, never for a range (a range counts the
+    // bytes of the file itself). Brotli's copy may be sent for any type: it goes out as an open
+    // file, which the HTTP layer leaves as it is. Gzip's copy is not sent for the types the
+    // layer compresses itself, as small files of them are handed to it in memory.
+    const auto copyOf = [&](std::string_view coding, std::string_view suffix) {
+        fs::path copy = file;
+        copy += suffix;
+        return request.range.empty() && Accepts(request.acceptEncoding, coding) &&
+                       fs::is_regular_file(copy, ec)
+                   ? copy
+                   : fs::path();
+    };
+    std::string_view coding;
+    fs::path sent = copyOf("br", ".br");
+    if (!sent.empty()) {
+        coding = "br";
+    } else if (!(_compressedElsewhere && _compressedElsewhere(reply.contentType)) &&
+               !(sent = copyOf("gzip", ".gz")).empty()) {
+        coding = "gzip";
+    } else {
+        sent = file;
+    }
     // Opened once: what is measured, tagged and sent is the same file even if it is replaced.
-    UniqueFd fd(::open((gzip ? gz : file).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(sent.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         reply = {};
@@ -167,13 +200,13 @@ StaticFileReply StaticFiles::Serve(const StaticFileRequest& request) const {
         return reply;
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    const std::string tag = ETagOf(status, gzip);
+    const std::string tag = ETagOf(status, coding);
     reply.headers = {{"Cache-Control", "no-cache"},
                      {"ETag", tag},
                      {"Vary", "Accept-Encoding"},
                      {"X-Content-Type-Options", "nosniff"},
                      {"Accept-Ranges", "bytes"}};
-    if (gzip) reply.headers.emplace_back("Content-Encoding", "gzip");
+    if (!coding.empty()) reply.headers.emplace_back("Content-Encoding", std::string(coding));
     if (!request.ifNoneMatch.empty() && request.ifNoneMatch.find(tag) != std::string::npos) {
         reply.status = 304;
         return reply;
@@ -193,7 +226,7 @@ StaticFileReply StaticFiles::Serve(const StaticFileRequest& request) const {
         reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
                                                         std::to_string(range->first + range->length - 1) +
                                                         "/" + std::to_string(size));
-    if (!range && size <= InMemoryBytes) {
+    if (!range && size <= InMemoryBytes && coding != "br") {
         if (!ReadWhole(fd.Get(), size, reply.body)) {
             reply = {};
             reply.status = 500;

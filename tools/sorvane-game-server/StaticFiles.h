@@ -5,7 +5,9 @@
 // compress them); larger ones, and every range, are given as an open file for the connection
 // server to send, so no file is held in memory. One byte range is answered with 206 (If-Range
 // honoured); several ranges get the whole file, never a reply built of many parts.
-// A file's gzip copy beside it (name.gz) is sent instead when the client accepts gzip. Types are
+// A file's precompressed copy beside it is sent instead when the client accepts its coding and
+// asks for no range: brotli's (name.br) first, then gzip's (name.gz); a copy whose file is not
+// there is not served under the file's name. Each coding has its own ETag. Types are
 // the web's (application/wasm among them); every reply carries an ETag and "Cache-Control:
 // no-cache", so a browser keeps the files and asks each time whether they are still current
 // (304 when they are), and a new build is seen at once.
@@ -45,7 +47,7 @@ struct StaticFileReply {
 class StaticFiles {
 public:
     // Tells the content types that the HTTP layer compresses by itself (their .gz copies are not
-    // sent, or the body would be compressed twice).
+    // sent, or the body would be compressed twice; .br copies go out as files, which it leaves).
     using CompressedElsewhere = std::function<bool(const std::string& contentType)>;
 
     // Throws std::invalid_argument when `root` is not a folder.

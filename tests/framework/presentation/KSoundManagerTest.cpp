@@ -118,6 +118,47 @@ TEST_F(KSoundManagerTest, UnknownMusicChangesNothingAndMusicIsLoadedOnFirstUse) 
     EXPECT_FALSE(Plays()[1].loop);
 }
 
+// Music whose file arrives later (the browser fetches it after the first frame) plays once the
+// resources are told files were added; music asked for or stopped meanwhile takes its place.
+TEST_F(KSoundManagerTest, MusicThatArrivesLaterPlaysOnceFilesAreAddedUnlessReplacedMeanwhile) {
+    manager->PlayBGM("Late", true, false);
+    backend.RunSeconds(1);
+    EXPECT_TRUE(Plays().empty());
+    WriteWav("Sound/BGM/Late", 2);
+    backend.RunSeconds(1);
+    EXPECT_TRUE(Plays().empty()) << "nothing said files were added";
+    Resources::NoteFilesAdded();
+    backend.Step();
+    ASSERT_EQ(Plays().size(), 1u);
+    EXPECT_EQ(Plays()[0].clipPath, "Sound/BGM/Late");
+    EXPECT_TRUE(Plays()[0].loop);
+    EXPECT_EQ(manager->PrevBgmName(), "Late");
+
+    // Still missing when files were added: it keeps waiting for the next ones.
+    manager->PlayBGM("Later", false, false);
+    Resources::NoteFilesAdded();
+    backend.Step();
+    WriteWav("Sound/BGM/Later", 2);
+    Resources::NoteFilesAdded();
+    backend.Step();
+    ASSERT_EQ(Plays().size(), 2u);
+    EXPECT_EQ(Plays()[1].clipPath, "Sound/BGM/Later");
+    EXPECT_FALSE(Plays()[1].loop);
+
+    // Replaced by music that is there, or stopped, before it arrives: it never plays.
+    manager->PlayBGM("Missing1", true, false);
+    manager->PlayBGM("18. Lobby", true, false);
+    manager->PlayBGM("Missing2", true, false);
+    manager->StopBGM();
+    WriteWav("Sound/BGM/Missing1", 2);
+    WriteWav("Sound/BGM/Missing2", 2);
+    Resources::NoteFilesAdded();
+    backend.RunSeconds(1);
+    ASSERT_EQ(Plays().size(), 3u);
+    EXPECT_EQ(Plays()[2].clipPath, "Sound/BGM/18. Lobby");
+    EXPECT_FALSE(Ch(Music).isPlaying());
+}
+
 TEST_F(KSoundManagerTest, CrossFadeRaisesTheNewMusicFromPointOneAndFadesTheOldOneOutOnItsOwnChannel) {
     manager->PlayBGM("18. InGame", true, false);
     backend.StepFrames(4); // 1 s into the track

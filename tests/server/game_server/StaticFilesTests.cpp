@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "tests/server/game_server/GameServerTestSupport.h"
 #include "tools/sorvane-game-server/GameHttpServer.h"
 #include "tools/sorvane-game-server/GameRequestHandler.h"
@@ -110,6 +112,66 @@ TEST_F(StaticFilesTest, GzipCopyIsSentWhenAcceptedAndNotCompressedElsewhere) {
             << c.path << " " << c.acceptEncoding;
         EXPECT_EQ(Header(reply, "Vary"), "Accept-Encoding");
     }
+}
+
+// What a reply sends: its body, or the bytes of the file it hands to the connection server.
+std::string Sent(const StaticFileReply& reply) {
+    if (!reply.file) return reply.body;
+    std::string bytes(reply.length, '\0');
+    const ssize_t got =
+        ::pread(reply.file.Get(), bytes.data(), bytes.size(), static_cast<off_t>(reply.offset));
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return bytes;
+}
+
+// Brotli copies beside the program, a script (a type the HTTP layer compresses itself) and a
+// copy whose file is gone: sent when br is accepted and no range is asked for, each coding
+// with its own tag.
+TEST_F(StaticFilesTest, BrotliCopyIsSentWhenAcceptedAndNoRangeIsAsked) {
+    Write(_folder.File("site/sorvane.wasm.br"), "br-of-wasm");
+    Write(_folder.File("site/sorvane-page.js.br"), "br-of-js");
+    Write(_folder.File("site/orphan.data.br"), "br-without-its-file");
+    StaticFiles files(_folder.File("site"),
+                      [](const std::string& type) { return type.starts_with("text/"); });
+    struct Case {
+        const char* path;
+        const char* acceptEncoding;
+        const char* range;
+        int status;
+        const char* body;
+        const char* coding;
+    };
+    const Case cases[] = {
+        {"/sorvane.wasm", "gzip, deflate, br", "", 200, "br-of-wasm", "br"},
+        {"/sorvane.wasm", "BR", "", 200, "br-of-wasm", "br"},
+        {"/sorvane.wasm", "*", "", 200, "br-of-wasm", "br"},
+        {"/sorvane.wasm", "gzip, br;q=0", "", 200, "gzip-of-wasm", "gzip"},
+        {"/sorvane.wasm", "br;q=0.0, *", "", 200, "gzip-of-wasm", "gzip"},
+        {"/sorvane.wasm", "identity", "", 200, "wasm-bytes", ""},
+        {"/sorvane.wasm", "", "", 200, "wasm-bytes", ""},
+        // A range is of the file itself, whatever the client accepts.
+        {"/sorvane.wasm", "br, gzip", "bytes=0-3", 206, "wasm", ""},
+        {"/sorvane-page.js", "br", "", 200, "br-of-js", "br"},
+        {"/sorvane-page.js", "gzip", "", 200, "js", ""},
+        {"/orphan.data", "br", "", 404, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.acceptEncoding + " " + c.range);
+        StaticFileReply reply = files.Serve(StaticFileRequest{c.path, c.acceptEncoding, "", c.range, ""});
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(Sent(reply), c.body);
+        EXPECT_EQ(Header(reply, "Content-Encoding"), c.coding);
+        if (c.status != 404) EXPECT_EQ(Header(reply, "Vary"), "Accept-Encoding");
+    }
+    // One tag per coding; each revalidates only its own.
+    const std::string br = Header(files.Serve("/sorvane.wasm", "br", ""), "ETag");
+    const std::string gzip = Header(files.Serve("/sorvane.wasm", "gzip", ""), "ETag");
+    const std::string plain = Header(files.Serve("/sorvane.wasm", "", ""), "ETag");
+    EXPECT_NE(br, gzip);
+    EXPECT_NE(br, plain);
+    EXPECT_NE(gzip, plain);
+    EXPECT_EQ(files.Serve("/sorvane.wasm", "br", br).status, 304);
+    EXPECT_EQ(files.Serve("/sorvane.wasm", "", br).status, 200);
 }
 
 TEST_F(StaticFilesTest, TypesAndRevalidation) {
@@ -248,6 +310,16 @@ TEST_F(StaticFilesTest, ServerAnswersFilesAndApiOnOneOrigin) {
     EXPECT_EQ(wasm->get_header_value("Content-Type"), "application/wasm");
     EXPECT_EQ(wasm->get_header_value("Content-Encoding"), "gzip");
     EXPECT_EQ(wasm->body, "gzip-of-wasm");
+    // A script's brotli copy goes out once compressed: the HTTP layer, which compresses text
+    // itself, leaves it alone.
+    Write(_folder.File("site/sorvane-page.js.br"), "br-of-js");
+    httplib::Result script = client.Get("/sorvane-page.js", {{"Accept-Encoding", "br, gzip"}});
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->body, "br-of-js");
+    EXPECT_EQ(script->get_header_value_count("Content-Encoding"), 1u);
+    EXPECT_EQ(script->get_header_value("Content-Encoding"), "br");
+    EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
     httplib::Result missing = client.Get("/%2e%2e/secret.txt");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
@@ -265,10 +337,11 @@ TEST_F(StaticFilesTest, ServerAnswersFilesAndApiOnOneOrigin) {
     server.Stop();
 
     std::lock_guard lock(logMutex);
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0], "GET /sorvane.wasm http=200");
-    EXPECT_EQ(log[1], "GET /../secret.txt http=404");
-    EXPECT_EQ(log[2].rfind("POST /api/game/login code=1", 0), 0u) << log[2];
+    EXPECT_EQ(log[1], "GET /sorvane-page.js http=200");
+    EXPECT_EQ(log[2], "GET /../secret.txt http=404");
+    EXPECT_EQ(log[3].rfind("POST /api/game/login code=1", 0), 0u) << log[3];
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+# Writes ${SITE}/sorvane-files.json for the page's loader (web/sorvane-loader.js):
+#   "load":  the files loaded before the first frame, each with its size and its brotli copy's
+#            (the loading bar weighs each download by what goes over the network)
+#   "later": the files under ${SITE}/later fetched after the first frame, by resource path
+#   cmake -DSITE=<site folder> -DLATER=<path;path...> -P WebSiteFiles.cmake
+set(load "")
+foreach(name sorvane.js sorvane.wasm sorvane.data)
+  file(SIZE "${SITE}/${name}" bytes)
+  set(wire ${bytes})
+  if(EXISTS "${SITE}/${name}.br")
+    file(SIZE "${SITE}/${name}.br" wire)
+  endif()
+  if(load)
+    string(APPEND load ",\n")
+  endif()
+  string(APPEND load "    \"${name}\": {\"bytes\": ${bytes}, \"wire\": ${wire}}")
+endforeach()
+set(later "")
+foreach(path ${LATER})
+  file(SIZE "${SITE}/later/${path}" bytes)
+  if(later)
+    string(APPEND later ",\n")
+  endif()
+  string(APPEND later "    {\"path\": \"${path}\", \"bytes\": ${bytes}}")
+endforeach()
+file(WRITE "${SITE}/sorvane-files.json" "{\n  \"load\": {\n${load}\n  },\n  \"later\": [\n${later}\n  ]\n}\n")
