@@ -110,14 +110,14 @@ std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size)
     while (!header.empty() && header.front() == ' ')
         header.remove_prefix(1);
     if (!header.starts_with("bytes=")) return std::nullopt;
-    std::string_view spec = header.substr(6);
-    while (!spec.empty() && spec.back() == ' ')
-        spec.remove_suffix(1);
-    if (spec.find(',') != std::string_view::npos) return std::nullopt;
-    const std::size_t dash = spec.find('-');
+    std::string_view byteRange = header.substr(6);
+    while (!byteRange.empty() && byteRange.back() == ' ')
+        byteRange.remove_suffix(1);
+    if (byteRange.find(',') != std::string_view::npos) return std::nullopt;
+    const std::size_t dash = byteRange.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    const std::string_view from = spec.substr(0, dash);
-    const std::string_view to = spec.substr(dash + 1);
+    const std::string_view from = byteRange.substr(0, dash);
+    const std::string_view to = byteRange.substr(dash + 1);
     if (from.empty()) { // the last N bytes
         const std::optional<std::uint64_t> suffix = Number(to);
         if (!suffix) return std::nullopt;
