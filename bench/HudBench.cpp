@@ -51,7 +51,8 @@ void Frame(benchmark::State& state, bool huds, bool draw = true) {
         n->AddComponent<Image>()->color = {0.1f, 0.1f, 0.2f, 0.8f};
         if (!huds) {
             n->SetParent(&canvas->GetNode(), false);
-            n->GetTransform().SetPosition({static_cast<float>(i % 20) * 90, static_cast<float>(i / 20) * 100, 0});
+            n->GetTransform().SetPosition(
+                {static_cast<float>(i % 20) * 90, static_cast<float>(i / 20) * 100, 0});
             n->AddComponent<CanvasGroup>();
             continue;
         }
@@ -65,12 +66,22 @@ void Frame(benchmark::State& state, bool huds, bool draw = true) {
         backend.Step();
         if (draw) benchmark::DoNotOptimize(RenderSystem::Of(engine)->Frame().commands.size());
     }
-    if (draw) state.counters["draw commands"] = static_cast<double>(RenderSystem::Of(engine)->Frame().commands.size());
+    if (draw)
+        state.counters["draw commands"] =
+            static_cast<double>(RenderSystem::Of(engine)->Frame().commands.size());
 }
-void HudFrame(benchmark::State& state) { Frame(state, true); }
-void SameFrameWithoutHuds(benchmark::State& state) { Frame(state, false); }
-void HudPlacementWithoutDrawing(benchmark::State& state) { Frame(state, true, false); }
-void TargetsAloneWithoutDrawing(benchmark::State& state) { Frame(state, false, false); }
+void HudFrame(benchmark::State& state) {
+    Frame(state, true);
+}
+void SameFrameWithoutHuds(benchmark::State& state) {
+    Frame(state, false);
+}
+void HudPlacementWithoutDrawing(benchmark::State& state) {
+    Frame(state, true, false);
+}
+void TargetsAloneWithoutDrawing(benchmark::State& state) {
+    Frame(state, false, false);
+}
 BENCHMARK(HudFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HudPlacementWithoutDrawing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TargetsAloneWithoutDrawing)->Unit(benchmark::kMicrosecond);

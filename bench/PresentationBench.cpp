@@ -39,7 +39,7 @@ void BuildBusyScreen(Engine& engine) {
     for (int i = 0; i < 40; ++i) {
         Node* n = engine.CreateNode("text", canvas);
         n->AddComponent<RectTransform>()->Configure({0, 0}, {0, 0}, {0, 0}, {400, 60},
-                                                     {40.0f + (i % 4) * 460, 40.0f + (i / 4) * 100});
+                                                    {40.0f + (i % 4) * 460, 40.0f + (i / 4) * 100});
         auto* t = n->AddComponent<Text>();
         t->text = "점수 " + std::to_string(i * 100) + " <color=red>콤보</color>";
     }
@@ -72,7 +72,8 @@ void BM_DrawListBuildOnly(benchmark::State& state) {
     HeadlessBackend backend(engine);
     HeadlessBackend::InstallSystems(engine);
     BuildBusyScreen(engine);
-    for (auto _ : state) backend.Step();
+    for (auto _ : state)
+        backend.Step();
 }
 BENCHMARK(BM_DrawListBuildOnly)->Unit(benchmark::kMicrosecond);
 
@@ -93,9 +94,11 @@ void BM_TemplateLoadAndInstantiate100(benchmark::State& state) {
     Engine engine;
     for (auto _ : state) {
         auto tmpl = NodeTemplate::FromJson(kBlockTemplate, "bench/Block.template");
-        for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(tmpl->Instantiate(engine));
+        for (int i = 0; i < 100; ++i)
+            benchmark::DoNotOptimize(tmpl->Instantiate(engine));
         state.PauseTiming();
-        for (Node* root : engine.Roots()) engine.DestroyImmediate(root);
+        for (Node* root : engine.Roots())
+            engine.DestroyImmediate(root);
         state.ResumeTiming();
     }
 }

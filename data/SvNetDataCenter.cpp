@@ -70,7 +70,8 @@ std::int32_t StarGoalScore(float ratio, std::int32_t maxGaugeScore) {
     return static_cast<std::int32_t>(score);
 }
 
-template <class E> bool InRange(E value, int count) {
+template <class E>
+bool InRange(E value, int count) {
     const auto i = static_cast<int>(value);
     return i >= 0 && i < count;
 }

@@ -139,7 +139,8 @@ KAVRO_REGISTER_TYPE(FuzzKinds, "Kavro.Fuzz.FuzzKinds")
     .Field("corners", &FuzzKinds::corners);
 
 // What reads must write again, and the written bytes must read.
-template <class G> void CheckRewrite(const G& graph) {
+template <class G>
+void CheckRewrite(const G& graph) {
     if (!graph) return;
     try {
         BinaryWriter writer;

@@ -14,7 +14,8 @@
 #include "platform/core/Node.h"
 #include "platform/core/TypeRegistry.h"
 
-template <class T> class SingletonDonDestoryNode : public Kavro::BaseBehaviour {
+template <class T>
+class SingletonDonDestoryNode : public Kavro::BaseBehaviour {
 public:
     // The one T, created when none exists; null only when no engine is running.
     static T* Instance() {

@@ -14,15 +14,20 @@
 namespace Kavro {
 
 namespace detail {
-template <class F> struct CallableSignature : CallableSignature<decltype(&F::operator())> {};
-template <class R, class C, class... A> struct CallableSignature<R (C::*)(A...) const> {
+template <class F>
+struct CallableSignature : CallableSignature<decltype(&F::operator())> {};
+template <class R, class C, class... A>
+struct CallableSignature<R (C::*)(A...) const> {
     using Handler = KHandler<A...>;
 };
-template <class R, class C, class... A> struct CallableSignature<R (C::*)(A...)> {
+template <class R, class C, class... A>
+struct CallableSignature<R (C::*)(A...)> {
     using Handler = KHandler<A...>;
 };
-template <class T> struct IsKHandler : std::false_type {};
-template <class... A> struct IsKHandler<KHandler<A...>> : std::true_type {};
+template <class T>
+struct IsKHandler : std::false_type {};
+template <class... A>
+struct IsKHandler<KHandler<A...>> : std::true_type {};
 } // namespace detail
 
 class KAnyHandler {

@@ -39,11 +39,13 @@ public:
 
     // Calls the handlers now. Handlers of another signature are not called; an error raised by
     // a handler ends the execution and reaches the caller.
-    template <class... A> static void ExecuteEvent(KEventName eventName, A&&... args) {
+    template <class... A>
+    static void ExecuteEvent(KEventName eventName, A&&... args) {
         HandlerListPtr list = FindHandlers(eventName.View());
         Invoke(list, std::forward<A>(args)...);
     }
-    template <class... A> static void ExecuteEvent(Object* obj, KEventName eventName, A&&... args) {
+    template <class... A>
+    static void ExecuteEvent(Object* obj, KEventName eventName, A&&... args) {
         if (!obj) return;
         HandlerListPtr list = FindHandlers(obj->InstanceId(), eventName.View());
         Invoke(list, std::forward<A>(args)...);
@@ -52,13 +54,15 @@ public:
     // Executes at the scheduler's next step with the values given now; the handlers are looked
     // up then. The target is remembered by its instance id, so a target destroyed meanwhile
     // is never touched.
-    template <class... A> static void ExecuteDelayedEvent(KEventName eventName, A&&... args) {
+    template <class... A>
+    static void ExecuteDelayedEvent(KEventName eventName, A&&... args) {
         ScheduleDelayed(
             [name = std::string(eventName.View()), ... values = KNormalizedArg<A>(std::forward<A>(args))]() {
                 ExecuteEvent(name, values...);
             });
     }
-    template <class... A> static void ExecuteDelayedEvent(Object* obj, KEventName eventName, A&&... args) {
+    template <class... A>
+    static void ExecuteDelayedEvent(Object* obj, KEventName eventName, A&&... args) {
         ScheduleDelayed([hasTarget = obj != nullptr, id = obj ? obj->InstanceId() : 0,
                          name = std::string(eventName.View()),
                          ... values = KNormalizedArg<A>(std::forward<A>(args))]() {
@@ -69,10 +73,12 @@ public:
     }
 
     // Network replies raise their events through this; it behaves exactly like ExecuteEvent.
-    template <class... A> static void ExecuteNetworkEvent(KEventName eventName, A&&... args) {
+    template <class... A>
+    static void ExecuteNetworkEvent(KEventName eventName, A&&... args) {
         ExecuteEvent(eventName, std::forward<A>(args)...);
     }
-    template <class... A> static void ExecuteNetworkEvent(Object* obj, KEventName eventName, A&&... args) {
+    template <class... A>
+    static void ExecuteNetworkEvent(Object* obj, KEventName eventName, A&&... args) {
         ExecuteEvent(obj, eventName, std::forward<A>(args)...);
     }
 
@@ -94,11 +100,13 @@ private:
     static void RemoveHandler(NameMap& map, std::string_view eventName, const KAnyHandler& handler);
     static void ScheduleDelayed(std::function<void()> execution);
 
-    template <class... A> static void Invoke(const HandlerListPtr& list, A&&... args) {
+    template <class... A>
+    static void Invoke(const HandlerListPtr& list, A&&... args) {
         if (!list || list->empty()) return;
         InvokeNormalized(*list, NormalizeArg(std::forward<A>(args))...);
     }
-    template <class... V> static void InvokeNormalized(const HandlerList& list, const V&... values) {
+    template <class... V>
+    static void InvokeNormalized(const HandlerList& list, const V&... values) {
         static_assert(sizeof...(V) <= KAnyHandler::MaxArguments, "events carry at most six arguments");
         if constexpr (sizeof...(V) == 0) {
             Dispatch(list, nullptr, nullptr, 0);

@@ -12,7 +12,8 @@
 
 namespace Kavro {
 
-template <class... Args> class KHandler {
+template <class... Args>
+class KHandler {
     // One execution hands the same argument values to every handler of a list, so a handler
     // may not take them by mutable reference or take them over.
     static_assert(((!std::is_rvalue_reference_v<Args> &&
@@ -53,7 +54,8 @@ public:
     friend bool operator==(const KHandler& a, const KHandler& b) { return a._id == b._id; }
 
 private:
-    template <class T, class M> KHandler(T* object, M method, int) {
+    template <class T, class M>
+    KHandler(T* object, M method, int) {
         if (!object) throw std::invalid_argument("KHandler: the target object is null.");
         _id = KHandlerId::ForMember(object, method);
         _function = [object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); };

@@ -18,7 +18,8 @@ public:
     // A member function on one object. The object's address is taken as the method's own class
     // sees it, and the member pointer is compared byte for byte (a fresh pointer to the same
     // method has the same bytes).
-    template <class T, class M> static KHandlerId ForMember(const T* object, M method) {
+    template <class T, class M>
+    static KHandlerId ForMember(const T* object, M method) {
         static_assert(std::is_member_function_pointer_v<M>);
         KHandlerId id;
         id._kind = Kind::Member;
@@ -28,7 +29,8 @@ public:
         return id;
     }
 
-    template <class F> static KHandlerId ForFunction(F* function) {
+    template <class F>
+    static KHandlerId ForFunction(F* function) {
         static_assert(std::is_function_v<F>);
         KHandlerId id;
         id._kind = Kind::Function;
@@ -48,7 +50,8 @@ public:
 private:
     enum class Kind : std::uint8_t { None, Member, Function, Callable };
 
-    template <class P> void StoreBytes(const P& pointer) {
+    template <class P>
+    void StoreBytes(const P& pointer) {
         static_assert(sizeof(P) <= sizeof(_bytes), "member function pointer larger than expected");
         std::memcpy(_bytes.data(), &pointer, sizeof(P));
         _size = sizeof(P);

@@ -31,7 +31,8 @@ const MethodInfo* CachedMethod(const TypeInfo* type, const std::string& name) {
         const MethodInfo* found = nullptr;
         for (const MethodInfo& m : t->OwnMethods()) {
             if (m.name != name) continue;
-            if (found) throw std::invalid_argument("InvokeMethod: more than one method is named " + name + ".");
+            if (found)
+                throw std::invalid_argument("InvokeMethod: more than one method is named " + name + ".");
             found = &m;
         }
         if (found) {
@@ -62,7 +63,8 @@ std::string KObject::LogTag() {
 
 // ---- registrations ----
 
-void KObject::RegisterEntityEvent(const KEventName& eventName, KAnyHandler handler, eEntityEventAutoRemove autoRemove) {
+void KObject::RegisterEntityEvent(const KEventName& eventName, KAnyHandler handler,
+                                  eEntityEventAutoRemove autoRemove) {
     if (autoRemove != eEntityEventAutoRemove::None) {
         if (!_autoRemoveEventNames) _autoRemoveEventNames.emplace();
         _autoRemoveEventNames->push_back({false, autoRemove, std::string(eventName.View())});
@@ -70,7 +72,8 @@ void KObject::RegisterEntityEvent(const KEventName& eventName, KAnyHandler handl
     KEventHandler::RegisterEvent(&GetNode(), eventName, std::move(handler));
 }
 
-void KObject::RegisterGlobalEvent(const KEventName& eventName, KAnyHandler handler, eEntityEventAutoRemove autoRemove) {
+void KObject::RegisterGlobalEvent(const KEventName& eventName, KAnyHandler handler,
+                                  eEntityEventAutoRemove autoRemove) {
     if (autoRemove != eEntityEventAutoRemove::None) {
         if (!_autoRemoveEventNames) _autoRemoveEventNames.emplace();
         _autoRemoveEventNames->push_back({true, autoRemove, std::string(eventName.View())});
@@ -82,13 +85,18 @@ void KObject::UnregisterAutoEvents(eEntityEventAutoRemove removeEvent) {
     if (!_autoRemoveEventNames) return;
     for (const AutoRemoveRecord& r : *_autoRemoveEventNames) {
         if (r.when != removeEvent) continue;
-        if (r.isGlobal) KEventHandler::UnregisterEvent(KEventName(r.eventName));
-        else KEventHandler::UnregisterEvent(&GetNode(), KEventName(r.eventName));
+        if (r.isGlobal)
+            KEventHandler::UnregisterEvent(KEventName(r.eventName));
+        else
+            KEventHandler::UnregisterEvent(&GetNode(), KEventName(r.eventName));
     }
-    std::erase_if(*_autoRemoveEventNames, [removeEvent](const AutoRemoveRecord& r) { return r.when == removeEvent; });
+    std::erase_if(*_autoRemoveEventNames,
+                  [removeEvent](const AutoRemoveRecord& r) { return r.when == removeEvent; });
 }
 
-void KObject::OnDisable() { UnregisterAutoEvents(eEntityEventAutoRemove::Disable); }
+void KObject::OnDisable() {
+    UnregisterAutoEvents(eEntityEventAutoRemove::Disable);
+}
 
 void KObject::OnDestroy() {
     if (_destroyed) return;
@@ -99,16 +107,26 @@ void KObject::OnDestroy() {
 
 // ---- node ----
 
-void KObject::Destroy() { GetEngine().Destroy(&GetNode()); }
+void KObject::Destroy() {
+    GetEngine().Destroy(&GetNode());
+}
 
 void KObject::DelayRun(float delay, std::function<void()> callback) {
     StartRoutine(DelayRoutine(delay, std::move(callback)));
 }
 
-void KObject::SetParent(Transform* parent) { GetNode().SetParent(parent ? &parent->GetNode() : nullptr); }
-void KObject::SetParent(Component* parent) { GetNode().SetParent(parent ? &parent->GetNode() : nullptr); }
-void KObject::SetParent(Node* parent) { GetNode().SetParent(parent); }
-void KObject::ResetTransform(bool scale) { KUtil::ResetTransform(GetTransform(), scale); }
+void KObject::SetParent(Transform* parent) {
+    GetNode().SetParent(parent ? &parent->GetNode() : nullptr);
+}
+void KObject::SetParent(Component* parent) {
+    GetNode().SetParent(parent ? &parent->GetNode() : nullptr);
+}
+void KObject::SetParent(Node* parent) {
+    GetNode().SetParent(parent);
+}
+void KObject::ResetTransform(bool scale) {
+    KUtil::ResetTransform(GetTransform(), scale);
+}
 
 // ---- calls by name ----
 
@@ -190,7 +208,9 @@ void KObject::LookAt(Vector3 pos, bool interpolate, float rotationSpeed) {
     SetRotation(Quaternion::LookRotation(d));
 }
 
-void KObject::LookRotation(Quaternion rotation, bool) { SetRotation(rotation); }
+void KObject::LookRotation(Quaternion rotation, bool) {
+    SetRotation(rotation);
+}
 
 float KObject::GetAngleFromForward(Vector3 worldDirection) const {
     Vector3 local = GetTransform().InverseTransformDirection(worldDirection);

@@ -79,7 +79,8 @@ public:
 
     // ---- node ----
     virtual void Destroy();
-    // Calls `callback` after `delay` seconds of scaled time, unless the entity is disabled or destroyed first.
+    // Calls `callback` after `delay` seconds of scaled time, unless the entity is disabled or destroyed
+    // first.
     void DelayRun(float delay, std::function<void()> callback);
     virtual void SetParent(Transform* parent);
     virtual void SetParent(Component* parent);
@@ -98,8 +99,10 @@ public:
     // ---- movement and turning ----
     virtual bool MoveTowards(Vector3 target, float movement, bool lookAt = false, float checkDist = 0.1f);
     virtual bool MoveTowardsXZ(Vector3 target, float movement, bool lookAt = false, float checkDist = 0.1f);
-    static bool IsArriveDestination(Vector3 cur_pos, Vector3 dest_pos, Vector3 nextPos, float checkDist = 0.1f);
-    static bool IsArriveDestinationXZ(Vector3 cur_pos, Vector3 dest_pos, Vector3 nextPos, float checkDist = 0.1f);
+    static bool IsArriveDestination(Vector3 cur_pos, Vector3 dest_pos, Vector3 nextPos,
+                                    float checkDist = 0.1f);
+    static bool IsArriveDestinationXZ(Vector3 cur_pos, Vector3 dest_pos, Vector3 nextPos,
+                                      float checkDist = 0.1f);
     void RotateTowards(Vector3 target, float t);
     void LookAt(const KObject& target, bool interpolate = false, float rotationSpeed = 1);
     void LookAt(Vector3 pos, bool interpolate = false, float rotationSpeed = 1);

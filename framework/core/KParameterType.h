@@ -26,7 +26,8 @@ struct KParameterType {
     // base class). Value types must match exactly.
     bool Accepts(const KParameterType& arg, void* slot, void*& passed) const;
 
-    template <class D> static const KParameterType& Of() {
+    template <class D>
+    static const KParameterType& Of() {
         static_assert(std::is_same_v<D, std::decay_t<D>>);
         static const KParameterType t = Make<D>();
         return t;
@@ -34,7 +35,8 @@ struct KParameterType {
 
     // Where an argument of this kind is handed over: the object address itself for pointers to
     // classes, the address of the value for everything else.
-    template <class V> static void* SlotOf(const V& value) {
+    template <class V>
+    static void* SlotOf(const V& value) {
         using D = std::decay_t<V>;
         if constexpr (std::is_null_pointer_v<D>)
             return nullptr;
@@ -45,7 +47,8 @@ struct KParameterType {
     }
 
     // A handler's view of what a slot holds.
-    template <class D> static decltype(auto) FromSlot(void* slot) {
+    template <class D>
+    static decltype(auto) FromSlot(void* slot) {
         if constexpr (IsObjectPointerType<D>)
             return static_cast<D>(slot);
         else
@@ -57,7 +60,8 @@ struct KParameterType {
         std::is_pointer_v<D>&& std::is_class_v<std::remove_pointer_t<D>>;
 
 private:
-    template <class D> static KParameterType Make() {
+    template <class D>
+    static KParameterType Make() {
         KParameterType t;
         t.type = typeid(D);
         if constexpr (IsObjectPointerType<D>) {
@@ -72,7 +76,8 @@ private:
 // The parameter list of one callback signature (one shared instance per signature).
 using KSignature = std::vector<KParameterType>;
 
-template <class... D> const KSignature& SignatureOf() {
+template <class... D>
+const KSignature& SignatureOf() {
     static const KSignature s{KParameterType::Of<D>()...};
     return s;
 }
@@ -86,7 +91,8 @@ using KNormalizedArg = std::conditional_t<std::is_same_v<std::decay_t<A>, const 
                                               std::is_same_v<std::decay_t<A>, std::string_view>,
                                           std::string, std::decay_t<A>>;
 
-template <class A> decltype(auto) NormalizeArg(A&& value) {
+template <class A>
+decltype(auto) NormalizeArg(A&& value) {
     if constexpr (std::is_same_v<KNormalizedArg<A>, std::decay_t<A>>)
         return std::forward<A>(value);
     else

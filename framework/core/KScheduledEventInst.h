@@ -12,7 +12,8 @@
 
 namespace Kavro {
 
-template <class... Args> class KScheduledEventInst final : public KScheduledEvent {
+template <class... Args>
+class KScheduledEventInst final : public KScheduledEvent {
     static_assert(sizeof...(Args) <= 7, "a scheduled event carries at most seven arguments");
     static_assert((std::is_same_v<Args, std::decay_t<Args>> && ...), "arguments are stored by value");
 

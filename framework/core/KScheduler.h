@@ -44,7 +44,8 @@ public:
 
     // Calls `callback(args...)` once, `delay` seconds from now (0 or less: at the next step that
     // advances it). The argument values are captured now.
-    template <class F, class... A> EventPtr Schedule(float delay, F&& callback, A&&... args) {
+    template <class F, class... A>
+    EventPtr Schedule(float delay, F&& callback, A&&... args) {
         auto scheduled = Make(delay, std::forward<F>(callback), std::forward<A>(args)...);
         scheduled->Play();
         return scheduled;
@@ -52,7 +53,8 @@ public:
 
     // Calls `callback(args...)` every `delay` seconds. A delay of 0 or less calls it once, at
     // once, and returns null.
-    template <class F, class... A> EventPtr Repeat(float delay, F&& callback, A&&... args) {
+    template <class F, class... A>
+    EventPtr Repeat(float delay, F&& callback, A&&... args) {
         if (delay <= 0) {
             KLogger::WriteWarning("[Warning] Repeat Delay is Zero. Function Call Just Once.");
             std::invoke(std::forward<F>(callback), std::forward<A>(args)...);
@@ -86,7 +88,8 @@ protected:
 private:
     friend class KScheduledEvent;
 
-    template <class F, class... A> auto Make(float delay, F&& callback, A&&... args) {
+    template <class F, class... A>
+    auto Make(float delay, F&& callback, A&&... args) {
         using Inst = KScheduledEventInst<std::decay_t<A>...>;
         return std::make_shared<Inst>(this, delay, typename Inst::Callback(std::forward<F>(callback)),
                                       std::forward<A>(args)...);

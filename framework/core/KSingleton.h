@@ -27,7 +27,8 @@ public:
             auto found = engine->FindObjectsOfType<T>();
             if (!found.empty()) {
                 _instance = found.front();
-                if (found.size() > 1) KLogger::WriteError("There is more than one " + ShortName() + " in the scene.");
+                if (found.size() > 1)
+                    KLogger::WriteError("There is more than one " + ShortName() + " in the scene.");
             }
         }
         if (!_instance) {

@@ -17,7 +17,8 @@ State& Get() {
 }
 void SetAll(bool value) {
     std::lock_guard lock(Get().mutex);
-    for (bool* f : Get().flags) *f = value;
+    for (bool* f : Get().flags)
+        *f = value;
 }
 // Every engine is a new run: flags start cleared and are set when it quits.
 const bool g_hooked = [] {
@@ -34,6 +35,8 @@ void KSingletonState::Track(bool* appIsClosing) {
     Get().flags.push_back(appIsClosing);
 }
 
-void KSingletonState::MarkClosing() { SetAll(true); }
+void KSingletonState::MarkClosing() {
+    SetAll(true);
+}
 
 } // namespace Kavro

@@ -23,7 +23,8 @@ public:
     virtual void SetObjectData(void* value, const KSerializationInfo& info) const = 0;
 };
 
-template <class V> class KSerializationSurrogate : public ISerializationSurrogate {
+template <class V>
+class KSerializationSurrogate : public ISerializationSurrogate {
 public:
     std::type_index Type() const final { return typeid(V); }
     void GetObjectData(const void* value, KSerializationInfo& info) const final {

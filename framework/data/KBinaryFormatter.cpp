@@ -120,7 +120,8 @@ namespace {
 
 // Calls `visit` for every shared pointer inside a value (containers and by-value classes
 // included; map keys too).
-template <class F> void VisitSharedPointers(const TypeDesc& d, const void* value, const F& visit) {
+template <class F>
+void VisitSharedPointers(const TypeDesc& d, const void* value, const F& visit) {
     switch (d.kind) {
     case ValueKind::SharedPointer:
         visit(d, value);

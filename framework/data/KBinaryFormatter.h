@@ -84,18 +84,21 @@ public:
     }
     // The object's own (most derived) class is stored, so a manager passed as its base is
     // stored and rebuilt as what it is.
-    template <class T> void Serialize(BinaryWriter& writer, const T& graph) const {
+    template <class T>
+    void Serialize(BinaryWriter& writer, const T& graph) const {
         auto [type, object] = Resolve(graph);
         SerializeObject(writer, type, object);
     }
-    template <class T> void Serialize(BinaryWriter& writer, const std::shared_ptr<T>& graph) const {
+    template <class T>
+    void Serialize(BinaryWriter& writer, const std::shared_ptr<T>& graph) const {
         if (!graph)
             SerializeObject(writer, nullptr, nullptr);
         else
             Serialize(writer, *graph);
     }
     // The graph as a byte buffer of its own.
-    template <class T> std::vector<std::uint8_t> Serialize(const T& graph) const {
+    template <class T>
+    std::vector<std::uint8_t> Serialize(const T& graph) const {
         BinaryWriter writer;
         Serialize(writer, graph);
         return writer.TakeBuffer();
@@ -107,22 +110,26 @@ public:
     // The whole buffer must hold exactly one graph: bytes after it are an error.
     KObjectRef Deserialize(std::span<const std::uint8_t> bytes) const;
     // The same as a T; null stays null; an object that is not a T is a KSerializationError.
-    template <class T> std::shared_ptr<T> Deserialize(BinaryReader& reader) const {
+    template <class T>
+    std::shared_ptr<T> Deserialize(BinaryReader& reader) const {
         return TakeAs<T>(Deserialize(reader));
     }
-    template <class T> std::shared_ptr<T> Deserialize(std::span<const std::uint8_t> bytes) const {
+    template <class T>
+    std::shared_ptr<T> Deserialize(std::span<const std::uint8_t> bytes) const {
         return TakeAs<T>(Deserialize(bytes));
     }
 
     // For a reader that should hold exactly one graph: bytes left after `graph` are a
     // KSerializationError (the graph is released first).
     static void RequireEnd(const BinaryReader& reader, const KObjectRef& graph);
-    template <class T> static void RequireEnd(const BinaryReader& reader, const std::shared_ptr<T>& graph) {
+    template <class T>
+    static void RequireEnd(const BinaryReader& reader, const std::shared_ptr<T>& graph) {
         if (!reader.IsAtEnd()) RequireEnd(reader, graph ? RefOf(*graph, graph) : KObjectRef{});
     }
 
     // `object` as a T, or a KSerializationError naming both classes. Null stays null.
-    template <class T> static std::shared_ptr<T> Cast(const KObjectRef& object) {
+    template <class T>
+    static std::shared_ptr<T> Cast(const KObjectRef& object) {
         if (!object) return nullptr;
         if (auto typed = object.As<T>()) return typed;
         ThrowWrongType(object, TypeRegistry::Find<T>(), typeid(T));
@@ -131,12 +138,14 @@ public:
     // Empties every shared pointer and container in the objects reachable from `root`, so that
     // a graph whose objects refer to each other in a cycle can be freed.
     static void ReleaseGraph(const KObjectRef& root);
-    template <class T> static void ReleaseGraph(const std::shared_ptr<T>& root) {
+    template <class T>
+    static void ReleaseGraph(const std::shared_ptr<T>& root) {
         if (root) ReleaseGraph(RefOf(*root, root));
     }
 
     // The registered class of `object` (its most derived one) and the complete object's address.
-    template <class T> static std::pair<const TypeInfo*, const void*> Resolve(const T& object) {
+    template <class T>
+    static std::pair<const TypeInfo*, const void*> Resolve(const T& object) {
         static_assert(std::is_class_v<T>, "only objects of registered classes are stored");
         if constexpr (std::is_polymorphic_v<T>) {
             const TypeInfo* type = TypeRegistry::Find(typeid(object));
@@ -152,13 +161,15 @@ public:
 private:
     // For graphs just read: one of the wrong class is released before the error, so that a
     // graph with cycles is not leaked.
-    template <class T> static std::shared_ptr<T> TakeAs(KObjectRef object) {
+    template <class T>
+    static std::shared_ptr<T> TakeAs(KObjectRef object) {
         if (!object) return nullptr;
         if (auto typed = object.As<T>()) return typed;
         ReleaseGraph(object);
         ThrowWrongType(object, TypeRegistry::Find<T>(), typeid(T));
     }
-    template <class T> static KObjectRef RefOf(const T& object, const std::shared_ptr<T>& owner) {
+    template <class T>
+    static KObjectRef RefOf(const T& object, const std::shared_ptr<T>& owner) {
         auto [type, complete] = Resolve(object);
         return {std::shared_ptr<void>(owner, const_cast<void*>(complete)), type};
     }

@@ -262,7 +262,8 @@ private:
                                       std::to_string(_r.Position()));
     }
 
-    template <class V> V Fixed() {
+    template <class V>
+    V Fixed() {
         Need(sizeof(V));
         if constexpr (std::is_same_v<V, std::int8_t>)
             return _r.ReadInt8();
@@ -286,7 +287,8 @@ private:
             return _r.ReadDouble();
     }
     // A primitive value's bytes (its tag already read and checked).
-    template <class V> V Primitive() {
+    template <class V>
+    V Primitive() {
         if constexpr (std::is_same_v<V, bool>)
             return ReadBoolByte();
         else if constexpr (std::is_same_v<V, std::string>)

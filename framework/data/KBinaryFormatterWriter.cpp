@@ -307,7 +307,8 @@ private:
     }
 
     // The bytes of a primitive value (its tag already written).
-    template <class T> void Primitive(const T& v, const Where& where) {
+    template <class T>
+    void Primitive(const T& v, const Where& where) {
         if constexpr (std::is_same_v<T, bool>)
             _w.WriteBool(v);
         else if constexpr (std::is_same_v<T, std::int8_t>)

@@ -38,7 +38,8 @@ public:
     static void Unset(E& flags, E flag) { flags = static_cast<E>(Bits(flags) & ~Bits(flag)); }
 
 private:
-    template <class E> static auto Bits(E value) {
+    template <class E>
+    static auto Bits(E value) {
         return static_cast<std::make_unsigned_t<std::underlying_type_t<E>>>(value);
     }
 };

@@ -26,7 +26,8 @@ std::optional<bool> TryParseBool(std::string_view text) {
 
 // The whole text (white space around it allowed, a leading '+' too) as a T; none when it is
 // not a number or does not fit.
-template <class T> std::optional<T> TryParseNumber(std::string_view text) {
+template <class T>
+std::optional<T> TryParseNumber(std::string_view text) {
     text = Trim(text);
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
@@ -44,7 +45,8 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-template <class T> void StoreStrictNumber(std::string_view part, void* target) {
+template <class T>
+void StoreStrictNumber(std::string_view part, void* target) {
     std::optional<T> value = TryParseNumber<T>(part);
     if (!value) throw std::invalid_argument(Quoted(part) + " is not a number of the map's type");
     *static_cast<T*>(target) = *value;
@@ -66,7 +68,8 @@ void StoreSequence(const TypeDesc& type, void* target, const std::vector<V>& val
         store(type.at(target, i), values[i]);
 }
 
-template <class V> void StoreValues(const TypeDesc& type, void* target, const std::vector<V>& values) {
+template <class V>
+void StoreValues(const TypeDesc& type, void* target, const std::vector<V>& values) {
     StoreSequence(type, target, values, [](void* slot, const V& v) { *static_cast<V*>(slot) = v; });
 }
 

@@ -49,7 +49,8 @@ public:
     // fixed-length array holds) throws std::invalid_argument and also leaves `target` alone.
     bool AutoConvert(const TypeDesc& type, std::string_view input, void* target) const;
     // The same into a new V: none when the conversion gives none.
-    template <class V> std::optional<V> AutoConvert(std::string_view input) const {
+    template <class V>
+    std::optional<V> AutoConvert(std::string_view input) const {
         V value{};
         if (!AutoConvert(DescribeType<V>(), input, &value)) return std::nullopt;
         return value;
@@ -141,7 +142,8 @@ public:
     // key already present throws std::invalid_argument; entries added before it stay.
     static void ParseDictionary(std::string_view str_line, void* dict, const TypeDesc& dictType, char sep1,
                                 char sep2);
-    template <class M> static void ParseDictionary(std::string_view str_line, M& dict, char sep1, char sep2) {
+    template <class M>
+    static void ParseDictionary(std::string_view str_line, M& dict, char sep1, char sep2) {
         ParseDictionary(str_line, &dict, DescribeType<M>(), sep1, sep2);
     }
     // A new map filled the same way, except that a repeated key replaces the earlier value.

@@ -38,7 +38,8 @@ public:
     // The current manager; null when there is none.
     static const std::shared_ptr<KDataInfoManager>& Instance() { return _instance; }
     // A new manager of class T, which becomes the current one.
-    template <class T> static std::shared_ptr<T> Create() {
+    template <class T>
+    static std::shared_ptr<T> Create() {
         static_assert(std::is_base_of_v<KDataInfoManager, T>);
         auto manager = std::make_shared<T>();
         _instance = manager;

@@ -17,7 +17,8 @@
 
 namespace Kavro {
 
-template <class T> class KDataSheetRecords {
+template <class T>
+class KDataSheetRecords {
     static_assert(std::is_base_of_v<KDataInfo, T>, "sheet records derive from KDataInfo");
     static_assert(std::is_default_constructible_v<T>, "sheet records are made empty, then filled");
 

@@ -21,7 +21,8 @@ namespace {
 }
 
 // Completes `source` with the outcome of `work`; with `mainThread`, on the main thread.
-template <class T, class Work> void CompleteFrom(TaskSource<T> source, Work& work, bool mainThread) {
+template <class T, class Work>
+void CompleteFrom(TaskSource<T> source, Work& work, bool mainThread) {
     std::function<void()> complete;
     try {
         if constexpr (std::is_void_v<T>) {
@@ -41,7 +42,8 @@ template <class T, class Work> void CompleteFrom(TaskSource<T> source, Work& wor
 }
 
 // Runs `work` on a worker thread of its own.
-template <class T, class Work> Task<T> OnWorker(Work work, bool mainThread) {
+template <class T, class Work>
+Task<T> OnWorker(Work work, bool mainThread) {
     TaskSource<T> source;
     Task<T> task = source.GetTask();
 #ifdef KAVRO_NO_THREADS
@@ -56,7 +58,8 @@ template <class T, class Work> Task<T> OnWorker(Work work, bool mainThread) {
     return task;
 }
 
-template <class T> Task<T> Completed(T value) {
+template <class T>
+Task<T> Completed(T value) {
     TaskSource<T> source;
     source.SetResult(std::move(value));
     return source.GetTask();
@@ -72,7 +75,8 @@ void WriteWhole(const std::string& operation, const std::string& path, const cha
 }
 
 // The rest of the stream in one read when its size is known (files), else piece by piece.
-template <class Bytes> bool ReadRest(std::istream& in, Bytes& out) {
+template <class Bytes>
+bool ReadRest(std::istream& in, Bytes& out) {
     std::istream::pos_type start = in.tellg();
     in.seekg(0, std::ios::end);
     std::istream::pos_type end = in.tellg();

@@ -16,7 +16,8 @@ struct KObjectRef {
     explicit operator bool() const { return object != nullptr; }
 
     // The object as a T when its class is T or derives from it; null otherwise.
-    template <class T> std::shared_ptr<T> As() const {
+    template <class T>
+    std::shared_ptr<T> As() const {
         if (!object || !type) return nullptr;
         const TypeInfo* want = TypeRegistry::Find<T>();
         if (!want || !type->IsSubclassOf(want)) return nullptr;

@@ -91,7 +91,8 @@ public:
     static bool HasMethod(KObjectView obj, std::string_view methodName) {
         return obj.type && FindMethod(obj.type, methodName) != nullptr;
     }
-    template <class T> static bool HasMethod(const T& obj, std::string_view methodName) {
+    template <class T>
+    static bool HasMethod(const T& obj, std::string_view methodName) {
         return HasMethod(View(&obj), methodName);
     }
     // The static method of `type` itself named `method_name`, or whether there is one; not
@@ -130,7 +131,8 @@ public:
     static std::vector<KMemberInfo> FindAllStaticMembers(const TypeInfo* type);
     static std::vector<KMemberInfo> FindAllStaticMembers(const TypeInfo* type, bool fields, bool properties,
                                                          bool methods);
-    template <class T> static std::vector<KMemberInfo> FindAllStaticMembers(const T& target) {
+    template <class T>
+    static std::vector<KMemberInfo> FindAllStaticMembers(const T& target) {
         return FindAllStaticMembers(View(&target).type);
     }
     template <class T>
@@ -138,13 +140,16 @@ public:
                                                          bool methods) {
         return FindAllStaticMembers(View(&target).type, fields, properties, methods);
     }
-    template <class T> static std::vector<KMemberInfo> FindAllFields(const T& target) {
+    template <class T>
+    static std::vector<KMemberInfo> FindAllFields(const T& target) {
         return FindAllFields(View(&target).type);
     }
-    template <class T> static std::vector<KMemberInfo> FindAllProperties(const T& target) {
+    template <class T>
+    static std::vector<KMemberInfo> FindAllProperties(const T& target) {
         return FindAllProperties(View(&target).type);
     }
-    template <class T> static std::vector<KMemberInfo> FindAllMembers(const T& target) {
+    template <class T>
+    static std::vector<KMemberInfo> FindAllMembers(const T& target) {
         return FindAllMembers(View(&target).type);
     }
     template <class T>
@@ -237,7 +242,8 @@ public:
     static int CompareMemberNames(std::string_view a, std::string_view b);
 
     // `target` seen through its most derived registered class (null parts when unregistered).
-    template <class T> static KObjectView View(T* target) {
+    template <class T>
+    static KObjectView View(T* target) {
         if (!target) return {};
         using U = std::remove_cv_t<T>;
         if constexpr (std::is_polymorphic_v<U>)
@@ -251,7 +257,8 @@ public:
     static std::string TypeName(const TypeDesc& type);
 
 private:
-    template <class V> static V As(const std::any& value, V default_value, std::string_view name) {
+    template <class V>
+    static V As(const std::any& value, V default_value, std::string_view name) {
         if (!value.has_value()) return default_value;
         if (const V* v = std::any_cast<V>(&value)) return *v;
         throw std::invalid_argument("KReflection: member '" + std::string(name) +

@@ -24,10 +24,12 @@ public:
 
     // Writes `graph` (an object of a registered class, or a shared pointer to one) with the
     // shared formatter.
-    template <class T> static void Serialize(BinaryWriter& writer, const T& graph) {
+    template <class T>
+    static void Serialize(BinaryWriter& writer, const T& graph) {
         GetBinaryFormatter().Serialize(writer, graph);
     }
-    template <class T> static std::vector<std::uint8_t> Serialize(const T& graph) {
+    template <class T>
+    static std::vector<std::uint8_t> Serialize(const T& graph) {
         return GetBinaryFormatter().Serialize(graph);
     }
 
@@ -38,10 +40,12 @@ public:
         return GetBinaryFormatter().Deserialize(bytes);
     }
     // As a T: null stays null, an object of another class is a KSerializationError.
-    template <class T> static std::shared_ptr<T> Deserialize(BinaryReader& reader) {
+    template <class T>
+    static std::shared_ptr<T> Deserialize(BinaryReader& reader) {
         return GetBinaryFormatter().Deserialize<T>(reader);
     }
-    template <class T> static std::shared_ptr<T> Deserialize(std::span<const std::uint8_t> bytes) {
+    template <class T>
+    static std::shared_ptr<T> Deserialize(std::span<const std::uint8_t> bytes) {
         return GetBinaryFormatter().Deserialize<T>(bytes);
     }
 

@@ -25,11 +25,13 @@ public:
     };
 
     // `V` is bool, an integer type, float, double or std::string.
-    template <class V> void AddValue(std::string name, V value) {
+    template <class V>
+    void AddValue(std::string name, V value) {
         _members.push_back({std::move(name), KindOf<V>(), Store(std::move(value))});
     }
 
-    template <class V> V GetValue(std::string_view name) const {
+    template <class V>
+    V GetValue(std::string_view name) const {
         const Member* m = Find(name);
         if (!m) throw KSerializationError("member '" + std::string(name) + "' is missing");
         if (m->kind != KindOf<V>())
@@ -39,7 +41,8 @@ public:
 
     // A value of `V` as its member variant holds it (integers widen to 64 bits), and back;
     // Load throws std::bad_variant_access when the variant holds another alternative.
-    template <class V> static Value Store(V value) {
+    template <class V>
+    static Value Store(V value) {
         if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, float> || std::is_same_v<V, double> ||
                       std::is_same_v<V, std::string>)
             return Value(std::move(value));
@@ -48,7 +51,8 @@ public:
         else
             return Value(static_cast<std::uint64_t>(value));
     }
-    template <class V> static V Load(const Value& value) {
+    template <class V>
+    static V Load(const Value& value) {
         if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, float> || std::is_same_v<V, double> ||
                       std::is_same_v<V, std::string>)
             return std::get<V>(value);
@@ -69,7 +73,8 @@ public:
     void Clear() { _members.clear(); }
 
 private:
-    template <class V> static constexpr ValueKind KindOf() {
+    template <class V>
+    static constexpr ValueKind KindOf() {
         constexpr ValueKind kind = ScalarKindOf<V>();
         static_assert(kind != ValueKind::Unknown && !IsEngineVectorType<V>,
                       "members are primitive values or texts");

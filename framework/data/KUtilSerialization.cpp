@@ -19,19 +19,22 @@ const ISerializationSurrogate* SurrogateFor(const TypeDesc& d) {
 
 namespace {
 
-template <class V> bool Store(void* dest, std::int64_t n) {
+template <class V>
+bool Store(void* dest, std::int64_t n) {
     if (n < static_cast<std::int64_t>(std::numeric_limits<V>::min()) ||
         (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<V>::max())))
         return false;
     *static_cast<V*>(dest) = static_cast<V>(n);
     return true;
 }
-template <class V> bool StoreUnsigned(void* dest, std::uint64_t n) {
+template <class V>
+bool StoreUnsigned(void* dest, std::uint64_t n) {
     if (n > static_cast<std::uint64_t>(std::numeric_limits<V>::max())) return false;
     *static_cast<V*>(dest) = static_cast<V>(n);
     return true;
 }
-template <class T> constexpr bool kIsWholeNumber = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+template <class T>
+constexpr bool kIsWholeNumber = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 
 } // namespace
 

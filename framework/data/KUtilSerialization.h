@@ -38,7 +38,8 @@ inline constexpr std::size_t SerializableStreamCapacity = 1048576;
 
 namespace detail {
 // The registered class of `object` and the complete object, as the serialisers take it.
-template <class T> std::pair<const TypeInfo*, void*> Root(const T& object) {
+template <class T>
+std::pair<const TypeInfo*, void*> Root(const T& object) {
     auto [type, complete] = KBinaryFormatter::Resolve(object);
     return {type, const_cast<void*>(complete)};
 }
@@ -49,11 +50,13 @@ void SerializeXML(const std::string& filename, const TypeInfo* type, const void*
 
 // The object's stored fields as one compact JSON object text. Fields that cannot be stored,
 // texts that are not UTF-8 and cycles are a KSerializationError. A null pointer gives "".
-template <class T> std::string ToJson(const T& obj) {
+template <class T>
+std::string ToJson(const T& obj) {
     auto [type, object] = detail::Root(obj);
     return detail::ToJson(type, object, TypeRegistry::Find<T>());
 }
-template <class T> std::string ToJson(const std::shared_ptr<T>& obj) {
+template <class T>
+std::string ToJson(const std::shared_ptr<T>& obj) {
     return obj ? ToJson(*obj) : std::string();
 }
 // A new object of `type` (or of the registered subclass the text's "$type" names) filled from
@@ -61,7 +64,8 @@ template <class T> std::string ToJson(const std::shared_ptr<T>& obj) {
 // have keep their initial values. Broken text and values that do not fit their fields are a
 // KSerializationError.
 KObjectRef FromJson(std::string_view json, const TypeInfo* type);
-template <class T> std::shared_ptr<T> FromJson(std::string_view json) {
+template <class T>
+std::shared_ptr<T> FromJson(std::string_view json) {
     const TypeInfo* type = TypeRegistry::Find<T>();
     if (!type) throw KSerializationError("FromJson: the class asked for is not registered");
     return KBinaryFormatter::Cast<T>(FromJson(json, type));
@@ -70,12 +74,14 @@ template <class T> std::shared_ptr<T> FromJson(std::string_view json) {
 // Writes the object as an XML document to `filename`, replacing the file: the root element is
 // named after the object's class, each stored field a child element. A file that cannot be
 // written is a std::runtime_error; fields that cannot be stored a KSerializationError.
-template <class T> void SerializeXML(const std::string& filename, const T& graph) {
+template <class T>
+void SerializeXML(const std::string& filename, const T& graph) {
     auto [type, object] = detail::Root(graph);
     detail::SerializeXML(filename, type, object, TypeRegistry::Find<T>());
 }
 // A null pointer is a KSerializationError: a document needs a root.
-template <class T> void SerializeXML(const std::string& filename, const std::shared_ptr<T>& graph) {
+template <class T>
+void SerializeXML(const std::string& filename, const std::shared_ptr<T>& graph) {
     if (!graph) throw KSerializationError("SerializeXML: there is no object to write");
     SerializeXML(filename, *graph);
 }
@@ -83,7 +89,8 @@ template <class T> void SerializeXML(const std::string& filename, const std::sha
 // "type" attribute names). A file that cannot be read is a std::runtime_error; broken XML and
 // values that do not fit their fields a KSerializationError.
 KObjectRef DeserializeXML(const std::string& filename, const TypeInfo* type);
-template <class T> std::shared_ptr<T> DeserializeXML(const std::string& filename) {
+template <class T>
+std::shared_ptr<T> DeserializeXML(const std::string& filename) {
     const TypeInfo* type = TypeRegistry::Find<T>();
     if (!type) throw KSerializationError("DeserializeXML: the class asked for is not registered");
     return KBinaryFormatter::Cast<T>(DeserializeXML(filename, type));
@@ -92,7 +99,8 @@ template <class T> std::shared_ptr<T> DeserializeXML(const std::string& filename
 // Writes `graph` (an object, or a shared pointer to one) to `filename` with the shared binary
 // serialiser, creating or emptying the file, and returns true. The graph is serialised before
 // the file is opened, so a graph that cannot be stored leaves an existing file as it was.
-template <class T> bool SerializeBinary(const std::string& filename, const T& graph) {
+template <class T>
+bool SerializeBinary(const std::string& filename, const T& graph) {
     std::vector<std::uint8_t> bytes = KSerialization::Serialize(graph);
     std::unique_ptr<KFile> file = KFile::OpenBinary(filename, false);
     file->BinaryWriter()->WriteBytes(bytes);
@@ -103,7 +111,8 @@ template <class T> bool SerializeBinary(const std::string& filename, const T& gr
 // (bytes after the object included) is a KSerializationError; the file is closed first.
 KObjectRef DeserializeBinary(const std::string& filename);
 // The same as a T; an object of another class is a KSerializationError.
-template <class T> std::shared_ptr<T> DeserializeBinary(const std::string& filename) {
+template <class T>
+std::shared_ptr<T> DeserializeBinary(const std::string& filename) {
     std::unique_ptr<KFile> file = KFile::OpenBinary(filename, true);
     if (!file) return nullptr;
     std::shared_ptr<T> graph = KSerialization::Deserialize<T>(*file->BinaryReader());
@@ -111,7 +120,8 @@ template <class T> std::shared_ptr<T> DeserializeBinary(const std::string& filen
     return graph;
 }
 // The same from a data file's bytes.
-template <class T> std::shared_ptr<T> DeserializeBinary(std::span<const std::uint8_t> data) {
+template <class T>
+std::shared_ptr<T> DeserializeBinary(std::span<const std::uint8_t> data) {
     return KSerialization::Deserialize<T>(data);
 }
 

@@ -47,14 +47,16 @@ bool SetSigned(ValueKind k, void* dest, std::int64_t n);
 bool SetUnsigned(ValueKind k, void* dest, std::uint64_t n);
 
 // Shortest texts that read back to the same number; non-finite values by name.
-template <class V> std::string NumberText(V v) {
+template <class V>
+std::string NumberText(V v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, end);
 }
-template <class V> bool ParseNumber(std::string_view text, V& v) {
+template <class V>
+bool ParseNumber(std::string_view text, V& v) {
     text = Trim(text);
     if constexpr (std::is_floating_point_v<V>) {
         if (text == "NaN") return v = std::numeric_limits<V>::quiet_NaN(), true;

@@ -105,7 +105,8 @@ private:
 
     // A scalar as JSON: truth values, whole numbers, floats (see Floating) and texts. The engine's
     // vector kinds have no JSON form but through their surrogates.
-    template <class T> static json Scalar(const T& v, const Where& where) {
+    template <class T>
+    static json Scalar(const T& v, const Where& where) {
         if constexpr (std::is_same_v<T, bool>)
             return v;
         else if constexpr (std::is_floating_point_v<T>)
@@ -126,7 +127,8 @@ private:
     }
     // Floats go through their shortest text so that 0.1f is written 0.1; non-finite values,
     // which JSON numbers cannot hold, as the texts "NaN", "INF" and "-INF".
-    template <class V> static json Floating(V v) {
+    template <class V>
+    static json Floating(V v) {
         if (!std::isfinite(v)) return NumberText(v);
         if constexpr (std::is_same_v<V, float>) {
             double d = 0;
@@ -202,7 +204,8 @@ private:
         }
     }
 
-    template <class V> static bool Floating(const json& j, V& out) {
+    template <class V>
+    static bool Floating(const json& j, V& out) {
         if (j.is_number()) return out = static_cast<V>(j.get<double>()), true;
         if (j.is_string()) return ParseNumber(j.get_ref<const std::string&>(), out) && !std::isfinite(out);
         return false;
@@ -316,7 +319,8 @@ private:
 
     // A scalar from JSON, by the rules of Scalar in the writer (floats also from "NaN", "INF"
     // and "-INF"; whole numbers only when they fit).
-    template <class T> static void Scalar(const TypeDesc& d, void* dest, const json& j, const Where& where) {
+    template <class T>
+    static void Scalar(const TypeDesc& d, void* dest, const json& j, const Where& where) {
         if constexpr (std::is_same_v<T, bool>) {
             if (!j.is_boolean()) Mismatch(d, j, where);
             *static_cast<bool*>(dest) = j.get<bool>();

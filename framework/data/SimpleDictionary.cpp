@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/core/Application.h"
 #include "framework/util/TextParsing.h"
+#include "platform/core/Application.h"
 
 namespace Kavro {
 namespace {

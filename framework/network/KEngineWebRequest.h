@@ -69,7 +69,8 @@ public:
     }
 
 private:
-    template <class T> static Task<KWebResult<T>> ReadAs(Task<std::string> text) {
+    template <class T>
+    static Task<KWebResult<T>> ReadAs(Task<std::string> text) {
         auto source = KTaskCompleter<KWebResult<T>>::Make(
             KWebResult<T>{std::string("The operation was cancelled."), nullptr});
         Task<KWebResult<T>> result = source->GetTask();

@@ -15,7 +15,8 @@
 
 namespace Kavro::Network {
 
-template <class T> class KTaskCompleter {
+template <class T>
+class KTaskCompleter {
 public:
     // Completes with `fallback` when abandoned.
     static std::shared_ptr<KTaskCompleter> Make(T fallback) {
@@ -37,7 +38,8 @@ public:
     KTaskCompleter& operator=(const KTaskCompleter&) = delete;
 
     Task<T> GetTask() const { return source_.GetTask(); }
-    template <class V> void SetResult(V&& value) {
+    template <class V>
+    void SetResult(V&& value) {
         if (!done_.exchange(true)) source_.SetResult(std::forward<V>(value));
     }
     void SetException(std::exception_ptr error) {

@@ -18,7 +18,8 @@
 namespace Kavro::Network {
 
 // The status of an answer (none when the first element is not a text) and its payload.
-template <class T> using KWebResult = std::pair<std::optional<std::string>, std::shared_ptr<T>>;
+template <class T>
+using KWebResult = std::pair<std::optional<std::string>, std::shared_ptr<T>>;
 
 class KWebBase {
 public:
@@ -32,7 +33,8 @@ public:
     static void SetBaseUrl(std::string url);
 
     // A record in the shape of the convention's answers; nothing here fills it.
-    template <class T> struct WebJsonResponse {
+    template <class T>
+    struct WebJsonResponse {
         std::string Result;
         std::shared_ptr<T> Data;
     };
@@ -50,7 +52,8 @@ public:
 
     // The status and the payload (the second element, when present) read as a T through the
     // framework's JSON object reader. Never throws: a broken answer gives (its error, none).
-    template <class T> static KWebResult<T> ParseWebResponse(std::string_view response) {
+    template <class T>
+    static KWebResult<T> ParseWebResponse(std::string_view response) {
         try {
             nlohmann::json answer = ReadArray(response);
             std::optional<std::string> status = StatusOf(answer);

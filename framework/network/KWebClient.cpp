@@ -150,7 +150,8 @@ BaseTask Base(const char* operation, std::string method, std::string url,
 
 // Runs the body form of a base operation: `none` when it gave none, else `make(body)`, completed
 // on the main thread through the main-thread wait object.
-template <class R, class Make> Task<R> BodyForm(BaseTask base, R none, Make make) {
+template <class R, class Make>
+Task<R> BodyForm(BaseTask base, R none, Make make) {
     auto source = KTaskCompleter<R>::Make(none);
     Task<R> result = source->GetTask();
     base.ContinueWith([source, none, make](BaseTask done) mutable {

@@ -119,7 +119,8 @@ public:
     // A JSON object body ("application/json; charset=utf-8").
     static KHttpContent MakeJsonContent(const std::map<std::string, std::string>& data);
     // The object's stored fields as a JSON body (KUtil::ToJson).
-    template <class T> static KHttpContent MakeJsonContent(const T& data) {
+    template <class T>
+    static KHttpContent MakeJsonContent(const T& data) {
         return JsonContent(KUtil::ToJson(data));
     }
     // A multipart form-data body holding the given bodies in order (each under its Name).

@@ -76,7 +76,8 @@ private:
     static Task<std::optional<std::string>> SendText(eWebRequestMethod method_type, std::string method_name,
                                                      KWebMessageData data);
 
-    template <class T> static Task<KWebResult<T>> Read(Task<std::optional<std::string>> text) {
+    template <class T>
+    static Task<KWebResult<T>> Read(Task<std::optional<std::string>> text) {
         auto source = KTaskCompleter<KWebResult<T>>::Make(
             KWebResult<T>{std::string("The operation was cancelled."), nullptr});
         Task<KWebResult<T>> result = source->GetTask();

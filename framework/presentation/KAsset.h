@@ -32,7 +32,8 @@
 namespace Kavro {
 
 // How a requested type is loaded.
-template <class T> struct KAssetLoad {
+template <class T>
+struct KAssetLoad {
     // Nodes and their components come out of node templates.
     static constexpr bool FromTemplate = std::is_same_v<T, Node> || std::is_base_of_v<Component, T>;
     static_assert(FromTemplate || std::is_base_of_v<Asset, T>, "loads give assets, nodes or components");
@@ -53,7 +54,8 @@ public:
 
     // Loads (again, also when already loaded) and converts to T; none when nothing is stored
     // under the name or the kind has no store.
-    template <class T> typename KAssetLoad<T>::Result Load() {
+    template <class T>
+    typename KAssetLoad<T>::Result Load() {
         typename KAssetLoad<T>::Result result;
         if (_assetType == eAssetType::EngineResources) {
             auto loaded = Resources::Load<typename KAssetLoad<T>::Object>(_assetName);
@@ -68,7 +70,8 @@ public:
     // The same, with the packed-resource load completing later (on the main thread). A handle
     // kept by a shared pointer stays alive until the load completes; any other must be kept
     // alive by its owner.
-    template <class T> Task<typename KAssetLoad<T>::Result> LoadAsync() {
+    template <class T>
+    Task<typename KAssetLoad<T>::Result> LoadAsync() {
         return LoadLater<T>(weak_from_this().lock(), this);
     }
 

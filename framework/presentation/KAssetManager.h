@@ -61,14 +61,16 @@ public:
                           Node* parent = nullptr) {
         return Pick<T>(Instantiate(asset_type, assetName, pos, rot, parent));
     }
-    template <class T> static T* Instantiate(eAssetType asset_type, std::string_view assetName) {
+    template <class T>
+    static T* Instantiate(eAssetType asset_type, std::string_view assetName) {
         return Instantiate<T>(asset_type, assetName, Vector3{}, Quaternion::Identity(), nullptr);
     }
     template <class T>
     static T* Instantiate(std::string_view assetName, Vector3 pos, Quaternion rot, Node* parent = nullptr) {
         return Instantiate<T>(s_defaultAssetType, assetName, pos, rot, parent);
     }
-    template <class T> static T* Instantiate(std::string_view assetName) {
+    template <class T>
+    static T* Instantiate(std::string_view assetName) {
         return Instantiate<T>(s_defaultAssetType, assetName, Vector3{}, Quaternion::Identity(), nullptr);
     }
 
@@ -95,7 +97,8 @@ public:
         Node* node = co_await InstantiateAsync(asset_type, assetName, pos, rot, parent, caching);
         co_return Pick<T>(node);
     }
-    template <class T> static Task<T*> InstantiateAsync(eAssetType asset_type, std::string_view assetName) {
+    template <class T>
+    static Task<T*> InstantiateAsync(eAssetType asset_type, std::string_view assetName) {
         return InstantiateAsync<T>(asset_type, assetName, Vector3{}, Quaternion::Identity(), nullptr, false);
     }
     template <class T>
@@ -103,7 +106,8 @@ public:
                                      Node* parent = nullptr, bool caching = false) {
         return InstantiateAsync<T>(s_defaultAssetType, assetName, pos, rot, parent, caching);
     }
-    template <class T> static Task<T*> InstantiateAsync(std::string_view assetName) {
+    template <class T>
+    static Task<T*> InstantiateAsync(std::string_view assetName) {
         return InstantiateAsync<T>(s_defaultAssetType, assetName, Vector3{}, Quaternion::Identity(), nullptr,
                                    false);
     }
@@ -118,7 +122,8 @@ public:
     static float GetDownloadPercent() { return 0; }
 
 private:
-    template <class T> static T* Pick(Node* node) {
+    template <class T>
+    static T* Pick(Node* node) {
         if (!node) return nullptr;
         if constexpr (std::is_same_v<T, Node>)
             return node;

@@ -87,8 +87,9 @@ void KHeadUpDisplay::UpdatePlacement(const Camera& camera, const Matrix4x4* canv
     if (!AnchorPoint(anchor)) {
         if (_targetTM.Expired() && !_lostTargetLogged) {
             _lostTargetLogged = true;
-            KLogger::WriteWarning("KHeadUpDisplay: the target of \"{0}\" was destroyed; the display stays where it was.",
-                                  GetNode().Name());
+            KLogger::WriteWarning(
+                "KHeadUpDisplay: the target of \"{0}\" was destroyed; the display stays where it was.",
+                GetNode().Name());
         }
         return;
     }
@@ -112,7 +113,8 @@ void KHeadUpDisplay::UpdatePlacement(const Camera& camera, const Matrix4x4* canv
         tm.SetLocalScale(Vector3::One());
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -27,7 +27,9 @@ void KHeadUpDisplayCanvas::Initialize(eHudType hud_type, Canvas* canvas, Camera*
     _camera = Handle<Camera>(camera);
 }
 
-void KHeadUpDisplayCanvas::SetCamera(Camera* camera) { _camera = Handle<Camera>(camera); }
+void KHeadUpDisplayCanvas::SetCamera(Camera* camera) {
+    _camera = Handle<Camera>(camera);
+}
 
 KHeadUpDisplay* KHeadUpDisplayCanvas::AddHud(KHeadUpDisplay* hud) {
     if (!hud) return nullptr;

@@ -21,13 +21,15 @@ KAVRO_REGISTER_TYPE(KHeadUpDisplayManager, "Kavro.KHeadUpDisplayManager")
 void KHeadUpDisplayManager::OnCreate() {
     if (!_defaultCanvas) _defaultCanvas = Handle<Canvas>(GetEngine().FindObjectOfType<Canvas>());
     if (Canvas* canvas = _defaultCanvas.Get()) {
-        _defaultHudCanvas = Handle<KHeadUpDisplayCanvas>(MakeHudCanvas(eHudType::Overlay2D, canvas, Camera::Main()));
+        _defaultHudCanvas =
+            Handle<KHeadUpDisplayCanvas>(MakeHudCanvas(eHudType::Overlay2D, canvas, Camera::Main()));
         MakeHudCanvas(eHudType::World3D, canvas, Camera::Main());
     }
     if (!_damageFontCanvas) _damageFontCanvas = _defaultCanvas;
 }
 
-KHeadUpDisplayCanvas* KHeadUpDisplayManager::MakeHudCanvas(eHudType hud_type, Canvas* canvas, Camera* camera) {
+KHeadUpDisplayCanvas* KHeadUpDisplayManager::MakeHudCanvas(eHudType hud_type, Canvas* canvas,
+                                                           Camera* camera) {
     if (!canvas) {
         KLogger::WriteError("KHeadUpDisplayManager.MakeHudCanvas error: canvas cannot be null.");
         return nullptr;
@@ -66,16 +68,17 @@ Task<KHeadUpDisplay*> KHeadUpDisplayManager::MakeHud(eHudType hud_type, std::str
                                                      Transform* targetTM, Transform* parentTM) {
     Handle<Node> target = targetTM ? Handle<Node>(&targetTM->GetNode()) : Handle<Node>();
     Handle<Node> parent = parentTM ? Handle<Node>(&parentTM->GetNode()) : Handle<Node>();
-    return MakeHudLater(Handle<KHeadUpDisplayManager>(this), hud_type, _templatePrefix + template_name, target,
-                        targetTM != nullptr, parent, parentTM != nullptr);
+    return MakeHudLater(Handle<KHeadUpDisplayManager>(this), hud_type, _templatePrefix + template_name,
+                        target, targetTM != nullptr, parent, parentTM != nullptr);
 }
 
-Task<KHeadUpDisplay*> KHeadUpDisplayManager::MakeHudLater(Handle<KHeadUpDisplayManager> self, eHudType hud_type,
-                                                          std::string assetName, Handle<Node> target,
-                                                          bool hadTarget, Handle<Node> parent, bool hadParent) {
+Task<KHeadUpDisplay*> KHeadUpDisplayManager::MakeHudLater(Handle<KHeadUpDisplayManager> self,
+                                                          eHudType hud_type, std::string assetName,
+                                                          Handle<Node> target, bool hadTarget,
+                                                          Handle<Node> parent, bool hadParent) {
     // The packed resources: the one kind of store that can hold templates here.
-    Node* node = co_await KAssetManager::InstantiateAsync(eAssetType::EngineResources, assetName, Vector3::Zero(), Quaternion::Identity(),
-                                                          nullptr);
+    Node* node = co_await KAssetManager::InstantiateAsync(eAssetType::EngineResources, assetName,
+                                                          Vector3::Zero(), Quaternion::Identity(), nullptr);
     if (!node) {
         KLogger::WriteWarning("KHeadUpDisplayManager.MakeHud: no HUD template \"{0}\".", assetName);
         co_return nullptr;
@@ -88,9 +91,12 @@ Task<KHeadUpDisplay*> KHeadUpDisplayManager::MakeHudLater(Handle<KHeadUpDisplayM
     Engine& engine = node->GetEngine();
     KHeadUpDisplayCanvas* canvas = self ? self->GetHudCanvas(hud_type) : nullptr;
     const char* refusal = nullptr;
-    if (!canvas) refusal = "there is no HUD canvas of that type";
-    else if (hadTarget && !target) refusal = "its target was destroyed while it loaded";
-    else if (hadParent && !parent) refusal = "its parent was destroyed while it loaded";
+    if (!canvas)
+        refusal = "there is no HUD canvas of that type";
+    else if (hadTarget && !target)
+        refusal = "its target was destroyed while it loaded";
+    else if (hadParent && !parent)
+        refusal = "its parent was destroyed while it loaded";
     if (refusal) {
         KLogger::WriteWarning("KHeadUpDisplayManager.MakeHud: \"{0}\" was not made: {1}.", assetName,
                               std::string(refusal));

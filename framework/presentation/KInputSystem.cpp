@@ -14,7 +14,9 @@ KAVRO_REGISTER_TYPE(KInputSystem, "Kavro.KInputSystem").Base<Component>();
 
 Handle<KInputSystem> KInputSystem::s_instance;
 
-KInputSystem::KInputSystem() { s_instance = Handle<KInputSystem>(this); }
+KInputSystem::KInputSystem() {
+    s_instance = Handle<KInputSystem>(this);
+}
 
 void KInputSystem::OnUpdate() {
     Input* input = Input::Of(GetEngine());
@@ -31,10 +33,12 @@ void KInputSystem::OnUpdate() {
     }
     _mouseMovement = _mousePosition - _prevMouseDownPosition;
     _prevMouseDownPosition = _mousePosition;
-    if (input->PointerHeld() && _mouseMovement.Length() > 0) KEventHandler::ExecuteEvent(KEvents::OnTouchDrag);
+    if (input->PointerHeld() && _mouseMovement.Length() > 0)
+        KEventHandler::ExecuteEvent(KEvents::OnTouchDrag);
     if (input->PointerReleased()) {
         KEventHandler::ExecuteEvent(KEvents::OnTouchUp);
-        if ((_mousePosition - _mouseDownPosition).SqrLength() < 1e-10f) KEventHandler::ExecuteEvent(KEvents::OnTouchClick);
+        if ((_mousePosition - _mouseDownPosition).SqrLength() < 1e-10f)
+            KEventHandler::ExecuteEvent(KEvents::OnTouchClick);
     }
 }
 
@@ -53,9 +57,13 @@ bool KInputSystem::IsActive() {
     return self && self->GetNode().ActiveInHierarchy() && self->Enabled();
 }
 
-bool KInputSystem::IsMouseMoved() { return MouseMovement().Length() != 0; }
+bool KInputSystem::IsMouseMoved() {
+    return MouseMovement().Length() != 0;
+}
 
-bool KInputSystem::IsPointerOverUI() { return IsPointerOverUIObject(MousePosition()); }
+bool KInputSystem::IsPointerOverUI() {
+    return IsPointerOverUIObject(MousePosition());
+}
 
 float KInputSystem::MouseScroll() {
     if (!IsActive()) return 0;

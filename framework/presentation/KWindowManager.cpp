@@ -59,16 +59,24 @@ void KWindowManager::OnDisable() {
     }
 }
 
-void KWindowManager::OnDestroy() { ForgetPendingAnswers(); }
+void KWindowManager::OnDestroy() {
+    ForgetPendingAnswers();
+}
 
 Canvas* KWindowManager::GetBaseCanvas() const {
     if (Canvas* set = BaseCanvas.Get()) return set;
     return GetNode().GetComponent<Canvas>();
 }
 
-void KWindowManager::SetBaseCanvas(Canvas* canvas) { BaseCanvas = canvas; }
-void KWindowManager::SetPostCanvas(Canvas* canvas) { PostCanvas = canvas; }
-void KWindowManager::SetFadeImage(Image* image) { _fade_image = image; }
+void KWindowManager::SetBaseCanvas(Canvas* canvas) {
+    BaseCanvas = canvas;
+}
+void KWindowManager::SetPostCanvas(Canvas* canvas) {
+    PostCanvas = canvas;
+}
+void KWindowManager::SetFadeImage(Image* image) {
+    _fade_image = image;
+}
 
 std::vector<KWindow_base*> KWindowManager::Windows() const {
     std::vector<KWindow_base*> out;

@@ -39,7 +39,8 @@ public:
         std::string GuiPath;   // the static GuiPath() seen from the class
         bool (*IsA)(const KWindow_base*) = nullptr;
     };
-    template <class T> static WindowClass ClassOf() {
+    template <class T>
+    static WindowClass ClassOf() {
         static_assert(std::is_base_of_v<KWindow_base, T>, "windows derive from KWindow_base");
         return {ShortClassName(typeid(T)), std::string(T::GuiPath()),
                 [](const KWindow_base* w) { return dynamic_cast<const T*>(w) != nullptr; }};
@@ -61,27 +62,54 @@ public:
     KWindow_MessageBox* MessageBox() const { return _messageBox.Get(); }
 
     // ---- by class ----
-    template <class T> T* FindWindow() { return static_cast<T*>(FindWindow(ClassOf<T>())); }
+    template <class T>
+    T* FindWindow() {
+        return static_cast<T*>(FindWindow(ClassOf<T>()));
+    }
     // Completes once a T is loaded (checked once per frame); loads nothing, never gives up.
-    template <class T> Task<T*> FindWindowAsync() { return Cast<T>(FindWindowAsync(ClassOf<T>())); }
-    template <class T> Task<T*> LoadWindowAsync() { return Cast<T>(LoadWindowAsync(ClassOf<T>())); }
-    template <class T> Task<T*> OpenWindowAsync(float x, float y, bool fullscreen = false) {
+    template <class T>
+    Task<T*> FindWindowAsync() {
+        return Cast<T>(FindWindowAsync(ClassOf<T>()));
+    }
+    template <class T>
+    Task<T*> LoadWindowAsync() {
+        return Cast<T>(LoadWindowAsync(ClassOf<T>()));
+    }
+    template <class T>
+    Task<T*> OpenWindowAsync(float x, float y, bool fullscreen = false) {
         return Cast<T>(OpenWindowAsync(ClassOf<T>(), x, y, fullscreen));
     }
-    template <class T> Task<T*> OpenWindowAsync(bool fullscreen = true) {
+    template <class T>
+    Task<T*> OpenWindowAsync(bool fullscreen = true) {
         return OpenWindowAsync<T>(0, 0, fullscreen);
     }
     // Without waiting; a failure is written to the log.
-    template <class T> void OpenWindow(bool fullscreen = true) { OpenWindowAsync<T>(0, 0, fullscreen); }
-    template <class T> void OpenWindow(float x, float y) { OpenWindowAsync<T>(x, y, false); }
-    template <class T> bool IsOpend() { return IsOpend(ClassOf<T>()); }
+    template <class T>
+    void OpenWindow(bool fullscreen = true) {
+        OpenWindowAsync<T>(0, 0, fullscreen);
+    }
+    template <class T>
+    void OpenWindow(float x, float y) {
+        OpenWindowAsync<T>(x, y, false);
+    }
+    template <class T>
+    bool IsOpend() {
+        return IsOpend(ClassOf<T>());
+    }
     // Hides the T when it is open, else opens it at (x, y).
-    template <class T> Task<> ToggleWindowAsync(float x, float y) {
+    template <class T>
+    Task<> ToggleWindowAsync(float x, float y) {
         return ToggleWindowAsync(ClassOf<T>(), x, y);
     }
-    template <class T> void ToggleWindow(float x, float y) { ToggleWindowAsync<T>(x, y); }
+    template <class T>
+    void ToggleWindow(float x, float y) {
+        ToggleWindowAsync<T>(x, y);
+    }
     // Destroys (or only hides) the first loaded T.
-    template <class T> void CloseWindow(bool destroy = true) { CloseWindow(FindWindow<T>(), destroy); }
+    template <class T>
+    void CloseWindow(bool destroy = true) {
+        CloseWindow(FindWindow<T>(), destroy);
+    }
 
     // ---- the same by class description ----
     KWindow_base* FindWindow(const WindowClass& cls);
@@ -133,7 +161,8 @@ protected:
     Handle<KWindow_MessageBox> _messageBox;
 
 private:
-    template <class T> static Task<T*> Cast(Task<KWindow_base*> task) {
+    template <class T>
+    static Task<T*> Cast(Task<KWindow_base*> task) {
         KWindow_base* window = co_await task;
         co_return dynamic_cast<T*>(window);
     }

@@ -109,7 +109,8 @@ public:
 
     // The T components of `parent`'s children in child order, skipping children without one.
     // Lazy: the child count is read again at every step.
-    template <class T> class ListItems {
+    template <class T>
+    class ListItems {
     public:
         class iterator {
         public:
@@ -151,10 +152,14 @@ public:
     private:
         Handle<Node> parent_;
     };
-    template <class T> static ListItems<T> GetListItems(Node* parent) { return ListItems<T>(parent); }
+    template <class T>
+    static ListItems<T> GetListItems(Node* parent) {
+        return ListItems<T>(parent);
+    }
 
     // Destroys, from the last child to the first, each child with a T for which `pred` is true.
-    template <class T> static void RemoveListItem(Node* parent, const std::function<bool(T*)>& pred) {
+    template <class T>
+    static void RemoveListItem(Node* parent, const std::function<bool(T*)>& pred) {
         if (!parent || !pred) return;
         for (std::size_t i = parent->ChildCount(); i-- > 0;) {
             Node* child = parent->Child(i);

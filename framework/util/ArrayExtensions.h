@@ -11,11 +11,13 @@ class ArrayExtensions {
 public:
     static bool IsNullOrEmpty(std::nullptr_t) { return true; }
 
-    template <std::ranges::sized_range Array> static bool IsNullOrEmpty(const Array* array) {
+    template <std::ranges::sized_range Array>
+    static bool IsNullOrEmpty(const Array* array) {
         return array == nullptr || std::ranges::empty(*array);
     }
 
-    template <std::ranges::sized_range Array> static bool IsNullOrEmpty(const Array& array) {
+    template <std::ranges::sized_range Array>
+    static bool IsNullOrEmpty(const Array& array) {
         return std::ranges::empty(array);
     }
 };

@@ -24,18 +24,21 @@ public:
     }
 
     // Adds the entry when the key is absent; an existing value stays.
-    template <class Map, class V> static void TryAdd(Map& dic, const typename Map::key_type& key, V&& value) {
+    template <class Map, class V>
+    static void TryAdd(Map& dic, const typename Map::key_type& key, V&& value) {
         dic.try_emplace(key, std::forward<V>(value));
     }
 
     // Removes the entry when the key is present; nothing otherwise.
-    template <class Map> static void TryRemove(Map& dic, const typename Map::key_type& key) {
+    template <class Map>
+    static void TryRemove(Map& dic, const typename Map::key_type& key) {
         dic.erase(key);
     }
 
     // Removes every entry whose value satisfies `predicate`. The keys are collected first so the
     // predicate never sees a map that is being changed.
-    template <class Map, class Predicate> static void RemoveAll(Map& dic, Predicate predicate) {
+    template <class Map, class Predicate>
+    static void RemoveAll(Map& dic, Predicate predicate) {
         std::vector<typename Map::key_type> keys;
         for (const auto& [key, value] : dic)
             if (predicate(value)) keys.push_back(key);

@@ -69,15 +69,18 @@ std::string Custom(double v, std::string_view pattern) {
     for (char c : intPart)
         if (c == '0') ++minInt;
     for (char c : fracPart) {
-        if (c == '0') required += 1 + optional, optional = 0;
-        else if (c == '#') ++optional;
+        if (c == '0')
+            required += 1 + optional, optional = 0;
+        else if (c == '#')
+            ++optional;
     }
     bool group = intPart.find(',') != std::string_view::npos;
 
     std::string s = Fixed(v, required + optional);
     if (optional > 0) {
         std::size_t keep = s.find('.') + 1 + static_cast<std::size_t>(required);
-        while (s.size() > keep && s.back() == '0') s.pop_back();
+        while (s.size() > keep && s.back() == '0')
+            s.pop_back();
         if (s.back() == '.') s.pop_back();
     }
     bool negative = !s.empty() && s[0] == '-';
@@ -116,18 +119,27 @@ std::string FormatNumber(const Number& n, std::string_view pattern) {
     // Not-a-number and the infinities read the same under every format.
     if (!isInteger && !std::isfinite(v)) return Shortest(v, single);
     char kind = pattern[0];
-    bool standard = (pattern.size() == 1 || (pattern[1] >= '0' && pattern[1] <= '9')) && std::isalpha(static_cast<unsigned char>(kind));
+    bool standard = (pattern.size() == 1 || (pattern[1] >= '0' && pattern[1] <= '9')) &&
+                    std::isalpha(static_cast<unsigned char>(kind));
     if (standard) {
         switch (kind) {
-        case 'F': case 'f': return Fixed(v, DigitsAfter(pattern, 1, 2));
-        case 'N': case 'n': return Group(Fixed(v, DigitsAfter(pattern, 1, 2)));
-        case 'P': case 'p': return Fixed(v * 100, DigitsAfter(pattern, 1, 2)) + " %";
-        case 'E': case 'e': {
+        case 'F':
+        case 'f':
+            return Fixed(v, DigitsAfter(pattern, 1, 2));
+        case 'N':
+        case 'n':
+            return Group(Fixed(v, DigitsAfter(pattern, 1, 2)));
+        case 'P':
+        case 'p':
+            return Fixed(v * 100, DigitsAfter(pattern, 1, 2)) + " %";
+        case 'E':
+        case 'e': {
             char buf[128];
             std::snprintf(buf, sizeof buf, kind == 'E' ? "%.*E" : "%.*e", DigitsAfter(pattern, 1, 6), v);
             return buf;
         }
-        case 'D': case 'd':
+        case 'D':
+        case 'd':
             if (isInteger) {
                 int width = DigitsAfter(pattern, 1, 0);
                 bool negative = !n.isUnsigned && iv < 0;
@@ -137,7 +149,8 @@ std::string FormatNumber(const Number& n, std::string_view pattern) {
                 return (negative ? "-" : "") + digits;
             }
             break;
-        case 'X': case 'x':
+        case 'X':
+        case 'x':
             if (isInteger) {
                 // A negative number shows the two's complement bits of its own type's width.
                 std::uint64_t u = n.isUnsigned ? n.u : static_cast<std::uint64_t>(iv);
@@ -148,8 +161,11 @@ std::string FormatNumber(const Number& n, std::string_view pattern) {
                 return buf;
             }
             break;
-        case 'G': case 'g': return isInteger ? n.IntegerText() : Shortest(v, single);
-        default: break;
+        case 'G':
+        case 'g':
+            return isInteger ? n.IntegerText() : Shortest(v, single);
+        default:
+            break;
         }
     }
     return Custom(v, pattern);
@@ -232,17 +248,19 @@ std::string KFormatText(std::string_view format, const std::vector<KFormatArg>& 
         int alignment = 0;
         if (auto comma = inner.find(','); comma != std::string_view::npos) {
             std::string_view a = inner.substr(comma + 1);
-            while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+            while (!a.empty() && a.front() == ' ')
+                a.remove_prefix(1);
             std::from_chars(a.data(), a.data() + a.size(), alignment);
             inner = inner.substr(0, comma);
         }
-        while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
+        while (!inner.empty() && inner.back() == ' ')
+            inner.remove_suffix(1);
         std::size_t index = 0;
         auto [ptr, ec] = std::from_chars(inner.data(), inner.data() + inner.size(), index);
         // Widths of a million or more are refused, as a bad width would otherwise ask for gigabytes.
         bool badWidth = alignment <= -kMaxWidth || alignment >= kMaxWidth;
-        if (inner.empty() || ec != std::errc() || ptr != inner.data() + inner.size() || index >= args.size() ||
-            badWidth) {
+        if (inner.empty() || ec != std::errc() || ptr != inner.data() + inner.size() ||
+            index >= args.size() || badWidth) {
             out.append(format.substr(i, close - i + 1)); // leave what cannot be filled as written
             i = close + 1;
             continue;
@@ -250,8 +268,10 @@ std::string KFormatText(std::string_view format, const std::vector<KFormatArg>& 
         std::string text = FormatArg(args[index], pattern);
         std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
         if (std::size_t length = TextLength(text); length < width) {
-            if (alignment > 0) text.insert(0, width - length, ' ');
-            else text.append(width - length, ' ');
+            if (alignment > 0)
+                text.insert(0, width - length, ' ');
+            else
+                text.append(width - length, ' ');
         }
         out += text;
         i = close + 1;

@@ -30,23 +30,26 @@ public:
     KFormatArg(const std::string& v) : value_(v) {}
     KFormatArg(std::nullptr_t) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    KFormatArg(T v) : intBits_(sizeof(T) * 8) {
-        if constexpr (std::is_signed_v<T>) value_ = static_cast<std::int64_t>(v);
-        else value_ = static_cast<std::uint64_t>(v);
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) KFormatArg(T v)
+        : intBits_(sizeof(T) * 8) {
+        if constexpr (std::is_signed_v<T>)
+            value_ = static_cast<std::int64_t>(v);
+        else
+            value_ = static_cast<std::uint64_t>(v);
     }
     template <class T>
-        requires std::is_floating_point_v<T>
-    KFormatArg(T v) : value_(static_cast<double>(v)), isSingle_(std::is_same_v<T, float>) {}
+    requires std::is_floating_point_v<T> KFormatArg(T v)
+        : value_(static_cast<double>(v)), isSingle_(std::is_same_v<T, float>) {}
     // Enumerations print their member name when the registry knows it, else their number.
     template <class T>
-        requires std::is_enum_v<T>
-    KFormatArg(T v) : intBits_(sizeof(T) * 8) {
+    requires std::is_enum_v<T> KFormatArg(T v) : intBits_(sizeof(T) * 8) {
         auto raw = static_cast<std::int64_t>(v);
         const TypeInfo* info = TypeRegistry::Find<T>();
         const EnumMember* m = info ? info->FindEnumMember(raw) : nullptr;
-        if (m) value_ = m->name;
-        else value_ = raw;
+        if (m)
+            value_ = m->name;
+        else
+            value_ = raw;
     }
     KFormatArg(Vector2 v);
     KFormatArg(Vector3 v);

@@ -17,15 +17,24 @@ KAVRO_REGISTER_TYPE(eLogColor, "Kavro.eLogColor")
 
 std::string_view KLogger::ColorTag(eLogColor col) {
     switch (col) {
-    case eLogColor::BLACK: return "<color=black>";
-    case eLogColor::RED: return "<color=red>";
-    case eLogColor::YELLOW: return "<color=yellow>";
-    case eLogColor::BLUE: return "<color=blue>";
-    case eLogColor::GRAY: return "<color=gray>";
-    case eLogColor::GREEN: return "<color=green>";
-    case eLogColor::CYAN: return "<color=cyan>";
-    case eLogColor::CLEAR: return "<color=clear>";
-    case eLogColor::WHITE: return "<color=white>";
+    case eLogColor::BLACK:
+        return "<color=black>";
+    case eLogColor::RED:
+        return "<color=red>";
+    case eLogColor::YELLOW:
+        return "<color=yellow>";
+    case eLogColor::BLUE:
+        return "<color=blue>";
+    case eLogColor::GRAY:
+        return "<color=gray>";
+    case eLogColor::GREEN:
+        return "<color=green>";
+    case eLogColor::CYAN:
+        return "<color=cyan>";
+    case eLogColor::CLEAR:
+        return "<color=clear>";
+    case eLogColor::WHITE:
+        return "<color=white>";
     }
     return "<color=white>";
 }

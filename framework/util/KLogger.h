@@ -12,7 +12,17 @@
 
 namespace Kavro {
 
-enum class eLogColor : std::int32_t { BLACK = 0, RED = 1, YELLOW = 2, BLUE = 3, GRAY = 4, GREEN = 5, CYAN = 6, CLEAR = 7, WHITE = 8 };
+enum class eLogColor : std::int32_t {
+    BLACK = 0,
+    RED = 1,
+    YELLOW = 2,
+    BLUE = 3,
+    GRAY = 4,
+    GREEN = 5,
+    CYAN = 6,
+    CLEAR = 7,
+    WHITE = 8
+};
 
 // The flag forms take a real bool only: a format text converts to bool too, and would
 // otherwise pick the flag form for calls such as Write("Name {0}", someStringView).

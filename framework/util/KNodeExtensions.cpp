@@ -16,7 +16,8 @@ namespace {
 // Per-node tables keyed by the node's instance id (never reused) and then by component type.
 // Each keeps a handle to its node so entries of destroyed nodes can be dropped: whenever the
 // table has doubled since the last sweep, one sweep removes them (amortised constant cost).
-template <class V> class NodeCache {
+template <class V>
+class NodeCache {
 public:
     const V* Find(const Node* node, std::type_index type) const {
         auto it = entries_.find(node->InstanceId());
@@ -34,7 +35,8 @@ public:
         it->second.byType.insert_or_assign(type, std::move(value));
     }
 
-    template <class F> void ForEachId(F f) const {
+    template <class F>
+    void ForEachId(F f) const {
         for (const auto& [id, entry] : entries_)
             f(id);
     }

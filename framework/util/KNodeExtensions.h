@@ -25,7 +25,8 @@ class KNodeExtensions {
 public:
     // The node's component of type T (searching its active children too when `hierachy`), else a
     // new one added to the node. A null node is an error (std::invalid_argument).
-    template <std::derived_from<Component> T> static T* GetOrAddComponent(Node* node, bool hierachy = false) {
+    template <std::derived_from<Component> T>
+    static T* GetOrAddComponent(Node* node, bool hierachy = false) {
         if (node == nullptr) ThrowNullNode();
         if (T* found = node->GetComponent<T>()) return found;
         if (hierachy)
@@ -37,26 +38,31 @@ public:
     static Component* GetOrAddComponent(Node* node, const TypeInfo* type, bool hierachy = false);
 
     // The node's component of type T. A found component is cached; a miss is not.
-    template <class T> static T* GetCachedComponent(Node* node) {
+    template <class T>
+    static T* GetCachedComponent(Node* node) {
         return CachedOne<T>(eCache::Component, node, false, [node] { return node->GetComponent<T>(); });
     }
     // The first component of type T on the node or its active ancestors; cached like the above.
-    template <class T> static T* GetCachedParentComponent(Node* node) {
+    template <class T>
+    static T* GetCachedParentComponent(Node* node) {
         return CachedOne<T>(eCache::ParentComponent, node, false,
                             [node] { return node->GetComponentInParent<T>(false); });
     }
     // The first component of type T walking up from the node through its parents, active or not.
     // The answer is cached even when it is none.
-    template <class T> static T* GetCachedInactiveComponentInParent(Node* node) {
+    template <class T>
+    static T* GetCachedInactiveComponentInParent(Node* node) {
         return CachedOne<T>(eCache::InactiveParentComponent, node, true,
                             [node] { return node->GetComponentInParent<T>(true); });
     }
     // All components of type T on the node; the list is cached even when empty.
-    template <class T> static std::vector<T*> GetCachedComponents(Node* node) {
+    template <class T>
+    static std::vector<T*> GetCachedComponents(Node* node) {
         return CachedList<T>(eCache::Components, node, [node] { return node->GetComponents<T>(); });
     }
     // All components of type T on the node and on every ancestor, nearest first; cached like the above.
-    template <class T> static std::vector<T*> GetCachedParentComponents(Node* node) {
+    template <class T>
+    static std::vector<T*> GetCachedParentComponents(Node* node) {
         return CachedList<T>(eCache::ParentComponents, node, [node] {
             std::vector<T*> all;
             for (Node* n = node; n; n = n->Parent())
@@ -86,7 +92,8 @@ private:
     static void StoreCachedList(eCache cache, Node* node, std::type_index type,
                                 const std::vector<Component*>& answer);
 
-    template <class T> static Component* AsComponent(T* found) {
+    template <class T>
+    static Component* AsComponent(T* found) {
         if constexpr (std::is_base_of_v<Component, T>)
             return found;
         else

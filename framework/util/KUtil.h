@@ -4,8 +4,8 @@
 #pragma once
 
 #include "framework/data/KUtilSerialization.h"
-#include "framework/util/KUtilColliders.h"
 #include "framework/util/KUtilAnimation.h"
+#include "framework/util/KUtilColliders.h"
 #include "framework/util/KUtilEase.h"
 #include "framework/util/KUtilFiles.h"
 #include "framework/util/KUtilGeometry.h"

@@ -26,7 +26,9 @@ float GetAnimationDuration(Animator* anim) {
     return clip ? clip->Length() : 0;
 }
 
-float GetAnimationNormalTime(Animator* anim) { return anim ? anim->NormalizedTime() : 0; }
+float GetAnimationNormalTime(Animator* anim) {
+    return anim ? anim->NormalizedTime() : 0;
+}
 
 float GetAnimationTime(Animator* anim) {
     float duration = GetAnimationDuration(anim);

@@ -9,12 +9,16 @@
 namespace Kavro::KUtil {
 
 namespace {
-float Axis(Vector3 v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-int AxisIndex(const CapsuleCollider& c) { return c.direction == 1 || c.direction == 2 ? c.direction : 0; }
+float Axis(Vector3 v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+int AxisIndex(const CapsuleCollider& c) {
+    return c.direction == 1 || c.direction == 2 ? c.direction : 0;
+}
 } // namespace
 
-void CapsuleColliderEndCaps(float height, float radius, Vector3 centre, Vector3 axisDirection, Vector3 position,
-                            Quaternion rotation, Vector3& firstCap, Vector3& secondCap) {
+void CapsuleColliderEndCaps(float height, float radius, Vector3 centre, Vector3 axisDirection,
+                            Vector3 position, Quaternion rotation, Vector3& firstCap, Vector3& secondCap) {
     firstCap = position + rotation * (centre + axisDirection * (radius - height / 2));
     secondCap = firstCap + rotation * axisDirection * (height - 2 * radius);
 }
@@ -22,15 +26,19 @@ void CapsuleColliderEndCaps(float height, float radius, Vector3 centre, Vector3 
 void CapsuleColliderEndCaps(const CapsuleCollider& capsule, Vector3& firstCap, Vector3& secondCap) {
     const Transform& tm = capsule.GetTransform();
     CapsuleColliderEndCaps(capsule.height * CapsuleColliderHeightMultiplier(capsule),
-                           capsule.radius * ColliderRadiusMultiplier(capsule), Times(capsule.center, tm.LossyScale()),
-                           CapsuleColliderDirection(capsule), tm.Position(), tm.Rotation(), firstCap, secondCap);
+                           capsule.radius * ColliderRadiusMultiplier(capsule),
+                           Times(capsule.center, tm.LossyScale()), CapsuleColliderDirection(capsule),
+                           tm.Position(), tm.Rotation(), firstCap, secondCap);
 }
 
 Vector3 CapsuleColliderDirection(const CapsuleCollider& capsule) {
     switch (capsule.direction) {
-    case 1: return Vector3::Up();
-    case 2: return Vector3::Forward();
-    default: return Vector3::Right();
+    case 1:
+        return Vector3::Up();
+    case 2:
+        return Vector3::Forward();
+    default:
+        return Vector3::Right();
     }
 }
 

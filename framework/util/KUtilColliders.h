@@ -15,8 +15,8 @@ namespace Kavro::KUtil {
 
 // First cap = position + rotation x (centre + axis x (radius - height / 2)); second cap = first
 // cap + rotation x axis x (height - 2 x radius).
-void CapsuleColliderEndCaps(float height, float radius, Vector3 centre, Vector3 axisDirection, Vector3 position,
-                            Quaternion rotation, Vector3& firstCap, Vector3& secondCap);
+void CapsuleColliderEndCaps(float height, float radius, Vector3 centre, Vector3 axisDirection,
+                            Vector3 position, Quaternion rotation, Vector3& firstCap, Vector3& secondCap);
 // The same for a capsule on a node, its centre, height and radius scaled by the node's world scale.
 void CapsuleColliderEndCaps(const CapsuleCollider& capsule, Vector3& firstCap, Vector3& secondCap);
 // The capsule's axis: up for 1, forward for 2, right otherwise.

@@ -105,7 +105,8 @@ long FindSection(const IniFile& ini, std::string_view section) {
 // One past the section's last line (the next header, or the end of the file).
 std::size_t SectionEnd(const IniFile& ini, std::size_t header) {
     std::size_t i = header + 1;
-    while (i < ini.lines.size() && ParseIniLine(ini.lines[i]).kind != IniLine::Kind::Section) ++i;
+    while (i < ini.lines.size() && ParseIniLine(ini.lines[i]).kind != IniLine::Kind::Section)
+        ++i;
     return i;
 }
 
@@ -144,14 +145,19 @@ std::string pathForDocumentsFile(std::string_view filename) {
     }
     case AppPlatform::Android:
         return CombinePath(BeforeLastSlash(Application::PersistentDataPath()), filename);
-    case AppPlatform::Desktop: break;
+    case AppPlatform::Desktop:
+        break;
     }
     return CombinePath(BeforeLastSlash(Application::DataPath()), filename);
 }
 
-std::string CurrentDirectory() { return fs::current_path().string(); }
+std::string CurrentDirectory() {
+    return fs::current_path().string();
+}
 
-void SetCurrentDirectory(const std::string& path) { fs::current_path(path); }
+void SetCurrentDirectory(const std::string& path) {
+    fs::current_path(path);
+}
 
 void CreateFolder(const std::string& folder) {
     if (!ExistsFolder(folder)) fs::create_directories(folder);
@@ -164,8 +170,10 @@ bool ExistsFolder(const std::string& folder) {
 
 void DeleteFolder(const std::string& folder, bool recursive) {
     if (!ExistsFolder(folder)) return;
-    if (recursive) fs::remove_all(folder);
-    else fs::remove(folder);
+    if (recursive)
+        fs::remove_all(folder);
+    else
+        fs::remove(folder);
     Application::FileWritten(folder);
 }
 
@@ -200,8 +208,10 @@ void DirectoryCopy(const std::string& sourceDirName, const std::string& destDirN
     // Listed before the destination exists, so a destination inside the source is not copied into itself.
     std::vector<fs::path> files, folders;
     for (const fs::directory_entry& entry : fs::directory_iterator(sourceDirName)) {
-        if (entry.is_directory()) folders.push_back(entry.path());
-        else if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+        else if (entry.is_regular_file())
+            files.push_back(entry.path());
     }
     CreateFolder(destDirName);
     for (const fs::path& file : files) {
@@ -269,7 +279,8 @@ bool WriteIniString(std::string_view section, std::string_view key, std::string_
 
     std::string text = ini.byteOrderMark ? std::string(kByteOrderMark) : std::string();
     const char* newline = ini.crlf ? "\r\n" : "\n";
-    for (const std::string& line : ini.lines) text += line + newline;
+    for (const std::string& line : ini.lines)
+        text += line + newline;
     // Written beside the file and moved over it, so a failed write never leaves half a file.
     std::string temporary = filePath + ".tmp";
     std::error_code ec;

@@ -30,21 +30,27 @@ bool SphereCollisionDetect(Vector3 v1, Vector3 p1, float r1, Vector3 v2, Vector3
     return true;
 }
 
-float DistanceXZ(Vector3 a, Vector3 b) { return std::sqrt(DistanceXZSquare(a, b)); }
+float DistanceXZ(Vector3 a, Vector3 b) {
+    return std::sqrt(DistanceXZSquare(a, b));
+}
 
 float DistanceXZSquare(Vector3 a, Vector3 b) {
     float dx = a.x - b.x, dz = a.z - b.z;
     return dx * dx + dz * dz;
 }
 
-float Distance2d(Vector2 a, Vector2 b) { return (a - b).Length(); }
+float Distance2d(Vector2 a, Vector2 b) {
+    return (a - b).Length();
+}
 
 Vector3 MakeDirection(Vector3 p1, Vector3 p2, bool normalize) {
     Vector3 d = p2 - p1;
     return normalize ? d.Normalized() : d;
 }
 
-Vector3 MakeDirectionXZ(Vector3 p1, Vector3 p2, bool normalize) { return MakeDirectionXZ(p2 - p1, normalize); }
+Vector3 MakeDirectionXZ(Vector3 p1, Vector3 p2, bool normalize) {
+    return MakeDirectionXZ(p2 - p1, normalize);
+}
 
 Vector3 MakeDirectionXZ(Vector3 p, bool normalize) {
     p.y = 0;
@@ -61,7 +67,9 @@ float DistanceToLine(Vector3 p1, Vector3 p2, Vector3 point) {
     return std::min(fromFirst, fromSecond);
 }
 
-bool InFront(const Transform& view, Vector3 pos) { return Vector3::Dot(pos - view.Position(), view.Forward()) > 0; }
+bool InFront(const Transform& view, Vector3 pos) {
+    return Vector3::Dot(pos - view.Position(), view.Forward()) > 0;
+}
 
 Vector3 TransformPoint(Vector3 worldPosition, Quaternion rotation, Vector3 localPosition) {
     return worldPosition + rotation * localPosition;
@@ -71,13 +79,17 @@ Vector3 InverseTransformPoint(Vector3 worldPosition, Quaternion rotation, Vector
     return Quaternion::Inverse(rotation) * (position - worldPosition);
 }
 
-Vector3 TransformDirection(Vector3 direction, Quaternion rotation) { return rotation * direction; }
+Vector3 TransformDirection(Vector3 direction, Quaternion rotation) {
+    return rotation * direction;
+}
 
 Vector3 InverseTransformDirection(Vector3 direction, Quaternion rotation) {
     return Quaternion::Inverse(rotation) * direction;
 }
 
-Quaternion TransformQuaternion(Quaternion worldRotation, Quaternion rotation) { return worldRotation * rotation; }
+Quaternion TransformQuaternion(Quaternion worldRotation, Quaternion rotation) {
+    return worldRotation * rotation;
+}
 
 Quaternion InverseTransformQuaternion(Quaternion worldRotation, Quaternion rotation) {
     return Quaternion::Inverse(worldRotation) * rotation;
@@ -89,15 +101,21 @@ Quaternion QuaternionFromMatrix(const Matrix4x4& m) {
     return Quaternion::LookRotation(forward, up);
 }
 
-Vector3 PositionFromMatrix(const Matrix4x4& m) { return {m.m[0][3], m.m[1][3], m.m[2][3]}; }
+Vector3 PositionFromMatrix(const Matrix4x4& m) {
+    return {m.m[0][3], m.m[1][3], m.m[2][3]};
+}
 
 bool IsUniform(Vector3 scale) {
     return std::fabs(scale.x - scale.y) < 0.00001f && std::fabs(scale.y - scale.z) < 0.00001f;
 }
 
-Vector3 AngleToDirection(float yaw, float pitch) { return Quaternion::Euler(pitch, yaw, 0) * Vector3::Forward(); }
+Vector3 AngleToDirection(float yaw, float pitch) {
+    return Quaternion::Euler(pitch, yaw, 0) * Vector3::Forward();
+}
 
-Vector3 AngleToDirection(float yaw) { return Quaternion::Euler(0, yaw, 0) * Vector3::Forward(); }
+Vector3 AngleToDirection(float yaw) {
+    return Quaternion::Euler(0, yaw, 0) * Vector3::Forward();
+}
 
 Vector2 VectorToEuler(Vector3 position) {
     Vector3 n = position.Normalized();
@@ -125,11 +143,17 @@ Quaternion FromToRotation(Vector3 from, Vector3 to) {
     return q.Normalized();
 }
 
-float Angle360(Vector3 from, Vector3 to) { return FromToRotation(Vector3::Up(), to - from).EulerAngles().z; }
+float Angle360(Vector3 from, Vector3 to) {
+    return FromToRotation(Vector3::Up(), to - from).EulerAngles().z;
+}
 
-float Angle(Vector3 from, Vector3 to) { return Vector3::Angle(from, to); }
+float Angle(Vector3 from, Vector3 to) {
+    return Vector3::Angle(from, to);
+}
 
-float Angle(Vector3 unitDit) { return Vector3::Angle(Vector3::Right(), unitDit); }
+float Angle(Vector3 unitDit) {
+    return Vector3::Angle(Vector3::Right(), unitDit);
+}
 
 float RestrictAngle(float angle) {
     if (angle < -360) angle += 360;
@@ -143,19 +167,25 @@ float RestrictInnerAngle(float angle) {
     return angle;
 }
 
-float ClampAngle(float angle, float min, float max) { return std::clamp(RestrictAngle(angle), min, max); }
+float ClampAngle(float angle, float min, float max) {
+    return std::clamp(RestrictAngle(angle), min, max);
+}
 
 float RestrictAngleBetween(float currentAngle, float angle, float firstAmount, float secondAmount) {
     float low = RestrictInnerAngle(currentAngle + firstAmount);
     float high = RestrictInnerAngle(currentAngle + secondAmount);
     if (high < low) high += 360;
-    if (angle < high - 360) angle += 360;
-    else if (angle > low + 360) angle -= 360;
+    if (angle < high - 360)
+        angle += 360;
+    else if (angle > low + 360)
+        angle -= 360;
     // Written out rather than std::clamp, which needs low <= high.
     return angle < low ? low : (angle > high ? high : angle);
 }
 
-Vector3 Times(Vector3 self, Vector3 other) { return {self.x * other.x, self.y * other.y, self.z * other.z}; }
+Vector3 Times(Vector3 self, Vector3 other) {
+    return {self.x * other.x, self.y * other.y, self.z * other.z};
+}
 
 float IncrementValueTowardTarget(float currentValue, float speed, float deltaTime, float targetValue) {
     if (currentValue == targetValue) return targetValue;

@@ -78,7 +78,9 @@ std::int32_t StringHash(std::string_view str) {
     return hash;
 }
 
-void Memset(std::span<int> target, int value) { Memset(target, value, static_cast<int>(target.size())); }
+void Memset(std::span<int> target, int value) {
+    Memset(target, value, static_cast<int>(target.size()));
+}
 
 void Memset(std::span<int> target, int value, int count) {
     if (count < 0 || static_cast<std::size_t>(count) > target.size())
@@ -103,15 +105,25 @@ int GetMax(std::span<const int> array, int& index, int cheak) {
     return best;
 }
 
-bool InRangeFrame(int start, int end, int frame) { return start <= frame && frame <= end; }
+bool InRangeFrame(int start, int end, int frame) {
+    return start <= frame && frame <= end;
+}
 
-float FrameToTime(int frame) { return FrameToTime(frame, 30.0f); }
+float FrameToTime(int frame) {
+    return FrameToTime(frame, 30.0f);
+}
 
-float FrameToTime(int frame, float frameRate) { return static_cast<float>(frame) / frameRate; }
+float FrameToTime(int frame, float frameRate) {
+    return static_cast<float>(frame) / frameRate;
+}
 
-int TimeToFrame(float time) { return TimeToFrame(time, 30.0f); }
+int TimeToFrame(float time) {
+    return TimeToFrame(time, 30.0f);
+}
 
-int TimeToFrame(float time, float frameRate) { return Truncate(time * frameRate); }
+int TimeToFrame(float time, float frameRate) {
+    return Truncate(time * frameRate);
+}
 
 Color IntToColor(int c) {
     Color32 b = IntToColor32(c);

@@ -19,7 +19,8 @@ std::shared_ptr<Mesh> CreateQuadMesh(float width, float height) {
     return mesh;
 }
 
-Node* CreateQuad(const std::string& name, float width, float height, std::shared_ptr<const Material> material) {
+Node* CreateQuad(const std::string& name, float width, float height,
+                 std::shared_ptr<const Material> material) {
     Node* node = CreateNode(name);
     if (!node) return nullptr;
     auto* renderer = node->AddComponent<MeshRenderer>();
@@ -38,7 +39,9 @@ Bounds FindBoundingBox(Node* model) {
     return box;
 }
 
-Node* MakeBoundingBoxLine(Node* model) { return CreateNode("BoundingBox", model); }
+Node* MakeBoundingBoxLine(Node* model) {
+    return CreateNode("BoundingBox", model);
+}
 
 Node* MakeBoundingBoxLine(const Bounds&, Transform* parentTM) {
     return CreateNode("BoundingBox", parentTM ? &parentTM->GetNode() : nullptr);
@@ -51,15 +54,18 @@ std::array<Vector3, 8> GetCorners(const Bounds& bounds, bool includePosition) {
     int i = 0;
     for (float x : {-e.x, e.x})
         for (float y : {-e.y, e.y})
-            for (float z : {-e.z, e.z}) corners[static_cast<std::size_t>(i++)] = c + Vector3{x, y, z};
+            for (float z : {-e.z, e.z})
+                corners[static_cast<std::size_t>(i++)] = c + Vector3{x, y, z};
     return corners;
 }
 
 namespace {
-template <class Carry> Bounds Carried(const Bounds& bounds, Carry carry) {
+template <class Carry>
+Bounds Carried(const Bounds& bounds, Carry carry) {
     Vector3 centre = carry(bounds.center);
     Bounds box(centre, Vector3::Zero());
-    for (Vector3 corner : GetCorners(bounds)) box.Encapsulate(carry(corner));
+    for (Vector3 corner : GetCorners(bounds))
+        box.Encapsulate(carry(corner));
     return box;
 }
 } // namespace

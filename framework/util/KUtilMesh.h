@@ -22,7 +22,8 @@ namespace Kavro::KUtil {
 // coordinates (0, 0), (0, 1), (1, 0), (1, 1), triangles 0-1-2 and 3-2-1, normals (0, 0, 1).
 std::shared_ptr<Mesh> CreateQuadMesh(float width, float height);
 // A node showing such a quad with the material (when given).
-Node* CreateQuad(const std::string& name, float width, float height, std::shared_ptr<const Material> material = nullptr);
+Node* CreateQuad(const std::string& name, float width, float height,
+                 std::shared_ptr<const Material> material = nullptr);
 // The union of the world boxes of every renderer under the node, begun from an empty box at
 // the origin.
 Bounds FindBoundingBox(Node* model);

@@ -28,15 +28,19 @@ void DestroyAllChildren(Node* parent, bool destroyImmediate) {
     Engine& engine = parent->GetEngine();
     // Handles: a child's OnDestroy may destroy its siblings.
     std::vector<Handle<Node>> children;
-    for (Node* child : parent->Children()) children.emplace_back(child);
+    for (Node* child : parent->Children())
+        children.emplace_back(child);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         Node* child = it->Get();
         if (!child) continue;
-        if (destroyImmediate) engine.DestroyImmediate(child);
-        else engine.Destroy(child);
+        if (destroyImmediate)
+            engine.DestroyImmediate(child);
+        else
+            engine.Destroy(child);
     }
     // Children left (those destroyed at the end of the frame) move to the root level.
-    for (Node* child : parent->Children()) child->SetParent(nullptr, true);
+    for (Node* child : parent->Children())
+        child->SetParent(nullptr, true);
 }
 
 void DestroyAllChildren(Transform& parent, bool destroyImmediate) {
@@ -55,10 +59,13 @@ struct ComponentKey {
     bool operator==(const ComponentKey&) const = default;
 };
 struct ComponentKeyHash {
-    std::size_t operator()(const ComponentKey& k) const { return k.type.hash_code() * 2 + (k.searchParents ? 1 : 0); }
+    std::size_t operator()(const ComponentKey& k) const {
+        return k.type.hash_code() * 2 + (k.searchParents ? 1 : 0);
+    }
 };
 // Keyed by the node's instance id, which is never reused.
-std::unordered_map<std::uint64_t, std::unordered_map<ComponentKey, CachedComponent, ComponentKeyHash>> s_NodeComponentMap;
+std::unordered_map<std::uint64_t, std::unordered_map<ComponentKey, CachedComponent, ComponentKeyHash>>
+    s_NodeComponentMap;
 std::unordered_map<std::uint64_t, Handle<Camera>> s_NodeCameraMap;
 
 void FindChildrenInto(Node* parent, std::string_view name, std::vector<Node*>& out) {
@@ -70,7 +77,8 @@ void FindChildrenInto(Node* parent, std::string_view name, std::vector<Node*>& o
 
 void SetLayerRecursive(Node* node, int layer) {
     node->SetLayer(layer);
-    for (Node* child : node->Children()) SetLayerRecursive(child, layer);
+    for (Node* child : node->Children())
+        SetLayerRecursive(child, layer);
 }
 
 } // namespace
@@ -125,22 +133,27 @@ bool FindCachedComponent(const Node* node, std::type_index type, bool searchPare
 }
 
 void StoreCachedComponent(const Node* node, std::type_index type, bool searchParents, Component* answer) {
-    s_NodeComponentMap[node->InstanceId()].insert_or_assign(ComponentKey{type, searchParents},
-                                                            CachedComponent{Handle<Component>(answer), answer == nullptr});
+    s_NodeComponentMap[node->InstanceId()].insert_or_assign(
+        ComponentKey{type, searchParents}, CachedComponent{Handle<Component>(answer), answer == nullptr});
 }
 
-std::size_t NodeComponentMapSize() { return s_NodeComponentMap.size(); }
+std::size_t NodeComponentMapSize() {
+    return s_NodeComponentMap.size();
+}
 
 void CopyAllComponents(Node* srcGO, Node* destGO, bool allChildren) {
     if (!srcGO || !destGO || !allChildren) return;
-    for (Node* child : destGO->Children()) child->SetParent(srcGO, true);
+    for (Node* child : destGO->Children())
+        child->SetParent(srcGO, true);
 }
 
 void MoveToLayer(Node* node, int layer) {
     if (node) SetLayerRecursive(node, layer);
 }
 
-void SetLayer(Node* node, int layer) { MoveToLayer(node, layer); }
+void SetLayer(Node* node, int layer) {
+    MoveToLayer(node, layer);
+}
 
 void SetLayer(Node* node, std::string_view layerName) {
     int layer = Layers::NameToLayer(layerName);
@@ -151,7 +164,9 @@ void SetLayer(Node* node, std::string_view layerName) {
     MoveToLayer(node, layer);
 }
 
-bool InLayerMask(int layermask, int layer) { return EngineExtensions::Contains(layermask, layer); }
+bool InLayerMask(int layermask, int layer) {
+    return EngineExtensions::Contains(layermask, layer);
+}
 
 void Reset_shaders(const std::vector<WorldRenderer*>&) {}
 
@@ -159,14 +174,17 @@ void SetParticlesActive(Node* go, bool active) {
     if (!go) return;
     if (active && !go->ActiveSelf()) go->SetActive(true);
     for (ParticleSystem* p : go->GetComponentsInChildren<ParticleSystem>(true)) {
-        if (active) p->Play(false);
-        else p->Pause(false);
+        if (active)
+            p->Play(false);
+        else
+            p->Pause(false);
     }
 }
 
 Camera* FindCamera(Node* character) {
     if (character) s_NodeCameraMap[character->InstanceId()] = Handle<Camera>();
-    KLogger::WriteWarning("No camera exists with the CameraMonitor component. Has this component been added to a camera?");
+    KLogger::WriteWarning(
+        "No camera exists with the CameraMonitor component. Has this component been added to a camera?");
     return nullptr;
 }
 

@@ -40,12 +40,14 @@ void SetParent(Transform* child, Transform* parent, bool resetTransform = true);
 Node* FindChild(Node* parent, std::string_view name);
 // Every descendant with that name, in the same order.
 std::vector<Node*> FindChildren(Node* parent, std::string_view name);
-template <class T> T* FindChildComponent(Node* parent, std::string_view name) {
+template <class T>
+T* FindChildComponent(Node* parent, std::string_view name) {
     Node* found = FindChild(parent, name);
     return found ? found->GetComponent<T>() : nullptr;
 }
 // The T components of every descendant with that name; nodes without one are skipped.
-template <class T> std::vector<T*> FindChildrenComponents(Node* parent, std::string_view name) {
+template <class T>
+std::vector<T*> FindChildrenComponents(Node* parent, std::string_view name) {
     std::vector<T*> all;
     for (Node* n : FindChildren(parent, name))
         if (T* c = n->GetComponent<T>()) all.push_back(c);
@@ -58,7 +60,8 @@ void StoreCachedComponent(const Node* node, std::type_index type, bool searchPar
 // The node's T component (or, with `searchParents`, the nearest on it or an ancestor), cached
 // per node and type in s_NodeComponentMap; an answer of none is cached too. A cached component
 // destroyed since is looked up afresh. The cache only grows.
-template <class T> T* GetComponent(Node* node, bool searchParents = false) {
+template <class T>
+T* GetComponent(Node* node, bool searchParents = false) {
     if (!node) return nullptr;
     Component* cached = nullptr;
     if (FindCachedComponent(node, typeid(T), searchParents, cached)) return dynamic_cast<T*>(cached);

@@ -29,8 +29,7 @@ std::optional<std::int64_t> ParseEnum(const TypeInfo* type, std::string_view str
 
 // The member of E named `str_enum`; `defaultValue` when the text is empty or names no member.
 template <class E>
-    requires std::is_enum_v<E>
-E ParseEnum(std::string_view str_enum, E defaultValue) {
+requires std::is_enum_v<E> E ParseEnum(std::string_view str_enum, E defaultValue) {
     if (str_enum.empty()) return defaultValue;
     std::optional<std::int64_t> value = ParseEnum(TypeRegistry::Find<E>(), str_enum);
     return value ? static_cast<E>(*value) : defaultValue;

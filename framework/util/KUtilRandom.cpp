@@ -16,7 +16,9 @@ std::mt19937& ShuffleGenerator() {
 
 } // namespace
 
-const std::mt19937& random() { return ShuffleGenerator(); }
+const std::mt19937& random() {
+    return ShuffleGenerator();
+}
 
 EngineRandom& GameRandom() {
     if (Engine* engine = Engine::Current()) return engine->Random();
@@ -52,14 +54,21 @@ float RandomRange(float min, float max) {
     return GameRandom().Range(min, max);
 }
 
-float RandomRange() { return GameRandom().Value(); }
+float RandomRange() {
+    return GameRandom().Value();
+}
 
-bool RandomRate(int rate) { return RandomRange(0, 100) < rate; }
+bool RandomRate(int rate) {
+    return RandomRange(0, 100) < rate;
+}
 
-bool RandomRate(float rate) { return RandomRange(0.0f, 1.0f) < rate; }
+bool RandomRate(float rate) {
+    return RandomRange(0.0f, 1.0f) < rate;
+}
 
 void RandomValues(std::span<int> recordTime, int min, int max) {
-    for (int& value : recordTime) value = RandomRange(min, max);
+    for (int& value : recordTime)
+        value = RandomRange(min, max);
 }
 
 Vector3 RandomVector3(Vector3 size) {
@@ -70,7 +79,9 @@ Vector3 RandomVector3(Vector3 size) {
     return {x, y, z};
 }
 
-Vector3 RandomVector3(float size) { return RandomVector3(Vector3{size, size, size}); }
+Vector3 RandomVector3(float size) {
+    return RandomVector3(Vector3{size, size, size});
+}
 
 Vector3 RandomVectorXZ(float size_x, float size_z, bool normalize) {
     float x = size_x * (RandomRange() - 0.5f);
@@ -79,21 +90,29 @@ Vector3 RandomVectorXZ(float size_x, float size_z, bool normalize) {
     return normalize ? v.Normalized() : v;
 }
 
-Vector3 RandomVectorXZ(float size, bool normalize) { return RandomVectorXZ(size, size, normalize); }
+Vector3 RandomVectorXZ(float size, bool normalize) {
+    return RandomVectorXZ(size, size, normalize);
+}
 
-Vector3 RandomRange(Vector3 center, Vector3 size) { return center + RandomVector3(size); }
+Vector3 RandomRange(Vector3 center, Vector3 size) {
+    return center + RandomVector3(size);
+}
 
 Vector3 RandomRange(Vector3 center, float size_x, float size_z) {
     return center + RandomVectorXZ(size_x, size_z);
 }
 
-Vector3 RandomVectorXZ(Vector3 center, Vector3 size) { return center + RandomVectorXZ(size.x, size.z); }
+Vector3 RandomVectorXZ(Vector3 center, Vector3 size) {
+    return center + RandomVectorXZ(size.x, size.z);
+}
 
 Vector3 RandomVectorXZ(Vector3 center, float size_x, float size_z) {
     return center + RandomVectorXZ(size_x, size_z);
 }
 
-Vector3 RandomVectorXZ(Vector3 center, float size) { return center + RandomVectorXZ(size); }
+Vector3 RandomVectorXZ(Vector3 center, float size) {
+    return center + RandomVectorXZ(size);
+}
 
 Vector3 RandomRange(const Transform& box, Vector3 boxCenter, Vector3 boxSize) {
     return box.TransformPoint(boxCenter + RandomVector3(boxSize));

@@ -15,8 +15,10 @@ void WaitSync(const std::function<bool()>& done, const std::function<bool()>& Pr
     if (!done && !Pred) return;
     auto finished = [&] { return (done && done()) || (Pred && Pred()); };
     while (!finished()) {
-        if (sleepTimeout > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleepTimeout));
-        else std::this_thread::yield();
+        if (sleepTimeout > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepTimeout));
+        else
+            std::this_thread::yield();
     }
 }
 
@@ -51,9 +53,13 @@ void WaitRoutine(Routine func) {
     }
 }
 
-int CurrentThreadID() { return CurrentThreadId(); }
+int CurrentThreadID() {
+    return CurrentThreadId();
+}
 
-int GetStageInUrl() { return 0; }
+int GetStageInUrl() {
+    return 0;
+}
 
 void WriteLine(std::string_view text) {
     std::string line(text);

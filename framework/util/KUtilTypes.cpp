@@ -18,7 +18,9 @@ std::unordered_map<std::string, const TypeInfo*> s_TypeLookup;
 std::vector<std::string> s_LoadedAssemblies;
 
 // The modules whose types can be looked up, in load order. The registry is the only one.
-std::vector<std::string> Modules() { return {std::string(kModuleName)}; }
+std::vector<std::string> Modules() {
+    return {std::string(kModuleName)};
+}
 
 std::vector<const TypeInfo*> TypesOf(std::string_view module) {
     if (module != kModuleName) return {};
@@ -43,9 +45,12 @@ const TypeInfo* DirectLookup(std::string_view name) {
 bool IsNone(const FieldInfo& field, const void* object) {
     if (!field.type || !field.address) return false;
     std::size_t size = 0;
-    if (field.type->kind == ValueKind::Pointer) size = sizeof(void*);
-    else if (field.type->kind == ValueKind::SharedPointer) size = sizeof(std::shared_ptr<void>);
-    else return false;
+    if (field.type->kind == ValueKind::Pointer)
+        size = sizeof(void*);
+    else if (field.type->kind == ValueKind::SharedPointer)
+        size = sizeof(std::shared_ptr<void>);
+    else
+        return false;
     const auto* bytes = static_cast<const unsigned char*>(field.address(const_cast<void*>(object)));
     return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
 }
@@ -61,7 +66,9 @@ const TypeInfo* GetType(std::string_view type_name) {
     return FindType(type_name);
 }
 
-const TypeInfo* StringToType(std::string_view type_name) { return GetType(type_name); }
+const TypeInfo* StringToType(std::string_view type_name) {
+    return GetType(type_name);
+}
 
 const TypeInfo* FindType(std::string_view typeName) {
     for (const std::string& module : Modules())

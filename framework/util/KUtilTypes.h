@@ -75,12 +75,16 @@ const TypeDesc* GetCollectionType() {
         return &DescribeType<typename Kavro::detail::IsVector<C>::Element>();
     else if constexpr (Kavro::detail::IsStdArray<C>::value)
         return &DescribeType<typename Kavro::detail::IsStdArray<C>::Element>();
-    else if constexpr (std::is_array_v<C>) return &DescribeType<std::remove_cv_t<std::remove_extent_t<C>>>();
-    else if constexpr (internal::IsText<C>::value) return nullptr;
+    else if constexpr (std::is_array_v<C>)
+        return &DescribeType<std::remove_cv_t<std::remove_extent_t<C>>>();
+    else if constexpr (internal::IsText<C>::value)
+        return nullptr;
     else if constexpr (internal::OneTypeArgument<C>::value)
         return &DescribeType<typename internal::OneTypeArgument<C>::Argument>();
-    else if constexpr (internal::Sequence<C>) return &DescribeType<std::remove_cv_t<typename C::value_type>>();
-    else return nullptr;
+    else if constexpr (internal::Sequence<C>)
+        return &DescribeType<std::remove_cv_t<typename C::value_type>>();
+    else
+        return nullptr;
 }
 
 // The registered type of a value's actual (most derived, for polymorphic classes) type.
@@ -98,18 +102,20 @@ bool IsSubclassOf(const O& obj, const TypeInfo* parent_type) {
 // The object's type is T or derives from it.
 template <class T, class O>
 bool IsSubclassOf(const O& obj) {
-    if constexpr (std::is_same_v<T, O> || std::is_base_of_v<T, O>) return true;
+    if constexpr (std::is_same_v<T, O> || std::is_base_of_v<T, O>)
+        return true;
     else if constexpr (std::is_polymorphic_v<O> && std::is_class_v<T>)
         return dynamic_cast<const T*>(&obj) != nullptr;
-    else return false;
+    else
+        return false;
 }
 
 // Either type can be assigned from the other (one is the other or derives from it).
 bool IsSameType(const TypeInfo* t1, const TypeInfo* t2);
 // IsSameType of the actual types of two objects.
 template <class A, class B>
-    requires(!std::is_pointer_v<A> && !std::is_pointer_v<B> && !std::is_same_v<B, bool>)
-bool IsSameType(const A& obj1, const B& obj2) {
+requires(!std::is_pointer_v<A> && !std::is_pointer_v<B> &&
+         !std::is_same_v<B, bool>) bool IsSameType(const A& obj1, const B& obj2) {
     if (typeid(obj1) == typeid(obj2)) return true;
     return IsSameType(TypeOfValue(obj1), TypeOfValue(obj2));
 }
@@ -118,7 +124,8 @@ template <class T, class O>
 bool IsSameType(const O& obj, bool exactType) {
     if (typeid(obj) == typeid(T)) return true;
     if (exactType) return false;
-    if constexpr (std::is_base_of_v<T, O>) return true;
+    if constexpr (std::is_base_of_v<T, O>)
+        return true;
     else if constexpr (std::is_polymorphic_v<O> && std::is_class_v<T>)
         if (dynamic_cast<const T*>(&obj) != nullptr) return true;
     return IsSameType(TypeRegistry::Find<T>(), TypeOfValue(obj));
@@ -138,11 +145,15 @@ void* CloneRegistered(const TypeInfo* type, const void* source);
 // Pointer to the whole object (the most derived one for polymorphic classes).
 template <class T>
 void* WholeObject(const T& obj) {
-    if constexpr (std::is_polymorphic_v<T>) return const_cast<void*>(dynamic_cast<const void*>(&obj));
-    else return const_cast<void*>(static_cast<const void*>(&obj));
+    if constexpr (std::is_polymorphic_v<T>)
+        return const_cast<void*>(dynamic_cast<const void*>(&obj));
+    else
+        return const_cast<void*>(static_cast<const void*>(&obj));
 }
 template <class T>
-concept HasClone = requires(const T& t) { t.Clone(); };
+concept HasClone = requires(const T& t) {
+    t.Clone();
+};
 template <class T>
 concept ClonesToValue = requires(const T& t) {
     { t.Clone() } -> std::convertible_to<T>;
@@ -216,7 +227,8 @@ std::shared_ptr<U> CloneShared(const std::shared_ptr<U>& obj) {
             void* made = CloneRegistered(actual, whole);
             if (!made) return nullptr;
             U* typed = nullptr;
-            if (actual->CppType() == typeid(U)) typed = static_cast<U*>(made);
+            if (actual->CppType() == typeid(U))
+                typed = static_cast<U*>(made);
             else if (const TypeInfo* wanted = TypeRegistry::Find<U>())
                 typed = static_cast<U*>(actual->Upcast(made, wanted));
             if (!typed) {
@@ -252,17 +264,20 @@ T CloneProcedure(const T& obj) {
         using E = typename Kavro::detail::IsVector<T>::Element;
         T out;
         out.reserve(obj.size());
-        for (const auto& element : obj) out.push_back(CloneProcedure<E>(element));
+        for (const auto& element : obj)
+            out.push_back(CloneProcedure<E>(element));
         return out;
     } else if constexpr (Kavro::detail::IsStdArray<T>::value) {
         using E = typename Kavro::detail::IsStdArray<T>::Element;
         T out{};
-        for (std::size_t i = 0; i < obj.size(); ++i) out[i] = CloneProcedure<E>(obj[i]);
+        for (std::size_t i = 0; i < obj.size(); ++i)
+            out[i] = CloneProcedure<E>(obj[i]);
         return out;
     } else if constexpr (Kavro::detail::IsMap<T>::value) {
         using V = typename Kavro::detail::IsMap<T>::Value;
         T out;
-        for (const auto& [key, value] : obj) out.emplace(key, CloneProcedure<V>(value));
+        for (const auto& [key, value] : obj)
+            out.emplace(key, CloneProcedure<V>(value));
         return out;
     } else if constexpr (internal::ClonesToValue<T>) {
         return obj.Clone();
@@ -297,7 +312,8 @@ void DataCopy(T& copiedObject, const U& obj) {
         using E = typename T::value_type;
         if (obj.size() > copiedObject.size())
             throw std::out_of_range("KUtil.DataCopy: the source has more elements than the target.");
-        for (std::size_t i = 0; i < obj.size(); ++i) copiedObject[i] = CloneProcedure<E>(obj[i]);
+        for (std::size_t i = 0; i < obj.size(); ++i)
+            copiedObject[i] = CloneProcedure<E>(obj[i]);
     } else {
         const TypeInfo* targetType = TypeOfValue(copiedObject);
         const TypeInfo* sourceType = TypeOfValue(obj);
@@ -307,7 +323,7 @@ void DataCopy(T& copiedObject, const U& obj) {
         }
         if (targetType->IsEnum() || !targetType->IsSubclassOf(sourceType)) return;
         internal::CopyFields(targetType, internal::WholeObject(copiedObject), sourceType,
-                           internal::WholeObject(obj));
+                             internal::WholeObject(obj));
     }
 }
 

@@ -56,7 +56,8 @@ Input* CurrentInput() {
 
 } // namespace
 
-Button* CreateButton(RectTransform* parent, std::shared_ptr<const Sprite> background, const std::string& label) {
+Button* CreateButton(RectTransform* parent, std::shared_ptr<const Sprite> background,
+                     const std::string& label) {
     RectTransform* rt = Control("Button", parent, {160, 30});
     if (!rt) return nullptr;
     Background(rt->GetNode(), std::move(background));
@@ -130,7 +131,9 @@ bool IsPointerOverUI() {
     return IsPointerOverUIObject({p.x, p.y, 0});
 }
 
-bool IsAnyInputFieldFocus() { return InputField::Focused() != nullptr; }
+bool IsAnyInputFieldFocus() {
+    return InputField::Focused() != nullptr;
+}
 
 float MouseScroll() {
     Input* input = CurrentInput();
@@ -177,11 +180,13 @@ SpriteRenderer* AddSpriteRenderer(Node* node, const std::string& spriteName) {
     if (!node) return nullptr;
     auto* renderer = node->AddComponent<SpriteRenderer>();
     renderer->sprite = Resources::Load<Sprite>(spriteName);
-    if (!renderer->sprite) KLogger::WriteWarning("KUtil.AddSpriteRenderer: there is no sprite \"{0}\".", spriteName);
+    if (!renderer->sprite)
+        KLogger::WriteWarning("KUtil.AddSpriteRenderer: there is no sprite \"{0}\".", spriteName);
     return renderer;
 }
 
-SpriteRenderer* CreateSpriteRenderer(const std::string& nodeName, const std::string& spriteName, Node* parent) {
+SpriteRenderer* CreateSpriteRenderer(const std::string& nodeName, const std::string& spriteName,
+                                     Node* parent) {
     Node* node = CreateNode(nodeName, parent);
     return node ? AddSpriteRenderer(node, spriteName) : nullptr;
 }

@@ -23,7 +23,8 @@ namespace Kavro::KUtil {
 
 // The default controls with `background` (none: plain white) under `parent`, laid out by their
 // own sizes (160 x 30 for a button and a field, stretched for a panel), not kept in place.
-Button* CreateButton(RectTransform* parent, std::shared_ptr<const Sprite> background, const std::string& label = "Button");
+Button* CreateButton(RectTransform* parent, std::shared_ptr<const Sprite> background,
+                     const std::string& label = "Button");
 Node* CreatePanel(RectTransform* parent, std::shared_ptr<const Sprite> background);
 // Its text and placeholder use the platform's built-in font.
 InputField* CreateInputField(RectTransform* parent, std::shared_ptr<const Sprite> background);
@@ -59,6 +60,7 @@ bool WorldToCanvasPosition(Canvas* canvas, Vector3 worldPos, Vector2& canvasPos,
 // A sprite display showing the sprite loaded by name ("Sprites/..."); the display is added even
 // when the sprite is missing (with a log line), so the node can be given one later.
 SpriteRenderer* AddSpriteRenderer(Node* node, const std::string& spriteName);
-SpriteRenderer* CreateSpriteRenderer(const std::string& nodeName, const std::string& spriteName, Node* parent = nullptr);
+SpriteRenderer* CreateSpriteRenderer(const std::string& nodeName, const std::string& spriteName,
+                                     Node* parent = nullptr);
 
 } // namespace Kavro::KUtil

@@ -11,7 +11,8 @@ namespace Kavro {
 class ListExtensions {
 public:
     // Appends `element` unless an equal element is already there; true when it appended.
-    template <class T, class A> static bool AddUnique(std::vector<T, A>& list, const T& element) {
+    template <class T, class A>
+    static bool AddUnique(std::vector<T, A>& list, const T& element) {
         if (std::find(list.begin(), list.end(), element) != list.end()) return false;
         list.push_back(element);
         return true;

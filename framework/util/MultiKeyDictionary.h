@@ -6,7 +6,8 @@
 
 namespace Kavro {
 
-template <class T1, class T2, class T3> class MultiKeyDictionary : public std::map<T1, std::map<T2, T3>> {
+template <class T1, class T2, class T3>
+class MultiKeyDictionary : public std::map<T1, std::map<T2, T3>> {
 public:
     using Inner = std::map<T2, T3>;
 

@@ -13,7 +13,8 @@
 
 namespace Kavro {
 
-template <class T> class PredicateComparer {
+template <class T>
+class PredicateComparer {
 public:
     explicit PredicateComparer(std::function<bool(const T&, const T&)> expression)
         : _expression(std::move(expression)) {

@@ -18,7 +18,8 @@ namespace Kavro {
 class SequenceExtensions {
 public:
     // Calls `action` on every element, in order.
-    template <std::ranges::input_range R, class Action> static void ForEach(R&& items, Action action) {
+    template <std::ranges::input_range R, class Action>
+    static void ForEach(R&& items, Action action) {
         for (auto&& item : items)
             action(item);
     }
@@ -73,11 +74,14 @@ public:
     }
 
 private:
-    template <class F> struct IsStdFunction : std::false_type {};
-    template <class Signature> struct IsStdFunction<std::function<Signature>> : std::true_type {};
+    template <class F>
+    struct IsStdFunction : std::false_type {};
+    template <class Signature>
+    struct IsStdFunction<std::function<Signature>> : std::true_type {};
 
     // Only function pointers and std::function can be missing; any other callable is present.
-    template <class F> static bool IsMissing(const F& f) {
+    template <class F>
+    static bool IsMissing(const F& f) {
         if constexpr (std::is_pointer_v<F> || IsStdFunction<F>::value)
             return !f;
         else

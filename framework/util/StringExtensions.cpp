@@ -15,7 +15,8 @@ bool IsWhite(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-template <class Int> Int ParseInteger(std::string_view str) {
+template <class Int>
+Int ParseInteger(std::string_view str) {
     while (!str.empty() && IsWhite(str.front()))
         str.remove_prefix(1);
     while (!str.empty() && IsWhite(str.back()))

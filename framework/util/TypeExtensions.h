@@ -18,12 +18,14 @@ public:
     // The field's or property's declared type; null for no member.
     static const TypeDesc* GetMemberType(const FieldInfo* member) { return member ? member->type : nullptr; }
 
-    template <class A> static bool HasAttribute(const TypeInfo* type) {
+    template <class A>
+    static bool HasAttribute(const TypeInfo* type) {
         return GetAttribute<A>(type) != nullptr;
     }
 
     // The first attribute of kind A on the type; null when it has none (or for no type).
-    template <class A> static const A* GetAttribute(const TypeInfo* type) {
+    template <class A>
+    static const A* GetAttribute(const TypeInfo* type) {
         return type ? type->GetAttribute<A>() : nullptr;
     }
 };

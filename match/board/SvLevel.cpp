@@ -75,7 +75,8 @@ constexpr float kComboRise = 0.2f;
 constexpr float kComboRiseSeconds = 0.5f;
 constexpr float kComboFadeSeconds = 1.0f;
 
-template <class T> T* FindOnNode(Node& node) {
+template <class T>
+T* FindOnNode(Node& node) {
     if (T* found = node.GetComponent<T>()) return found;
     return node.GetComponentInChildren<T>(true);
 }
@@ -112,9 +113,11 @@ void AddOnce(std::vector<SvBlock*>& blocks, SvBlock* block) {
 
 } // namespace
 
-float SvLevel::FitScale(Vector2 halfExtent, Vector2 offset, Vector2 areaMin, Vector2 areaMax, float maxScale) {
+float SvLevel::FitScale(Vector2 halfExtent, Vector2 offset, Vector2 areaMin, Vector2 areaMax,
+                        float maxScale) {
     const bool empty = !(areaMax.x > areaMin.x && areaMax.y > areaMin.y);
-    const bool holdsOffset = offset.x > areaMin.x && offset.x < areaMax.x && offset.y > areaMin.y && offset.y < areaMax.y;
+    const bool holdsOffset =
+        offset.x > areaMin.x && offset.x < areaMax.x && offset.y > areaMin.y && offset.y < areaMax.y;
     if (empty || !holdsOffset || halfExtent.x <= 0 || halfExtent.y <= 0) return 1.0f;
     // Each edge of the board may reach its side of the area, measured from the fixed centre.
     float scale = std::min({(areaMax.x - offset.x) / halfExtent.x, (offset.x - areaMin.x) / halfExtent.x,

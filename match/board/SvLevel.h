@@ -55,7 +55,8 @@ public:
     // The scale that fits a board with these half extents (outer cell edges, at the templates'
     // own size) around `offset` inside [areaMin, areaMax], at most `maxScale` (0: no limit);
     // 1 when the area is empty or does not hold the offset.
-    static float FitScale(Vector2 halfExtent, Vector2 offset, Vector2 areaMin, Vector2 areaMax, float maxScale);
+    static float FitScale(Vector2 halfExtent, Vector2 offset, Vector2 areaMin, Vector2 areaMax,
+                          float maxScale);
     // The scale the current board was laid out at.
     float BoardScale() const { return _boardScale; }
 

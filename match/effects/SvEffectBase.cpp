@@ -17,7 +17,8 @@ std::map<std::string, float> SvEffectBase::_overlap_shake;
 
 namespace {
 
-template <class T> std::vector<Handle<T>> Gather(const Node& node) {
+template <class T>
+std::vector<Handle<T>> Gather(const Node& node) {
     std::vector<Handle<T>> out;
     for (T* part : node.GetComponentsInChildren<T>(true))
         out.emplace_back(part);

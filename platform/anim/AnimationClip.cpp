@@ -54,11 +54,13 @@ auto SampleKeys(const std::vector<Key>& keys, float time) -> decltype(keys.front
     return Lerp(prev->value, next->value, f);
 }
 
-template <class Key> float LastTime(const std::vector<Key>& keys) {
+template <class Key>
+float LastTime(const std::vector<Key>& keys) {
     return keys.empty() ? 0.0f : keys.back().time;
 }
 
-template <class Key> void SortTrack(std::vector<Key>& keys) {
+template <class Key>
+void SortTrack(std::vector<Key>& keys) {
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
 }
 

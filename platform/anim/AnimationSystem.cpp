@@ -23,7 +23,8 @@ AnimationSystem& AnimationSystem::Of(Engine& engine) {
     return *engine.AddSystem(std::make_unique<AnimationSystem>());
 }
 
-template <class T> void AnimationSystem::Roster<T>::Add(T* item) {
+template <class T>
+void AnimationSystem::Roster<T>::Add(T* item) {
     if (item && ids.insert(item->InstanceId()).second) items.emplace_back(item);
 }
 
@@ -37,7 +38,9 @@ void AnimationSystem::Register(TrailEmitter* trail) {
     trails_.Add(trail);
 }
 
-template <class T> template <class F> void AnimationSystem::Roster<T>::Step(F&& step) {
+template <class T>
+template <class F>
+void AnimationSystem::Roster<T>::Step(F&& step) {
     // By index: a component enabled while this runs joins at the end and waits for the next frame.
     const std::size_t count = items.size();
     for (std::size_t i = 0; i < count; ++i)

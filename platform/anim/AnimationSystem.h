@@ -29,11 +29,13 @@ public:
     static AnimationSystem& Of(Engine& engine);
 
 private:
-    template <class T> struct Roster {
+    template <class T>
+    struct Roster {
         std::vector<Handle<T>> items;
         std::unordered_set<std::uint64_t> ids;
         void Add(T* item);
-        template <class F> void Step(F&& step);
+        template <class F>
+        void Step(F&& step);
     };
 
     Roster<Animator> animators_;

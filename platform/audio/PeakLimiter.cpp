@@ -15,8 +15,10 @@ constexpr float kRecovered = 1.0f - 1e-4f;
 std::int16_t RoundToSample(float v) {
     auto i = static_cast<int>(v);
     float rest = v - static_cast<float>(i);
-    if (rest >= 0.5f) ++i;
-    else if (rest <= -0.5f) --i;
+    if (rest >= 0.5f)
+        ++i;
+    else if (rest <= -0.5f)
+        --i;
     return static_cast<std::int16_t>(i);
 }
 } // namespace
@@ -66,7 +68,8 @@ void PeakLimiter::Run(Sample* samples, std::size_t frames, int channels, float f
         // every frame a peak will reach; averaging that over the look-ahead glides into it and
         // stays at or below it at the peak.
         constexpr int ring = static_cast<int>(std::tuple_size_v<decltype(least_)>);
-        while (leastCount_ > 0 && least_[static_cast<std::size_t>((leastFront_ + leastCount_ - 1) % ring)].gain >= envelope_)
+        while (leastCount_ > 0 &&
+               least_[static_cast<std::size_t>((leastFront_ + leastCount_ - 1) % ring)].gain >= envelope_)
             --leastCount_;
         least_[static_cast<std::size_t>((leastFront_ + leastCount_) % ring)] = {envelope_, frame_};
         ++leastCount_;

@@ -2,9 +2,9 @@
 // fixed factor, so the sum of several loud ones still fits the samples), and the limiter brings
 // the level back with the inverse gain, lowering it wherever that would pass the ceiling and
 // letting it recover over the release time. It looks ahead: the output runs LookAhead frames
-// behind the input, so the gain glides down before a peak instead of cutting its top off. A voice playing alone comes out as loud
-// as it went in; overlapping pops, combos and quiz sounds are turned down instead of clipped.
-// Runs on the audio thread: no allocation, no locks.
+// behind the input, so the gain glides down before a peak instead of cutting its top off. A voice playing
+// alone comes out as loud as it went in; overlapping pops, combos and quiz sounds are turned down instead of
+// clipped. Runs on the audio thread: no allocation, no locks.
 #pragma once
 
 #include <array>
@@ -39,7 +39,8 @@ public:
     static constexpr int MaxChannels = 8;
 
 private:
-    template <class Sample> void Run(Sample* samples, std::size_t frames, int channels, float fullScale);
+    template <class Sample>
+    void Run(Sample* samples, std::size_t frames, int channels, float fullScale);
 
     // Frames in a row that were silent going in with no reduction left; once the look-ahead
     // and its hold are all silent and recovered, a silent block passes through untouched

@@ -14,15 +14,21 @@ std::atomic<RoutineId> g_nextRoutineId{1};
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return node_->GetTransform(); }
-Engine& Component::GetEngine() const { return node_->GetEngine(); }
+Transform& Component::GetTransform() const {
+    return node_->GetTransform();
+}
+Engine& Component::GetEngine() const {
+    return node_->GetEngine();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!node_ || !IsAlive() || !node_->ActiveInHierarchy()) return;
-    if (enabled) GetEngine().ActivateComponent(this);
-    else GetEngine().DeactivateComponent(this);
+    if (enabled)
+        GetEngine().ActivateComponent(this);
+    else
+        GetEngine().DeactivateComponent(this);
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
@@ -47,7 +53,8 @@ void Component::StopRoutine(RoutineId id) {
 }
 
 void Component::StopAllRoutines() {
-    for (auto& r : routines_) r->stopped = true;
+    for (auto& r : routines_)
+        r->stopped = true;
     routines_.clear();
 }
 
@@ -103,10 +110,18 @@ void Component::StepRoutines() {
         if (state->stopped) continue;
         bool ready = false;
         switch (state->wait) {
-        case RoutineState::Wait::Frame: ready = time.frameCount >= state->resumeFrame; break;
-        case RoutineState::Wait::ScaledTime: ready = time.time >= state->resumeAt - 1e-9; break;
-        case RoutineState::Wait::RealTime: ready = time.unscaledTime >= state->resumeAt - 1e-9; break;
-        case RoutineState::Wait::Condition: ready = !state->condition || state->condition(); break;
+        case RoutineState::Wait::Frame:
+            ready = time.frameCount >= state->resumeFrame;
+            break;
+        case RoutineState::Wait::ScaledTime:
+            ready = time.time >= state->resumeAt - 1e-9;
+            break;
+        case RoutineState::Wait::RealTime:
+            ready = time.unscaledTime >= state->resumeAt - 1e-9;
+            break;
+        case RoutineState::Wait::Condition:
+            ready = !state->condition || state->condition();
+            break;
         }
         if (!ready) continue;
         bool running = AdvanceRoutine(*state);

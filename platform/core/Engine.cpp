@@ -26,22 +26,28 @@ Engine::Engine() : mainThreadId_(CurrentThreadId()) {
     g_current = this;
     previousContext_ = SynchronizationContext::Current();
     SynchronizationContext::SetCurrent(&mainThread_);
-    for (auto& hook : StartupHooks()) hook(*this);
+    for (auto& hook : StartupHooks())
+        hook(*this);
 }
 
 Engine::~Engine() {
     tearingDown_ = true;
     Quit();
-    while (!roots_.empty()) DestroyNodeNow(roots_.back().get());
+    while (!roots_.empty())
+        DestroyNodeNow(roots_.back().get());
     mainThread_.Drain();
     systems_.clear();
     SynchronizationContext::SetCurrent(previousContext_);
     g_current = nullptr;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
-void Engine::AddStartupHook(std::function<void(Engine&)> hook) { StartupHooks().push_back(std::move(hook)); }
+void Engine::AddStartupHook(std::function<void(Engine&)> hook) {
+    StartupHooks().push_back(std::move(hook));
+}
 
 Node* Engine::CreateNode(std::string name, Node* parent) {
     std::unique_ptr<Node> node(new Node(*this, std::move(name)));
@@ -52,7 +58,8 @@ Node* Engine::CreateNode(std::string name, Node* parent) {
 
 std::vector<Node*> Engine::Roots() const {
     std::vector<Node*> out;
-    for (const auto& r : roots_) out.push_back(r.get());
+    for (const auto& r : roots_)
+        out.push_back(r.get());
     return out;
 }
 
@@ -96,13 +103,15 @@ void Engine::Quit() {
     if (quitRequested_) return;
     quitRequested_ = true;
     auto listeners = quitListeners_;
-    for (auto& l : listeners) l();
+    for (auto& l : listeners)
+        l();
     std::vector<Handle<Component>> all;
     for (const auto& root : roots_) {
         std::vector<Node*> nodes;
         root->CollectSubtree(nodes);
         for (Node* n : nodes)
-            for (auto& c : n->components_) all.emplace_back(c.get());
+            for (auto& c : n->components_)
+                all.emplace_back(c.get());
     }
     for (auto& h : all)
         if (Component* c = h.Get()) c->OnApplicationQuit();
@@ -124,7 +133,8 @@ void Engine::Step(float unscaledDeltaSeconds) {
     ++time_.frameCount;
     requesting_ = 0;
 
-    for (auto& system : systems_) system->BeginFrame(*this);
+    for (auto& system : systems_)
+        system->BeginFrame(*this);
     mainThread_.Drain();
 
     auto starting = std::move(pendingStart_);
@@ -145,7 +155,8 @@ void Engine::Step(float unscaledDeltaSeconds) {
     for (std::size_t i = 0; i < count; ++i)
         if (Component* c = active_[i]; c && !c->routines_.empty()) c->StepRoutines();
 
-    for (auto& system : systems_) system->Update(*this);
+    for (auto& system : systems_)
+        system->Update(*this);
 
     count = active_.size();
     for (std::size_t i = 0; i < count; ++i)
@@ -159,7 +170,8 @@ void Engine::Step(float unscaledDeltaSeconds) {
             if (Object* o = h.Get()) DestroyNow(o);
     }
     CompactActive();
-    for (auto& system : systems_) system->EndFrame(*this);
+    for (auto& system : systems_)
+        system->EndFrame(*this);
     requestedFrameRate_ = requesting_;
 }
 
@@ -218,8 +230,10 @@ void Engine::ActivateSubtree(Node* node) {
         Node* n = stack.back();
         stack.pop_back();
         if (!n->activeSelf_) continue;
-        for (auto& c : n->components_) toActivate.emplace_back(c.get());
-        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
+        for (auto& c : n->components_)
+            toActivate.emplace_back(c.get());
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it)
+            stack.push_back(it->get());
     }
     for (auto& h : toActivate)
         if (Component* c = h.Get(); c && c->node_->ActiveInHierarchy()) ActivateComponent(c);
@@ -258,8 +272,10 @@ void Engine::DestroyImmediate(Object* object) {
 }
 
 void Engine::DestroyNow(Object* object) {
-    if (auto* node = dynamic_cast<Node*>(object)) DestroyNodeNow(node);
-    else if (auto* c = dynamic_cast<Component*>(object)) DestroyComponentNow(c);
+    if (auto* node = dynamic_cast<Node*>(object))
+        DestroyNodeNow(node);
+    else if (auto* c = dynamic_cast<Component*>(object))
+        DestroyComponentNow(c);
 }
 
 void Engine::DestroyNodeNow(Node* node) {

@@ -17,9 +17,12 @@ LogState& State() {
 }
 const char* LevelTag(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "info";
 }
@@ -28,7 +31,8 @@ const char* LevelTag(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    for (LogCapture* c : s.captures) c->Add(level, text);
+    for (LogCapture* c : s.captures)
+        c->Add(level, text);
     if (s.echo) {
         std::fprintf(stderr, "[%s] %.*s\n", LevelTag(level), static_cast<int>(text.size()), text.data());
         std::fflush(stderr);
@@ -51,7 +55,9 @@ LogCapture::~LogCapture() {
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
-void LogCapture::Add(LogLevel level, std::string_view text) { entries_.push_back({level, std::string(text)}); }
+void LogCapture::Add(LogLevel level, std::string_view text) {
+    entries_.push_back({level, std::string(text)});
+}
 
 std::vector<LogEntry> LogCapture::Entries() const {
     std::lock_guard lock(State().mutex);
@@ -60,8 +66,9 @@ std::vector<LogEntry> LogCapture::Entries() const {
 
 int LogCapture::Count(LogLevel level, std::string_view text) const {
     std::lock_guard lock(State().mutex);
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [&](const LogEntry& e) { return e.level == level && e.text == text; }));
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
+        return e.level == level && e.text == text;
+    }));
 }
 
 bool LogCapture::Contains(std::string_view fragment) const {

@@ -28,14 +28,17 @@ void Node::SetActive(bool active) {
     activeSelf_ = active;
     bool now = ActiveInHierarchy();
     if (was == now || !IsAlive()) return;
-    if (now) engine_.ActivateSubtree(this);
-    else engine_.DeactivateSubtree(this);
+    if (now)
+        engine_.ActivateSubtree(this);
+    else
+        engine_.DeactivateSubtree(this);
 }
 
 void Node::SetParent(Node* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent == this || (parent && parent->IsChildOf(this))) {
-        Log::Error("Node.SetParent: a node cannot be placed under itself or its own descendant (" + name_ + ").");
+        Log::Error("Node.SetParent: a node cannot be placed under itself or its own descendant (" + name_ +
+                   ").");
         return;
     }
     bool was = ActiveInHierarchy();
@@ -53,22 +56,26 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
         if (parent) {
             Vector3 ps = parent->GetTransform().LossyScale();
             auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-            transform_.SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
+            transform_.SetLocalScale(
+                {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
         } else {
             transform_.SetLocalScale(worldScale);
         }
     }
     bool now = ActiveInHierarchy();
     if (was != now) {
-        if (now) engine_.ActivateSubtree(this);
-        else engine_.DeactivateSubtree(this);
+        if (now)
+            engine_.ActivateSubtree(this);
+        else
+            engine_.DeactivateSubtree(this);
     }
 }
 
 std::vector<Node*> Node::Children() const {
     std::vector<Node*> out;
     out.reserve(children_.size());
-    for (const auto& c : children_) out.push_back(c.get());
+    for (const auto& c : children_)
+        out.push_back(c.get());
     return out;
 }
 
@@ -118,7 +125,8 @@ bool Node::IsChildOf(const Node* ancestor) const {
 
 Node* Node::Root() {
     Node* n = this;
-    while (n->parent_) n = n->parent_;
+    while (n->parent_)
+        n = n->parent_;
     return n;
 }
 
@@ -159,7 +167,8 @@ void Node::AttachComponent(std::unique_ptr<Component> component) {
 
 void Node::CollectSubtree(std::vector<Node*>& out) {
     out.push_back(this);
-    for (auto& c : children_) c->CollectSubtree(out);
+    for (auto& c : children_)
+        c->CollectSubtree(out);
 }
 
 } // namespace Kavro

@@ -37,7 +37,9 @@ public:
     // `worldPositionStays` the world placement is kept, otherwise the local one.
     void SetParent(Node* parent, bool worldPositionStays = true);
     std::size_t ChildCount() const { return children_.size(); }
-    Node* Child(std::size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    Node* Child(std::size_t index) const {
+        return index < children_.size() ? children_[index].get() : nullptr;
+    }
     std::vector<Node*> Children() const;
     int SiblingIndex() const;
     void SetSiblingIndex(int index);
@@ -123,7 +125,8 @@ private:
         if (!includeInactive && !ActiveInHierarchy()) return;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested_) out.push_back(t);
-        for (const auto& child : children_) child->CollectInChildren(out, includeInactive);
+        for (const auto& child : children_)
+            child->CollectInChildren(out, includeInactive);
     }
 
     Engine& engine_;

@@ -11,6 +11,8 @@ Object::Object() : instanceId_(g_nextInstanceId++), lifetime_(std::make_shared<O
     lifetime_->target = this;
 }
 
-Object::~Object() { lifetime_->target = nullptr; }
+Object::~Object() {
+    lifetime_->target = nullptr;
+}
 
 } // namespace Kavro

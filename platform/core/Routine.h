@@ -45,15 +45,17 @@ public:
         RoutineInstruction current;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
         template <class I>
-            requires std::is_constructible_v<RoutineInstruction, I>
-        std::suspend_always yield_value(I instruction) {
+        requires std::is_constructible_v<RoutineInstruction, I> std::suspend_always
+        yield_value(I instruction) {
             current = RoutineInstruction(std::move(instruction));
             return {};
         }

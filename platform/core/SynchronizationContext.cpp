@@ -8,8 +8,12 @@ thread_local SynchronizationContext* t_current = nullptr;
 std::atomic<int> g_nextThreadId{1};
 } // namespace
 
-SynchronizationContext* SynchronizationContext::Current() { return t_current; }
-void SynchronizationContext::SetCurrent(SynchronizationContext* context) { t_current = context; }
+SynchronizationContext* SynchronizationContext::Current() {
+    return t_current;
+}
+void SynchronizationContext::SetCurrent(SynchronizationContext* context) {
+    t_current = context;
+}
 
 void MainThreadQueue::Post(std::function<void()> work) {
     std::function<void()> wakeUp;
@@ -32,7 +36,8 @@ int MainThreadQueue::Drain() {
         std::lock_guard lock(mutex_);
         batch.swap(pending_);
     }
-    for (auto& work : batch) work();
+    for (auto& work : batch)
+        work();
     return static_cast<int>(batch.size());
 }
 

@@ -14,8 +14,10 @@ void RunOnMainThread(std::function<void()> work) {
         Log::Warning("A task completed while no engine was running; its continuation was dropped.");
         return;
     }
-    if (engine->IsMainThread()) work();
-    else engine->MainThread().Post(std::move(work));
+    if (engine->IsMainThread())
+        work();
+    else
+        engine->MainThread().Post(std::move(work));
 }
 
 void ReportUnobservedFailure(const std::exception_ptr& error) {

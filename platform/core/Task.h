@@ -49,12 +49,15 @@ struct TaskState : std::enable_shared_from_this<TaskState<T>> {
             completed = true;
             error = e;
             if (!e) {
-                if constexpr (std::is_void_v<T>) value.emplace(true);
-                else value.emplace(std::forward<V>(v)...);
+                if constexpr (std::is_void_v<T>)
+                    value.emplace(true);
+                else
+                    value.emplace(std::forward<V>(v)...);
             }
             run.swap(continuations);
         }
-        for (auto& c : run) RunOnMainThread(KeptAlive(std::move(c)));
+        for (auto& c : run)
+            RunOnMainThread(KeptAlive(std::move(c)));
     }
 
     // Runs `c` on the main thread once the task is complete (at once if it already is).

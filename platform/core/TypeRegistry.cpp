@@ -26,7 +26,9 @@ std::string ShortName(const std::string& fullName) {
 }
 } // namespace
 
-const TypeInfo* TypeDesc::Target() const { return target == typeid(void) ? nullptr : TypeRegistry::Find(target); }
+const TypeInfo* TypeDesc::Target() const {
+    return target == typeid(void) ? nullptr : TypeRegistry::Find(target);
+}
 
 const TypeInfo* TypeInfo::Base() const {
     return baseCpp_ == typeid(void) ? nullptr : TypeRegistry::Find(baseCpp_);
@@ -50,10 +52,12 @@ void* TypeInfo::Upcast(void* object, const TypeInfo* target) const {
 
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = this; t; t = t->Base()) chain.push_back(t);
+    for (const TypeInfo* t = this; t; t = t->Base())
+        chain.push_back(t);
     std::vector<const FieldInfo*> out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const FieldInfo& f : (*it)->fields_) out.push_back(&f);
+        for (const FieldInfo& f : (*it)->fields_)
+            out.push_back(&f);
     return out;
 }
 
@@ -125,7 +129,8 @@ std::vector<const TypeInfo*> TypeRegistry::All() {
     RegistryState& s = State();
     std::lock_guard lock(s.mutex);
     std::vector<const TypeInfo*> out;
-    for (const auto& t : s.ordered) out.push_back(t.get());
+    for (const auto& t : s.ordered)
+        out.push_back(t.get());
     return out;
 }
 

@@ -65,8 +65,8 @@ struct TypeDesc {
     // `key` with a default value and returns the value's slot, or null when the key is present.
     std::size_t (*mapSize)(const void* map) = nullptr;
     void (*mapClear)(void* map) = nullptr;
-    void (*mapForEach)(const void* map, const std::function<void(const void* key, const void* value)>& visit) =
-        nullptr;
+    void (*mapForEach)(const void* map,
+                       const std::function<void(const void* key, const void* value)>& visit) = nullptr;
     void* (*mapEmplace)(void* map, const void* key) = nullptr;
     // Enumerations as their underlying integer; Set returns false (and changes nothing) when
     // the number does not fit the underlying type.
@@ -231,7 +231,8 @@ struct TypeRegistration {
 };
 
 // The description of the C++ type T, made on first use and kept for the program's life.
-template <class T> const TypeDesc& DescribeType();
+template <class T>
+const TypeDesc& DescribeType();
 
 } // namespace Kavro
 
@@ -260,13 +261,17 @@ public:
         f.type = &DescribeType<M>();
         f.address = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
         f.get = [member](const void* o) -> std::any {
-            if constexpr (std::is_copy_constructible_v<M>) return std::any(static_cast<const T*>(o)->*member);
-            else return {};
+            if constexpr (std::is_copy_constructible_v<M>)
+                return std::any(static_cast<const T*>(o)->*member);
+            else
+                return {};
         };
         f.set = [member](void* o, const std::any& v) {
             if constexpr (std::is_copy_assignable_v<M>) {
-                if (auto* p = std::any_cast<M>(&v)) static_cast<T*>(o)->*member = *p;
-                else throw std::invalid_argument("value does not fit the field");
+                if (auto* p = std::any_cast<M>(&v))
+                    static_cast<T*>(o)->*member = *p;
+                else
+                    throw std::invalid_argument("value does not fit the field");
             }
         };
         info_.fields_.push_back(std::move(f));
@@ -283,13 +288,17 @@ public:
         f.isStatic = true;
         f.address = [address](void*) -> void* { return address; };
         f.get = [address](const void*) -> std::any {
-            if constexpr (std::is_copy_constructible_v<M>) return std::any(*address);
-            else return {};
+            if constexpr (std::is_copy_constructible_v<M>)
+                return std::any(*address);
+            else
+                return {};
         };
         f.set = [address](void*, const std::any& v) {
             if constexpr (std::is_copy_assignable_v<M>) {
-                if (auto* p = std::any_cast<M>(&v)) *address = *p;
-                else throw std::invalid_argument("value does not fit the field");
+                if (auto* p = std::any_cast<M>(&v))
+                    *address = *p;
+                else
+                    throw std::invalid_argument("value does not fit the field");
             }
         };
         info_.staticFields_.push_back(std::move(f));
@@ -304,11 +313,15 @@ public:
         FieldInfo f;
         f.name = std::move(name);
         f.type = &DescribeType<D>();
-        f.get = [getter](const void* o) -> std::any { return std::any(D((static_cast<const T*>(o)->*getter)())); };
+        f.get = [getter](const void* o) -> std::any {
+            return std::any(D((static_cast<const T*>(o)->*getter)()));
+        };
         if (setter)
             f.set = [setter](void* o, const std::any& v) {
-                if (auto* p = std::any_cast<D>(&v)) (static_cast<T*>(o)->*setter)(*p);
-                else throw std::invalid_argument("value does not fit the property");
+                if (auto* p = std::any_cast<D>(&v))
+                    (static_cast<T*>(o)->*setter)(*p);
+                else
+                    throw std::invalid_argument("value does not fit the property");
             };
         info_.fields_.push_back(std::move(f));
         last_ = LastMember::Field;
@@ -365,7 +378,8 @@ public:
             LastMethod()->isPublic = false;
             break;
         case LastMember::None:
-            throw std::logic_error("TypeBuilder::NonPublic: " + info_.fullName_ + ": no member registered yet");
+            throw std::logic_error("TypeBuilder::NonPublic: " + info_.fullName_ +
+                                   ": no member registered yet");
         }
         return *this;
     }

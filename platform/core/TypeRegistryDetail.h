@@ -24,15 +24,23 @@ namespace Kavro {
 
 namespace detail {
 
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
-template <class T> struct IsStdArray : std::false_type {};
-template <class T, std::size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class T, std::size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {
     using Element = T;
     static constexpr std::size_t Length = N;
 };
-template <class T> struct IsMap : std::false_type {};
-template <class K, class V, class C, class A> struct IsMap<std::map<K, V, C, A>> : std::true_type {
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {
     using Key = K;
     using Value = V;
 };
@@ -41,23 +49,34 @@ struct IsMap<std::unordered_map<K, V, H, E, A>> : std::true_type {
     using Key = K;
     using Value = V;
 };
-template <class T> struct IsShared : std::false_type {};
-template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type { using Element = T; };
-template <class T> struct IsHandle : std::false_type {};
-template <class T> struct IsHandle<Handle<T>> : std::true_type { using Element = T; };
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {
+    using Element = T;
+};
 
-template <class T> TypeDesc MakeDesc();
+template <class T>
+TypeDesc MakeDesc();
 
 } // namespace detail
 
-template <class T> const TypeDesc& DescribeType() {
+template <class T>
+const TypeDesc& DescribeType() {
     static const TypeDesc desc = detail::MakeDesc<T>();
     return desc;
 }
 
 namespace detail {
 
-template <class T> TypeDesc MakeDesc() {
+template <class T>
+TypeDesc MakeDesc() {
     TypeDesc d;
     d.cpp = typeid(T);
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
@@ -175,7 +194,8 @@ template <class T> TypeDesc MakeDesc() {
 }
 
 // Reads an argument for a parameter of type P out of a type-erased value.
-template <class P> std::decay_t<P>* AnyArgument(std::any& value) {
+template <class P>
+std::decay_t<P>* AnyArgument(std::any& value) {
     using D = std::decay_t<P>;
     if (auto* p = std::any_cast<D>(&value)) return p;
     if constexpr (std::is_enum_v<D>) {

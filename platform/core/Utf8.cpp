@@ -15,9 +15,12 @@ char32_t Next(std::string_view s, std::size_t& i) {
         return b0;
     }
     int extra = -1;
-    if (b0 >= 0xC2 && b0 < 0xE0) extra = 1;
-    else if (b0 >= 0xE0 && b0 < 0xF0) extra = 2;
-    else if (b0 >= 0xF0 && b0 < 0xF5) extra = 3;
+    if (b0 >= 0xC2 && b0 < 0xE0)
+        extra = 1;
+    else if (b0 >= 0xE0 && b0 < 0xF0)
+        extra = 2;
+    else if (b0 >= 0xF0 && b0 < 0xF5)
+        extra = 3;
     if (extra < 0) {
         ++i;
         return kReplacement;
@@ -41,7 +44,8 @@ char32_t Next(std::string_view s, std::size_t& i) {
 std::vector<char32_t> Decode(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) out.push_back(Next(text, i));
+    for (std::size_t i = 0; i < text.size();)
+        out.push_back(Next(text, i));
     return out;
 }
 
@@ -67,19 +71,22 @@ void Append(std::string& out, char32_t cp) {
 std::string Encode(const std::vector<char32_t>& cps, std::size_t begin, std::size_t end) {
     std::string out;
     if (end > cps.size()) end = cps.size();
-    for (std::size_t i = begin; i < end; ++i) Append(out, cps[i]);
+    for (std::size_t i = begin; i < end; ++i)
+        Append(out, cps[i]);
     return out;
 }
 
 std::size_t Length(std::string_view text) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) Next(text, i);
+    for (std::size_t i = 0; i < text.size(); ++n)
+        Next(text, i);
     return n;
 }
 
 std::size_t ByteOffset(std::string_view text, std::size_t index) {
     std::size_t i = 0;
-    for (std::size_t n = 0; n < index && i < text.size(); ++n) Next(text, i);
+    for (std::size_t n = 0; n < index && i < text.size(); ++n)
+        Next(text, i);
     return i;
 }
 

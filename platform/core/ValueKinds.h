@@ -56,10 +56,14 @@ bool IsIntegerKind(ValueKind kind);
 bool IsSignedIntegerKind(ValueKind kind);
 
 // Names the C++ type of a scalar kind inside a visitor: `typename decltype(tag)::Type`.
-template <class T> struct ScalarTag { using Type = T; };
+template <class T>
+struct ScalarTag {
+    using Type = T;
+};
 
 // The scalar kind of a C++ type; Unknown for every other type (enumerations included).
-template <class T> constexpr ValueKind ScalarKindOf() {
+template <class T>
+constexpr ValueKind ScalarKindOf() {
     if constexpr (std::is_same_v<T, bool>)
         return ValueKind::Bool;
     else if constexpr (std::is_same_v<T, std::int8_t>)

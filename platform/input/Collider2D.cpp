@@ -9,7 +9,9 @@
 namespace Kavro {
 
 KAVRO_REGISTER_TYPE(Collider2D, "Kavro.Collider2D").Base<Component>().Field("offset", &Collider2D::offset);
-KAVRO_REGISTER_TYPE(BoxCollider2D, "Kavro.BoxCollider2D").Base<Collider2D>().Field("size", &BoxCollider2D::size);
+KAVRO_REGISTER_TYPE(BoxCollider2D, "Kavro.BoxCollider2D")
+    .Base<Collider2D>()
+    .Field("size", &BoxCollider2D::size);
 KAVRO_REGISTER_TYPE(CircleCollider2D, "Kavro.CircleCollider2D")
     .Base<Collider2D>()
     .Field("radius", &CircleCollider2D::radius);

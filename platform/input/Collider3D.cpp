@@ -5,7 +5,9 @@
 namespace Kavro {
 
 KAVRO_REGISTER_TYPE(Collider, "Kavro.Collider").Base<Component>().Field("center", &Collider::center);
-KAVRO_REGISTER_TYPE(SphereCollider, "Kavro.SphereCollider").Base<Collider>().Field("radius", &SphereCollider::radius);
+KAVRO_REGISTER_TYPE(SphereCollider, "Kavro.SphereCollider")
+    .Base<Collider>()
+    .Field("radius", &SphereCollider::radius);
 KAVRO_REGISTER_TYPE(BoxCollider, "Kavro.BoxCollider").Base<Collider>().Field("size", &BoxCollider::size);
 KAVRO_REGISTER_TYPE(CapsuleCollider, "Kavro.CapsuleCollider")
     .Base<Collider>()

@@ -4,9 +4,13 @@
 
 namespace Kavro {
 
-Input* Input::Of(Engine& engine) { return engine.GetSystem<Input>(); }
+Input* Input::Of(Engine& engine) {
+    return engine.GetSystem<Input>();
+}
 
-void Input::Push(InputEvent event) { queue_.push_back(std::move(event)); }
+void Input::Push(InputEvent event) {
+    queue_.push_back(std::move(event));
+}
 
 void Input::BeginFrame(Engine&) {
     pressed_ = released_ = overUI_ = false;
@@ -28,11 +32,17 @@ void Input::BeginFrame(Engine&) {
             held_ = false;
             released_ = true;
             break;
-        case InputEvent::Type::PointerMove: position_ = e.position; break;
-        case InputEvent::Type::Scroll: scroll_ = scroll_ + e.scroll; break;
+        case InputEvent::Type::PointerMove:
+            position_ = e.position;
+            break;
+        case InputEvent::Type::Scroll:
+            scroll_ = scroll_ + e.scroll;
+            break;
         case InputEvent::Type::TextInput:
         case InputEvent::Type::TextEditing:
-        case InputEvent::Type::Key: textEvents_.push_back(std::move(e)); break;
+        case InputEvent::Type::Key:
+            textEvents_.push_back(std::move(e));
+            break;
         }
     }
 }

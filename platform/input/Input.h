@@ -17,15 +17,25 @@ class Engine;
 struct InputEvent {
     enum class Type { PointerDown, PointerUp, PointerMove, Scroll, TextInput, TextEditing, Key };
     Type type = Type::PointerMove;
-    Vector2 position;   // pointer events
-    Vector2 scroll;     // Scroll
-    std::string text;   // TextInput: committed text; TextEditing: the composition so far
-    int cursor = 0;     // TextEditing: caret inside the composition (in characters)
-    int key = 0;        // Key: one of the Key codes below
+    Vector2 position; // pointer events
+    Vector2 scroll;   // Scroll
+    std::string text; // TextInput: committed text; TextEditing: the composition so far
+    int cursor = 0;   // TextEditing: caret inside the composition (in characters)
+    int key = 0;      // Key: one of the Key codes below
 };
 
 // Editing keys the text fields need.
-enum Key : int { KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeyDelete = 127, KeyLeft = 1001, KeyRight = 1002, KeyHome = 1003, KeyEnd = 1004 };
+enum Key : int {
+    KeyBackspace = 8,
+    KeyTab = 9,
+    KeyEnter = 13,
+    KeyEscape = 27,
+    KeyDelete = 127,
+    KeyLeft = 1001,
+    KeyRight = 1002,
+    KeyHome = 1003,
+    KeyEnd = 1004
+};
 
 class Input : public EngineSystem {
 public:

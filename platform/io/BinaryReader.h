@@ -88,7 +88,8 @@ private:
                                      " bytes left");
     }
 
-    template <class U> U ReadLittleEndian(const char* what) {
+    template <class U>
+    U ReadLittleEndian(const char* what) {
         Require(sizeof(U), what);
         U value = 0;
         for (std::size_t i = 0; i < sizeof(U); ++i)

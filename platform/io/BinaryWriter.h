@@ -58,7 +58,8 @@ public:
     std::vector<std::uint8_t> TakeBuffer() { return std::exchange(buffer_, {}); }
 
 private:
-    template <class U> void WriteLittleEndian(U value) {
+    template <class U>
+    void WriteLittleEndian(U value) {
         for (std::size_t i = 0; i < sizeof(U); ++i)
             buffer_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }

@@ -107,7 +107,8 @@ pugi::xml_node Child(pugi::xml_node parent, std::string_view localName) {
     return {};
 }
 
-template <typename Visit> void ForEachChild(pugi::xml_node parent, std::string_view localName, Visit visit) {
+template <typename Visit>
+void ForEachChild(pugi::xml_node parent, std::string_view localName, Visit visit) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && LocalName(child.name()) == localName) visit(child);
 }

@@ -56,6 +56,8 @@ struct Vector3 {
     static constexpr Vector3 Forward() { return {0, 0, 1}; }
 };
 
-inline constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+inline constexpr Vector3 operator*(float s, Vector3 v) {
+    return v * s;
+}
 
 } // namespace Kavro

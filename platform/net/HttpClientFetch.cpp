@@ -92,8 +92,8 @@ struct HttpClient::Impl {
 
 } // namespace Kavro
 
-extern "C" EMSCRIPTEN_KEEPALIVE void kavro_fetch_done(int id, int status, int kind, char* message, char* headers,
-                                                     char* body, int bodyLength) {
+extern "C" EMSCRIPTEN_KEEPALIVE void kavro_fetch_done(int id, int status, int kind, char* message,
+                                                      char* headers, char* body, int bodyLength) {
     using namespace Kavro;
     auto it = Requests().find(id);
     if (it != Requests().end()) {
@@ -106,7 +106,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kavro_fetch_done(int id, int status, int ki
                          : kind == 3 ? HttpErrorKind::DataProcessing
                                      : HttpErrorKind::Connection;
         response.errorMessage = message;
-        response.cancelled = response.error == HttpErrorKind::Connection && response.errorMessage == "cancelled";
+        response.cancelled =
+            response.error == HttpErrorKind::Connection && response.errorMessage == "cancelled";
         response.headers = SplitHeaders(headers);
         response.body.assign(body, static_cast<std::size_t>(bodyLength));
         if (pending.client) --pending.client->pending;

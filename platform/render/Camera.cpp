@@ -52,7 +52,9 @@ Camera* Camera::Main() {
     return best;
 }
 
-float Camera::Aspect() const { return kReferenceWidth / kReferenceHeight; }
+float Camera::Aspect() const {
+    return kReferenceWidth / kReferenceHeight;
+}
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
     Vector3 eye = GetTransform().Position();

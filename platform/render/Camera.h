@@ -33,6 +33,8 @@ protected:
 };
 
 // Screen points (bottom-left origin, y up) to draw-list points (top-left origin, y down).
-inline Vector2 ScreenToDrawPoint(Vector2 screen) { return {screen.x, 1080.0f - screen.y}; }
+inline Vector2 ScreenToDrawPoint(Vector2 screen) {
+    return {screen.x, 1080.0f - screen.y};
+}
 
 } // namespace Kavro

@@ -50,11 +50,12 @@ bool DrawCommand::SameAs(const DrawCommand& o) const {
     };
     return kind == o.kind && textureKey(texture) == textureKey(o.texture) && vertices == o.vertices &&
            indices == o.indices && text == o.text && font == o.font && fontSize == o.fontSize &&
-           color == o.color && position == o.position && area == o.area && radius == o.radius && clip == o.clip;
+           color == o.color && position == o.position && area == o.area && radius == o.radius &&
+           clip == o.clip;
 }
 
-DrawCommand& DrawList::AddQuad(std::shared_ptr<const Texture> texture, const Vector2 corners[4], Vector2 uvMin,
-                               Vector2 uvMax, Color color) {
+DrawCommand& DrawList::AddQuad(std::shared_ptr<const Texture> texture, const Vector2 corners[4],
+                               Vector2 uvMin, Vector2 uvMax, Color color) {
     DrawCommand& c = Add();
     c.texture = std::move(texture);
     c.vertices = {{corners[0], color, {uvMin.x, uvMin.y}},

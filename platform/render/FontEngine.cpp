@@ -39,11 +39,14 @@ FontEngine& FontEngine::Current() {
 
 float FontEngine::EstimatedAdvance(int pixelSize, std::string_view text) {
     float em = static_cast<float>(std::max(pixelSize, 1)), w = 0;
-    for (char32_t c : Utf8::Decode(text)) w += c == U' ' ? 0.3f * em : IsWide(c) ? em : 0.5f * em;
+    for (char32_t c : Utf8::Decode(text))
+        w += c == U' ' ? 0.3f * em : IsWide(c) ? em : 0.5f * em;
     return w;
 }
 
-FontEngine* FontEngine::Installed() { return g_installed.get(); }
+FontEngine* FontEngine::Installed() {
+    return g_installed.get();
+}
 
 std::shared_ptr<FontEngine> FontEngine::Install(std::shared_ptr<FontEngine> engine) {
     std::swap(g_installed, engine);
@@ -51,6 +54,8 @@ std::shared_ptr<FontEngine> FontEngine::Install(std::shared_ptr<FontEngine> engi
     return engine;
 }
 
-std::uint64_t FontEngine::Generation() { return g_generation; }
+std::uint64_t FontEngine::Generation() {
+    return g_generation;
+}
 
 } // namespace Kavro

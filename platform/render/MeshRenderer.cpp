@@ -14,7 +14,8 @@ void Mesh::RecalculateBounds() {
     bounds = Bounds();
     if (vertices.empty()) return;
     bounds.SetMinMax(vertices.front(), vertices.front());
-    for (Vector3 v : vertices) bounds.Encapsulate(v);
+    for (Vector3 v : vertices)
+        bounds.Encapsulate(v);
 }
 
 void MeshRenderer::Draw(DrawContext& ctx) {
@@ -34,7 +35,8 @@ void MeshRenderer::Draw(DrawContext& ctx) {
         cmd.vertices.push_back({ScreenToDrawPoint({s.x, s.y}), color, {uv.x, 1 - uv.y}});
     }
     for (int index : mesh->triangles)
-        if (index >= 0 && static_cast<std::size_t>(index) < mesh->vertices.size()) cmd.indices.push_back(index);
+        if (index >= 0 && static_cast<std::size_t>(index) < mesh->vertices.size())
+            cmd.indices.push_back(index);
     cmd.indices.resize(cmd.indices.size() / 3 * 3);
     ctx.Tag(GetNode());
 }
@@ -47,8 +49,10 @@ bool MeshRenderer::WorldBounds(Bounds& out) const {
     for (int i = 0; i < 8; ++i) {
         Vector3 c{i & 4 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 1 ? hi.z : lo.z};
         Vector3 w = m.MultiplyPoint(c);
-        if (first) out.SetMinMax(w, w), first = false;
-        else out.Encapsulate(w);
+        if (first)
+            out.SetMinMax(w, w), first = false;
+        else
+            out.Encapsulate(w);
     }
     return true;
 }

@@ -8,7 +8,9 @@
 
 namespace Kavro {
 
-KAVRO_REGISTER_TYPE(WorldRenderer, "Kavro.WorldRenderer").Base<Component>().Field("sortingOrder", &WorldRenderer::sortingOrder);
+KAVRO_REGISTER_TYPE(WorldRenderer, "Kavro.WorldRenderer")
+    .Base<Component>()
+    .Field("sortingOrder", &WorldRenderer::sortingOrder);
 KAVRO_REGISTER_TYPE(SpriteRenderer, "Kavro.SpriteRenderer")
     .Base<WorldRenderer>()
     .Field("sprite", &SpriteRenderer::sprite)
@@ -31,8 +33,10 @@ bool SpriteRenderer::WorldBounds(Bounds& bounds) const {
     Matrix4x4 m = GetTransform().LocalToWorldMatrix();
     for (int i = 0; i < 4; ++i) {
         Vector3 w = m.MultiplyPoint({x0 + (i & 1 ? size.x : 0), y0 + (i & 2 ? size.y : 0), 0});
-        if (i == 0) bounds.SetMinMax(w, w);
-        else bounds.Encapsulate(w);
+        if (i == 0)
+            bounds.SetMinMax(w, w);
+        else
+            bounds.Encapsulate(w);
     }
     return true;
 }

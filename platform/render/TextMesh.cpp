@@ -27,11 +27,13 @@ void TextMesh::Draw(DrawContext& ctx) {
             if (g->IsActiveAndEnabled()) c.a *= g->alpha;
     if (c.a <= 0) return;
     float pixelsPerUnit = kReferenceHeight / (2 * ctx.camera->orthographicSize);
-    int size = static_cast<int>(std::lround(characterSize * std::fabs(GetTransform().LossyScale().y) * pixelsPerUnit));
+    int size = static_cast<int>(
+        std::lround(characterSize * std::fabs(GetTransform().LossyScale().y) * pixelsPerUnit));
     if (size < 1) return;
     std::vector<std::string> lines;
     std::stringstream in(text);
-    for (std::string line; std::getline(in, line, '\n');) lines.push_back(line);
+    for (std::string line; std::getline(in, line, '\n');)
+        lines.push_back(line);
     FontEngine& fonts = FontEngine::Current();
     float lineHeight = fonts.LineHeight(font, size);
     Vector3 screen = ctx.camera->WorldToScreenPoint(GetTransform().Position());
@@ -45,7 +47,8 @@ void TextMesh::Draw(DrawContext& ctx) {
         cmd.font = font;
         cmd.fontSize = size;
         cmd.color = c;
-        cmd.position = {centre.x - fonts.Advance(font, size, lines[i]) / 2, top + lineHeight * static_cast<float>(i)};
+        cmd.position = {centre.x - fonts.Advance(font, size, lines[i]) / 2,
+                        top + lineHeight * static_cast<float>(i)};
         ctx.Tag(GetNode());
     }
 }

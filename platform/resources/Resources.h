@@ -51,7 +51,8 @@ public:
     static std::vector<std::filesystem::path> Roots();
 
     // Registers (or replaces) the loader of asset type T for the given extensions (".png").
-    template <class T, class F> static void RegisterLoader(std::vector<std::string> extensions, F decode) {
+    template <class T, class F>
+    static void RegisterLoader(std::vector<std::string> extensions, F decode) {
         static_assert(std::is_base_of_v<Asset, T>, "loaders make assets");
         Decoder<T> typed(std::move(decode));
         AddLoader(
@@ -66,7 +67,8 @@ public:
     static std::optional<std::filesystem::path> Locate(std::type_index type, std::string_view path);
 
     // Loads at once (cached). Null when the path is missing or the file is broken.
-    template <class T> static std::shared_ptr<T> Load(std::string_view path) {
+    template <class T>
+    static std::shared_ptr<T> Load(std::string_view path) {
         LoadedAsset a = LoadAs(typeid(T), path);
         if (!a.asset || !a.typed) return nullptr;
         return std::shared_ptr<T>(a.asset, static_cast<T*>(a.typed));
@@ -74,7 +76,8 @@ public:
     // The file is read on a worker thread; decoding, caching and completion happen on the main
     // thread during the engine's next frames. Without a running engine, or off the main thread,
     // it loads at once.
-    template <class T> static Task<std::shared_ptr<T>> LoadAsync(std::string_view path) {
+    template <class T>
+    static Task<std::shared_ptr<T>> LoadAsync(std::string_view path) {
         LoadedAsset a = co_await LoadAsAsync(typeid(T), path);
         if (!a.asset || !a.typed) co_return std::shared_ptr<T>();
         co_return std::shared_ptr<T>(a.asset, static_cast<T*>(a.typed));

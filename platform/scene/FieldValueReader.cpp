@@ -89,7 +89,8 @@ bool FieldValueReader::SetProperty(void* self, const FieldInfo& f, const Json& v
     return false;
 }
 
-template <class T> bool FieldValueReader::ReadWhole(const Json& v, void* slot, const std::string& where) {
+template <class T>
+bool FieldValueReader::ReadWhole(const Json& v, void* slot, const std::string& where) {
     constexpr auto lo = std::numeric_limits<T>::min();
     constexpr auto hi = std::numeric_limits<T>::max();
     std::optional<T> n;
@@ -115,7 +116,8 @@ template <class T> bool FieldValueReader::ReadWhole(const Json& v, void* slot, c
     return true;
 }
 
-template <class T> bool FieldValueReader::ReadScalar(const Json& v, void* slot, const std::string& where) {
+template <class T>
+bool FieldValueReader::ReadScalar(const Json& v, void* slot, const std::string& where) {
     if constexpr (std::is_same_v<T, bool>) {
         if (!v.is_boolean()) return Fail(where, "expected true or false", v);
         *static_cast<bool*>(slot) = v.get<bool>();

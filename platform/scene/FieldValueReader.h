@@ -57,8 +57,10 @@ public:
 
 private:
     bool Fail(const std::string& where, const std::string& what, const Json& value);
-    template <class T> bool ReadScalar(const Json& v, void* slot, const std::string& where);
-    template <class T> bool ReadWhole(const Json& v, void* slot, const std::string& where);
+    template <class T>
+    bool ReadScalar(const Json& v, void* slot, const std::string& where);
+    template <class T>
+    bool ReadWhole(const Json& v, void* slot, const std::string& where);
     bool ReadEnum(const Json& v, const TypeDesc& t, void* slot, const std::string& where);
     bool ReadClass(const Json& v, const TypeDesc& t, void* slot, const std::string& where);
     bool ReadBinding(const Json& v, void* slot, const std::string& where);

@@ -29,7 +29,8 @@ Color Lerp(Color a, Color b, float t) {
     return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
 
-template <class T> std::shared_ptr<T> Run(std::shared_ptr<T> tween, const char* builder) {
+template <class T>
+std::shared_ptr<T> Run(std::shared_ptr<T> tween, const char* builder) {
     Engine* engine = Engine::Current();
     if (!engine) {
         Log::Error(std::string("Tweens.") + builder + ": no engine is running.");

@@ -13,7 +13,8 @@ namespace Kavro {
 KAVRO_REGISTER_TYPE(BlurPanel, "Kavro.BlurPanel").Base<Graphic>().Field("_Radius", &BlurPanel::_Radius);
 
 void BlurPanel::SetFloat(std::string_view name, float value) {
-    if (name == "_Radius") _Radius = value;
+    if (name == "_Radius")
+        _Radius = value;
     else
         Log::Warning("BlurPanel \"" + GetNode().Name() + "\" has no float property \"" + std::string(name) +
                      "\".");

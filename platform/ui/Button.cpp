@@ -30,7 +30,8 @@ bool Button::Click() {
     if (!IsInteractable()) return false;
     // Copied: a handler may change the bindings or destroy the button.
     auto bindings = onClick;
-    for (const MethodBinding& b : bindings) b.Invoke();
+    for (const MethodBinding& b : bindings)
+        b.Invoke();
     listeners_.Invoke();
     return true;
 }
@@ -44,12 +45,17 @@ void Button::SetPointerState(bool held, bool inside) {
 void Button::ApplyLook() {
     Graphic* g = TargetGraphic();
     if (!g) return;
-    if (!IsInteractable()) g->SetTint(disabledColor);
-    else if (held_ && inside_) g->SetTint(pressedColor);
-    else g->SetTint(normalColor);
+    if (!IsInteractable())
+        g->SetTint(disabledColor);
+    else if (held_ && inside_)
+        g->SetTint(pressedColor);
+    else
+        g->SetTint(normalColor);
 }
 
-void Button::OnLateUpdate() { ApplyLook(); }
+void Button::OnLateUpdate() {
+    ApplyLook();
+}
 
 void Button::OnDisable() {
     held_ = inside_ = false;

@@ -35,7 +35,8 @@ void Graphic::AddHitTarget(DrawContext& ctx, const Vector2 screen[4]) {
     if (!raycastTarget || !ctx.blocksRaycasts || !ctx.hitTargets) return;
     HitTarget t;
     t.graphic = this;
-    for (int i = 0; i < 4; ++i) t.corners[i] = screen[i];
+    for (int i = 0; i < 4; ++i)
+        t.corners[i] = screen[i];
     ctx.hitTargets->push_back(t);
 }
 

@@ -28,7 +28,9 @@ KAVRO_REGISTER_TYPE(Image, "Kavro.Image")
 
 namespace {
 
-Vector2 Lerp2(Vector2 a, Vector2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+Vector2 Lerp2(Vector2 a, Vector2 b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 // A point of the quad at (u, v): u from left to right, v from top to bottom.
 Vector2 QuadPoint(const Vector2 q[4], float u, float v) {
@@ -44,7 +46,8 @@ UvRect SpriteUv(const Sprite* sprite) {
     if (!sprite || !sprite->GetTexture() || sprite->GetTexture()->Width() == 0) return {{0, 0}, {1, 1}};
     const Texture& t = *sprite->GetTexture();
     RectF r = sprite->Rect();
-    return {{r.x / t.Width(), r.y / t.Height()}, {(r.x + r.width) / t.Width(), (r.y + r.height) / t.Height()}};
+    return {{r.x / t.Width(), r.y / t.Height()},
+            {(r.x + r.width) / t.Width(), (r.y + r.height) / t.Height()}};
 }
 
 } // namespace
@@ -62,16 +65,20 @@ void Image::Populate(DrawContext& ctx) {
             // and each side keeps its own sign, so the picture stays mirrored, not flipped.
             float sx = w < 0 ? -1.0f : 1.0f, sy = h < 0 ? -1.0f : 1.0f;
             float fw = w, fh = h;
-            if (h != 0 && std::fabs(w / h) > aspect) fw = std::fabs(h) * aspect * sx;
-            else if (aspect != 0) fh = std::fabs(w) / aspect * sy;
+            if (h != 0 && std::fabs(w / h) > aspect)
+                fw = std::fabs(h) * aspect * sx;
+            else if (aspect != 0)
+                fh = std::fabs(w) / aspect * sy;
             float cx = (draw[0].x + draw[2].x) / 2, cy = (draw[0].y + draw[2].y) / 2;
             draw[0] = {cx - fw / 2, cy - fh / 2};
             draw[1] = {cx + fw / 2, cy - fh / 2};
             draw[2] = {cx + fw / 2, cy + fh / 2};
             draw[3] = {cx - fw / 2, cy + fh / 2};
         }
-        if (type == Type::Sliced && sprite && !sprite->Border().IsZero()) PopulateSliced(ctx, draw, c);
-        else if (type == Type::Filled) PopulateFilled(ctx, draw, c);
+        if (type == Type::Sliced && sprite && !sprite->Border().IsZero())
+            PopulateSliced(ctx, draw, c);
+        else if (type == Type::Filled)
+            PopulateFilled(ctx, draw, c);
         else {
             UvRect uv = SpriteUv(sprite.get());
             ctx.list.AddQuad(sprite ? sprite->GetTexture() : nullptr, draw, uv.min, uv.max, c);
@@ -87,8 +94,10 @@ void Image::PopulateSliced(DrawContext& ctx, const Vector2 q[4], Color c) {
     RectF r = sprite->Rect();
     SpriteBorder b = sprite->Border();
     float w = q[1].x - q[0].x, h = q[3].y - q[0].y;
-    float sx = (b.left + b.right) > std::fabs(w) && (b.left + b.right) > 0 ? std::fabs(w) / (b.left + b.right) : 1;
-    float sy = (b.top + b.bottom) > std::fabs(h) && (b.top + b.bottom) > 0 ? std::fabs(h) / (b.top + b.bottom) : 1;
+    float sx =
+        (b.left + b.right) > std::fabs(w) && (b.left + b.right) > 0 ? std::fabs(w) / (b.left + b.right) : 1;
+    float sy =
+        (b.top + b.bottom) > std::fabs(h) && (b.top + b.bottom) > 0 ? std::fabs(h) / (b.top + b.bottom) : 1;
     float s = std::min(sx, sy);
     float xs[4] = {0, b.left * s / w, 1 - b.right * s / w, 1};
     float ys[4] = {0, b.top * s / h, 1 - b.bottom * s / h, 1};
@@ -100,7 +109,8 @@ void Image::PopulateSliced(DrawContext& ctx, const Vector2 q[4], Color c) {
     cmd.kind = DrawCommand::Kind::Triangles;
     cmd.texture = sprite->GetTexture();
     for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) cmd.vertices.push_back({QuadPoint(q, xs[i], ys[j]), c, {us[i], vs[j]}});
+        for (int i = 0; i < 4; ++i)
+            cmd.vertices.push_back({QuadPoint(q, xs[i], ys[j]), c, {us[i], vs[j]}});
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             int a = j * 4 + i;
@@ -121,13 +131,18 @@ void Image::PopulateFilled(DrawContext& ctx, const Vector2 q[4], Color c) {
         // Keep the part of the quad from the origin edge up to the fill amount.
         float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
         if (fillMethod == FillMethod::Horizontal) {
-            if (fillOrigin == 1) u0 = 1 - f;
-            else u1 = f;
+            if (fillOrigin == 1)
+                u0 = 1 - f;
+            else
+                u1 = f;
         } else {
-            if (fillOrigin == 1) v1 = f; // from the top
-            else v0 = 1 - f;             // from the bottom
+            if (fillOrigin == 1)
+                v1 = f; // from the top
+            else
+                v0 = 1 - f; // from the bottom
         }
-        Vector2 corners[4] = {QuadPoint(q, u0, v0), QuadPoint(q, u1, v0), QuadPoint(q, u1, v1), QuadPoint(q, u0, v1)};
+        Vector2 corners[4] = {QuadPoint(q, u0, v0), QuadPoint(q, u1, v0), QuadPoint(q, u1, v1),
+                              QuadPoint(q, u0, v1)};
         ctx.list.AddQuad(texture, corners, uvAt(u0, v0), uvAt(u1, v1), c);
         ctx.Tag(GetNode());
         return;

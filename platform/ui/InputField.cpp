@@ -43,17 +43,24 @@ std::u32string Clean(std::string_view utf8) {
 
 std::string Encode(const std::u32string& s) {
     std::string out;
-    for (char32_t c : s) Utf8::Append(out, c);
+    for (char32_t c : s)
+        Utf8::Append(out, c);
     return out;
 }
 
-int LimitOf(int characterLimit) { return characterLimit > 0 ? characterLimit : 0; }
+int LimitOf(int characterLimit) {
+    return characterLimit > 0 ? characterLimit : 0;
+}
 
 } // namespace
 
-InputField* InputField::Focused() { return s_focused.Get(); }
+InputField* InputField::Focused() {
+    return s_focused.Get();
+}
 
-bool InputField::IsFocused() const { return s_focused.Get() == this; }
+bool InputField::IsFocused() const {
+    return s_focused.Get() == this;
+}
 
 bool InputField::IsInteractable() const {
     return interactable && IsActiveAndEnabled() && CanvasGroup::AllowsInteraction(GetNode());
@@ -82,7 +89,9 @@ void InputField::SetContentType(ContentType type) {
     UpdateLabel();
 }
 
-void InputField::ForceLabelUpdate() { UpdateLabel(); }
+void InputField::ForceLabelUpdate() {
+    UpdateLabel();
+}
 
 std::u32string InputField::Shown(const std::u32string& chars) const {
     if (contentType != ContentType::Password) return chars;
@@ -90,7 +99,9 @@ std::u32string InputField::Shown(const std::u32string& chars) const {
     return std::u32string(chars.size(), mask.empty() ? U'*' : mask.front());
 }
 
-std::u32string InputField::CompositionChars() const { return Clean(composition_); }
+std::u32string InputField::CompositionChars() const {
+    return Clean(composition_);
+}
 
 std::string InputField::DisplayText() const {
     std::u32string before = chars_.substr(0, caret_), after = chars_.substr(caret_);
@@ -153,16 +164,26 @@ void InputField::ProcessEvent(const InputEvent& e) {
         case KeyDelete:
             if (caret < size) updated.erase(static_cast<std::size_t>(caret), 1);
             break;
-        case KeyLeft: caret = std::max(0, caret - 1); break;
-        case KeyRight: caret = std::min(size, caret + 1); break;
-        case KeyHome: caret = 0; break;
-        case KeyEnd: caret = size; break;
-        default: return;
+        case KeyLeft:
+            caret = std::max(0, caret - 1);
+            break;
+        case KeyRight:
+            caret = std::min(size, caret + 1);
+            break;
+        case KeyHome:
+            caret = 0;
+            break;
+        case KeyEnd:
+            caret = size;
+            break;
+        default:
+            return;
         }
         Edit(std::move(updated), caret);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -209,7 +230,8 @@ void InputField::UpdateLabel() {
     if (auto* rt = t->GetNode().GetComponent<RectTransform>()) view = rt->Rect().width;
     float scroll = t->ScrollX();
     const TextLine& line = layout.lines.front();
-    if (line.width <= view || view <= 0) scroll = 0;
+    if (line.width <= view || view <= 0)
+        scroll = 0;
     else {
         if (caretAt.x - scroll > view) scroll = caretAt.x - view;
         if (caretAt.x - scroll < 0) scroll = caretAt.x;
@@ -250,8 +272,10 @@ RectF InputField::CaretDrawRect() const {
 }
 
 void InputField::OnLateUpdate() {
-    if (IsFocused() && !IsInteractable()) DeactivateInputField();
-    else UpdateLabel();
+    if (IsFocused() && !IsInteractable())
+        DeactivateInputField();
+    else
+        UpdateLabel();
 }
 
 void InputField::OnDisable() {

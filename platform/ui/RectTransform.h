@@ -38,7 +38,8 @@ public:
     RectTransform* ParentRect() const;
 
     // Sets everything at once (scene loading), keeping the given anchored position.
-    void Configure(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 sizeDelta, Vector2 anchoredPosition);
+    void Configure(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 sizeDelta,
+                   Vector2 anchoredPosition);
 
 private:
     RectF ParentLocalRect() const;

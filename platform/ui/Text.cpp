@@ -5,8 +5,8 @@
 
 #include "platform/core/Node.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Utf8.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Kavro {
@@ -45,7 +45,9 @@ bool IsBlank(std::string_view s) {
 
 } // namespace
 
-Text::Text() { color = Color{50.0f / 255, 50.0f / 255, 50.0f / 255, 1}; }
+Text::Text() {
+    color = Color{50.0f / 255, 50.0f / 255, 50.0f / 255, 1};
+}
 
 void Text::ParseIfNeeded() const {
     if (parsed_ && parsedText_ == text && parsedRich_ == richText && parsedNames_ == colorNames) return;
@@ -61,9 +63,13 @@ const std::vector<StyledChar>& Text::Characters() const {
     return chars_;
 }
 
-int Text::CharacterCount() const { return static_cast<int>(Characters().size()); }
+int Text::CharacterCount() const {
+    return static_cast<int>(Characters().size());
+}
 
-void Text::SetVisibleCharacters(int count) { visible_ = count < 0 || count >= CharacterCount() ? -1 : count; }
+void Text::SetVisibleCharacters(int count) {
+    visible_ = count < 0 || count >= CharacterCount() ? -1 : count;
+}
 
 Text::LayoutKey Text::CurrentKey() const {
     LayoutKey k;
@@ -116,7 +122,8 @@ Vector2 Text::CharacterPosition(int index) const {
         if (index > end) continue;
         int upTo = std::max(index, line.firstChar);
         std::string prefix;
-        for (int i = line.firstChar; i < upTo; ++i) Utf8::Append(prefix, chars[i].code);
+        for (int i = line.firstChar; i < upTo; ++i)
+            Utf8::Append(prefix, chars[i].code);
         float x = line.x + FontEngine::Current().Advance(EffectiveFont(font), std::max(fontSize, 1), prefix);
         return {x, line.y};
     }

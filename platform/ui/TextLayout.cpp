@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/FontEngine.h"
 #include "platform/core/Utf8.h"
+#include "platform/render/FontEngine.h"
 
 namespace Kavro {
 
@@ -37,7 +37,8 @@ public:
 private:
     float Width(int begin, int end) const {
         std::string text;
-        for (int i = begin; i < end; ++i) Utf8::Append(text, chars_[i].code);
+        for (int i = begin; i < end; ++i)
+            Utf8::Append(text, chars_[i].code);
         return fonts_.Advance(s_.font, s_.fontSize, text);
     }
     bool Fits(int begin, int end) const { return !wrap_ || Width(begin, end) <= s_.width + kFitTolerance; }
@@ -53,7 +54,8 @@ private:
                 continue;
             }
             int wordEnd = i;
-            while (wordEnd < end && !IsSpace(wordEnd)) ++wordEnd;
+            while (wordEnd < end && !IsSpace(wordEnd))
+                ++wordEnd;
             if (Fits(lineStart, wordEnd)) {
                 lineEnd = wordEnd;
             } else {
@@ -62,8 +64,10 @@ private:
                     lines_.emplace_back(lineStart, lineEnd);
                     lineStart = i;
                 }
-                if (Fits(lineStart, wordEnd)) lineEnd = wordEnd;
-                else lineEnd = BreakWord(lineStart, i, wordEnd);
+                if (Fits(lineStart, wordEnd))
+                    lineEnd = wordEnd;
+                else
+                    lineEnd = BreakWord(lineStart, i, wordEnd);
             }
             blank = false;
             i = wordEnd;
@@ -117,9 +121,11 @@ TextLayout TextLayout::Build(const std::vector<StyledChar>& chars, const TextLay
         float x = 0;
         for (int i = begin; i < end;) {
             int j = i + 1;
-            while (j < end && SameColor(chars[i], chars[j])) ++j;
+            while (j < end && SameColor(chars[i], chars[j]))
+                ++j;
             TextRun run;
-            for (int k = i; k < j; ++k) Utf8::Append(run.text, chars[k].code);
+            for (int k = i; k < j; ++k)
+                Utf8::Append(run.text, chars[k].code);
             run.tagged = chars[i].tagged;
             run.color = chars[i].color;
             run.firstChar = i;
@@ -143,7 +149,8 @@ TextLayout TextLayout::Build(const std::vector<StyledChar>& chars, const TextLay
         float free = s.width - line.width;
         line.x = column == 0 ? 0 : column == 1 ? free / 2 : free;
         line.y = top + step * static_cast<float>(i);
-        for (TextRun& run : line.runs) run.x += line.x;
+        for (TextRun& run : line.runs)
+            run.x += line.x;
     }
     return layout;
 }

@@ -30,7 +30,8 @@ public:
     // Calls every listener in the order added; an error raised by one reaches the caller.
     void Invoke(Args... args) const {
         auto snapshot = listeners_;
-        for (const Entry& e : snapshot) e.listener(args...);
+        for (const Entry& e : snapshot)
+            e.listener(args...);
     }
 
 private:

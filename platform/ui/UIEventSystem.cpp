@@ -30,7 +30,9 @@ void Guarded(const std::string& who, F&& f) {
 
 } // namespace
 
-UIEventSystem* UIEventSystem::Of(Engine& engine) { return engine.GetSystem<UIEventSystem>(); }
+UIEventSystem* UIEventSystem::Of(Engine& engine) {
+    return engine.GetSystem<UIEventSystem>();
+}
 
 namespace {
 

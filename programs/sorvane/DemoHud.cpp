@@ -31,7 +31,8 @@ public:
 
 protected:
     void OnUpdate() override {
-        float a = 2 * std::numbers::pi_v<float> * (phase + turnsPerSecond * static_cast<float>(GetEngine().GetTime().time));
+        float a = 2 * std::numbers::pi_v<float> *
+                  (phase + turnsPerSecond * static_cast<float>(GetEngine().GetTime().time));
         GetTransform().SetPosition(centre + Vector3{radius.x * std::cos(a), radius.y * std::sin(a), 0});
     }
 };
@@ -46,12 +47,15 @@ std::shared_ptr<Sprite> Disc(int size, Color32 fill) {
             float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
             bool inside = d <= r - 0.5f, rim = d > r - 4;
             auto dim = [rim](std::uint8_t c) { return static_cast<std::uint8_t>(rim ? c * 3 / 5 : c); };
-            px.insert(px.end(), {dim(fill.r), dim(fill.g), dim(fill.b), static_cast<std::uint8_t>(inside ? 255 : 0)});
+            px.insert(px.end(),
+                      {dim(fill.r), dim(fill.g), dim(fill.b), static_cast<std::uint8_t>(inside ? 255 : 0)});
         }
-    return std::make_shared<Sprite>(std::make_shared<Texture>(size, size, std::move(px)), static_cast<float>(size));
+    return std::make_shared<Sprite>(std::make_shared<Texture>(size, size, std::move(px)),
+                                    static_cast<float>(size));
 }
 
-Node* Fruit(Engine& engine, const char* name, Color32 colour, Vector3 centre, Vector2 radius, float turns, float phase) {
+Node* Fruit(Engine& engine, const char* name, Color32 colour, Vector3 centre, Vector2 radius, float turns,
+            float phase) {
     Node* node = engine.CreateNode(name);
     node->GetTransform().SetLocalScale({1.1f, 1.1f, 1});
     node->AddComponent<SpriteRenderer>()->sprite = Disc(96, colour);

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kStartScene = "Scenes/Application";
 
 EM_JS(char*, kavro_page_origin, (), {
-    const origin = (typeof location !== "undefined" && location.origin) ? location.origin : "";
+    const origin = (typeof location != = "undefined" && location.origin) ? location.origin : "";
     const size = lengthBytesUTF8(origin) + 1;
     const p = _malloc(size);
     stringToUTF8(origin, p, size);

@@ -579,7 +579,8 @@ TEST_F(ApplicationSceneTest, NoPopupCloseButtonSitsOverAButtonBeneathIt) {
     const std::vector<Box> beneath = boxesOf(*lobby->Setting.PostLobby.Get(), false);
     ASSERT_FALSE(beneath.empty());
     std::vector<Node*> above;
-    for (int i = 0; i < SvScene_Lobby::PopupCount; ++i) above.push_back(lobby->Setting.Popups[i].Get());
+    for (int i = 0; i < SvScene_Lobby::PopupCount; ++i)
+        above.push_back(lobby->Setting.Popups[i].Get());
     for (Node* screen : above) {
         ASSERT_NE(screen, nullptr);
         const std::vector<Box> closes = boxesOf(*screen, true);

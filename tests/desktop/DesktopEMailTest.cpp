@@ -69,15 +69,18 @@ private:
         std::string line;
         while (ReadLine(fd, line)) {
             commands.push_back(line);
-            if (line.rfind("EHLO", 0) == 0) Send(fd, "250-sorvane-test\r\n250 8BITMIME\r\n");
+            if (line.rfind("EHLO", 0) == 0)
+                Send(fd, "250-sorvane-test\r\n250 8BITMIME\r\n");
             else if (line == "DATA") {
                 Send(fd, "354 go on\r\n");
-                while (ReadLine(fd, line) && line != ".") data += line + "\n";
+                while (ReadLine(fd, line) && line != ".")
+                    data += line + "\n";
                 Send(fd, "250 kept\r\n");
             } else if (line == "QUIT") {
                 Send(fd, "221 bye\r\n");
                 break;
-            } else Send(fd, "250 ok\r\n");
+            } else
+                Send(fd, "250 ok\r\n");
         }
         close(fd);
     }
@@ -103,7 +106,8 @@ TEST_F(DesktopEMailTest, AMessageArrivesWithItsEnvelopeSubjectAndBody) {
     EXPECT_NE(std::find(server.commands.begin(), server.commands.end(), "RCPT TO:<parent@home.example>"),
               server.commands.end());
     // "받아쓰기 결과" in UTF-8, base64.
-    EXPECT_NE(server.data.find("Subject: =?UTF-8?B?67Cb7JWE7JOw6riwIOqysOqzvA==?=\n"), std::string::npos) << server.data;
+    EXPECT_NE(server.data.find("Subject: =?UTF-8?B?67Cb7JWE7JOw6riwIOqysOqzvA==?=\n"), std::string::npos)
+        << server.data;
     EXPECT_NE(server.data.find("From: <teacher@school.example>\n"), std::string::npos);
     EXPECT_NE(server.data.find("To: <parent@home.example>\n"), std::string::npos);
     EXPECT_NE(server.data.find("Content-Type: text/plain; charset=UTF-8\n"), std::string::npos);
@@ -134,7 +138,8 @@ TEST_F(DesktopEMailTest, MissingHostBadInputAndAnUnreachableServerAreRefused) {
     close(s);
     KUtil::SmtpHost = "smtp://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
     EXPECT_FALSE(KUtil::SendEMail("a@b.example", "c@d.example", "hi", "body"));
-    EXPECT_TRUE(log.Contains("KUtil.SendEMail: the mail to c@d.example was not sent through smtp://127.0.0.1:"));
+    EXPECT_TRUE(
+        log.Contains("KUtil.SendEMail: the mail to c@d.example was not sent through smtp://127.0.0.1:"));
 }
 
 } // namespace

@@ -27,7 +27,8 @@ protected:
         fs::create_directories(dir);
         // A copy of sleep under a name no other process has.
         fs::copy_file("/bin/sleep", dir / sleeper, fs::copy_options::overwrite_existing);
-        std::ofstream(dir / "sorvane-args") << "#!/bin/sh\nprintf '%s|%s|%s' \"$PWD\" \"$1\" \"$2\" > seen.txt\n";
+        std::ofstream(dir / "sorvane-args")
+            << "#!/bin/sh\nprintf '%s|%s|%s' \"$PWD\" \"$1\" \"$2\" > seen.txt\n";
         fs::permissions(dir / "sorvane-args", fs::perms::owner_all);
     }
     void TearDown() override {

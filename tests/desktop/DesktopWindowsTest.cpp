@@ -41,8 +41,8 @@ public:
             std::string fd = std::to_string(fds[1]);
             // -noreset: the server would otherwise reset whenever its last client leaves, and a
             // client connecting during the reset is refused.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "800x600x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -72,8 +72,10 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        if (previous_) setenv("DISPLAY", previous_->c_str(), 1);
-        else unsetenv("DISPLAY");
+        if (previous_)
+            setenv("DISPLAY", previous_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
     }
 
 private:
@@ -111,7 +113,8 @@ protected:
 
     std::string Logged() const {
         std::string all = "log:";
-        for (const LogEntry& e : log.Entries()) all += " [" + e.text + "]";
+        for (const LogEntry& e : log.Entries())
+            all += " [" + e.text + "]";
         return all;
     }
 
@@ -163,10 +166,12 @@ TEST_F(DesktopWindowsTest, TheWindowManagersClientListIsTheListOfTopLevelWindows
     XSync(d, False);
 
     std::vector<KUtil::WindowHandle> seen;
-    EXPECT_TRUE(KUtil::EnumWindows([&](KUtil::WindowHandle w, std::intptr_t) {
-        seen.push_back(w);
-        return true;
-    }, 0));
+    EXPECT_TRUE(KUtil::EnumWindows(
+        [&](KUtil::WindowHandle w, std::intptr_t) {
+            seen.push_back(w);
+            return true;
+        },
+        0));
     EXPECT_EQ(seen, (std::vector<KUtil::WindowHandle>{0x5a5a5a, hwnd}));
     // The vanished window answers nothing and breaks nothing.
     EXPECT_FALSE(KUtil::IsWindowVisible(0x5a5a5a));
@@ -200,8 +205,10 @@ TEST(DesktopWithoutDisplayTest, EveryWindowFunctionFailsWithALogLine) {
     EXPECT_EQ(r, (WinRect{1, 2, 3, 4}));
     EXPECT_FALSE(KUtil::SetWindowPos(42, 0, 0, 0, 10, 10, 0));
     EXPECT_TRUE(log.Contains("KUtil.FindWindow: no X display to talk to (DISPLAY=unset)."));
-    if (previous) setenv("DISPLAY", previous->c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (previous)
+        setenv("DISPLAY", previous->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 } // namespace

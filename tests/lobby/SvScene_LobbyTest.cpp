@@ -78,7 +78,8 @@ const char* PopupName(Popup p) {
 }
 
 // A stage button as the scene holds it: the widget, its button and three star images.
-template <class W> W* MakeWidget(Engine& engine, Node* parent, const std::string& name) {
+template <class W>
+W* MakeWidget(Engine& engine, Node* parent, const std::string& name) {
     Node* node = engine.CreateNode(name, parent);
     auto* widget = node->AddComponent<W>();
     widget->Button = Handle<Kavro::Button>(node->AddComponent<Kavro::Button>());

@@ -37,7 +37,8 @@ protected:
         node->SetActive(true);
     }
 
-    template <class W> W* MakeWidget() {
+    template <class W>
+    W* MakeWidget() {
         Node* node = engine.CreateNode("Stage");
         auto* widget = node->AddComponent<W>();
         widget->Button = Handle<Kavro::Button>(node->AddComponent<Kavro::Button>());

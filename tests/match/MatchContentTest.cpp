@@ -584,8 +584,9 @@ TEST_F(MatchContentTest, BlockTemplateCanBePickedAndAnimated) {
         bool loops;
         float frameRate; // 0: every frame; the hint's slow pulse plays on for seconds at fewer
     };
-    for (const Trigger& trigger : {Trigger{"Wrong", false, 0}, Trigger{"Bomb", false, 0}, Trigger{"Falling", false, 0},
-                                   Trigger{"Hint", true, 30}, Trigger{"Reset", false, 0}}) {
+    for (const Trigger& trigger :
+         {Trigger{"Wrong", false, 0}, Trigger{"Bomb", false, 0}, Trigger{"Falling", false, 0},
+          Trigger{"Hint", true, 30}, Trigger{"Reset", false, 0}}) {
         SCOPED_TRACE(trigger.name);
         auto it = std::find_if(animator->triggers.begin(), animator->triggers.end(),
                                [&](const AnimatorTrigger& t) { return t.trigger == trigger.name; });
@@ -635,27 +636,31 @@ TEST_F(MatchContentTest, EveryBoardFillsThePlayAreaClearOfTheHeadUpDisplay) {
     for (const auto& grade : SvNetDataCenter::StageInfos)
         for (const auto& main : grade)
             for (const auto& sub : main)
-                if (sub && sub->LevelInfo) sizes[{sub->LevelInfo->Width, sub->LevelInfo->Height}] = sub->LevelInfo;
+                if (sub && sub->LevelInfo)
+                    sizes[{sub->LevelInfo->Width, sub->LevelInfo->Height}] = sub->LevelInfo;
     ASSERT_FALSE(sizes.empty());
 
     Node* hud = root->Find("HUDCanvas");
     ASSERT_NE(hud, nullptr);
     std::vector<ScreenRect> hudRects;
-    for (Graphic* g : hud->GetComponentsInChildren<Graphic>(true)) hudRects.push_back(OnScreen(g->GetRectTransform()));
+    for (Graphic* g : hud->GetComponentsInChildren<Graphic>(true))
+        hudRects.push_back(OnScreen(g->GetRectTransform()));
     ASSERT_FALSE(hudRects.empty());
 
     for (const auto& [size, info] : sizes) {
         SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) + " board");
         const Vector2 half{pitch.x * (info->Width - 1) * 0.5f + cellSize.x * 0.5f,
                            pitch.y * (info->Height - 1) * 0.5f + cellSize.y * 0.5f};
-        const float scale = SvLevel::FitScale(half, info->Offset, level->FitAreaMin, level->FitAreaMax,
-                                              level->MaxBoardScale);
+        const float scale =
+            SvLevel::FitScale(half, info->Offset, level->FitAreaMin, level->FitAreaMax, level->MaxBoardScale);
         auto toScreenX = [](float x) { return kScreenWidth / 2 + x * kPixelsPerUnit; };
         auto toScreenY = [](float y) { return kScreenHeight / 2 + y * kPixelsPerUnit; };
-        const ScreenRect board{toScreenX(info->Offset.x - half.x * scale), toScreenY(info->Offset.y - half.y * scale),
-                               toScreenX(info->Offset.x + half.x * scale), toScreenY(info->Offset.y + half.y * scale)};
+        const ScreenRect board{
+            toScreenX(info->Offset.x - half.x * scale), toScreenY(info->Offset.y - half.y * scale),
+            toScreenX(info->Offset.x + half.x * scale), toScreenY(info->Offset.y + half.y * scale)};
         EXPECT_TRUE(board.Inside(kScreen)) << Describe(board);
-        for (const ScreenRect& r : hudRects) EXPECT_FALSE(r.Overlaps(board)) << Describe(r) << " covers " << Describe(board);
+        for (const ScreenRect& r : hudRects)
+            EXPECT_FALSE(r.Overlaps(board)) << Describe(r) << " covers " << Describe(board);
         // The board reaches the play area's edge on at least one side (it is as large as allowed)
         // unless the enlargement limit holds it back.
         if (scale < level->MaxBoardScale - 1e-4f)
@@ -673,12 +678,24 @@ TEST(SvLevelFitScaleTest, TheBoardGrowsOrShrinksToItsNearestEdge) {
         float maxScale, expected;
     };
     const std::vector<Case> cases = {
-        {"a square board limited by the bottom below a lowered centre", {5, 5}, {0, -1}, {-15, -12}, {15, 12}, 0, 11.0f / 5},
+        {"a square board limited by the bottom below a lowered centre",
+         {5, 5},
+         {0, -1},
+         {-15, -12},
+         {15, 12},
+         0,
+         11.0f / 5},
         {"limited by the sides", {10, 2}, {0, 0}, {-15, -12}, {15, 12}, 0, 1.5f},
         {"held back by the limit", {5, 5}, {0, -1}, {-15, -12}, {15, 12}, 1.6f, 1.6f},
         {"a board larger than the area shrinks", {20, 5}, {0, 0}, {-15, -12}, {15, 12}, 0, 0.75f},
         {"an empty area leaves it as it is", {5, 5}, {0, -1}, {0, 0}, {0, 0}, 1.6f, 1.0f},
-        {"an area that does not hold the centre leaves it as it is", {5, 5}, {0, -20}, {-15, -12}, {15, 12}, 0, 1.0f},
+        {"an area that does not hold the centre leaves it as it is",
+         {5, 5},
+         {0, -20},
+         {-15, -12},
+         {15, 12},
+         0,
+         1.0f},
         {"an empty board leaves it as it is", {0, 0}, {0, 0}, {-15, -12}, {15, 12}, 0, 1.0f},
     };
     for (const Case& c : cases) {

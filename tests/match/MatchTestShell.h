@@ -90,12 +90,8 @@ protected:
         node->SetActive(active);
         return node;
     }
-    Text* TextNode(const char* name, Node* parent) {
-        return Child(name, parent)->AddComponent<Text>();
-    }
-    Image* ImageNode(const char* name, Node* parent) {
-        return Child(name, parent)->AddComponent<Image>();
-    }
+    Text* TextNode(const char* name, Node* parent) { return Child(name, parent)->AddComponent<Text>(); }
+    Image* ImageNode(const char* name, Node* parent) { return Child(name, parent)->AddComponent<Image>(); }
 
     void Build() {
         camera = engine.CreateNode("Camera")->AddComponent<Camera>();

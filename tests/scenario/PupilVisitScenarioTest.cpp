@@ -113,7 +113,8 @@ protected:
             // frame counts do not depend on how busy the machine is.
             Resources::WaitForPendingReads();
             backend.Step();
-            if (NetworkManager::PendingRequests() > 0) NetworkManager::WaitForIdle(std::chrono::milliseconds(10));
+            if (NetworkManager::PendingRequests() > 0)
+                NetworkManager::WaitForIdle(std::chrono::milliseconds(10));
         }
         return done();
     }
@@ -232,7 +233,8 @@ protected:
 
 TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBackToTheLobby) {
     ASSERT_FALSE(SceneFile::Load(engine, "Scenes/Application").empty());
-    ASSERT_TRUE(RunUntil([] { return SvScene_Lobby::Instance() && KScene::Current() == SvScene_Lobby::Instance(); }));
+    ASSERT_TRUE(
+        RunUntil([] { return SvScene_Lobby::Instance() && KScene::Current() == SvScene_Lobby::Instance(); }));
     SvScene_Lobby* lobby = SvScene_Lobby::Instance();
     RunSeconds(1.2f); // the lobby fades in
     EXPECT_GT(Plays("18. InGame"), 0) << "the lobby music plays";
@@ -367,14 +369,20 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     EXPECT_NEAR(match->StageInfo.Time, timeDuringTalk, 0.5f) << "time ran again only once the frame was gone";
     const SvAbnormal& bonus = **abnormals->ActiveAbnormals().begin();
     switch (bonus.abnormalType) {
-    case eAbnormalType::Score: EXPECT_FLOAT_EQ(match->StageInfo.ScoreRate, bonus.Param[0]); break;
-    case eAbnormalType::Timer: EXPECT_FLOAT_EQ(SvScene_MainGame::TimerTimeScale, 0); break;
+    case eAbnormalType::Score:
+        EXPECT_FLOAT_EQ(match->StageInfo.ScoreRate, bonus.Param[0]);
+        break;
+    case eAbnormalType::Timer:
+        EXPECT_FLOAT_EQ(SvScene_MainGame::TimerTimeScale, 0);
+        break;
     case eAbnormalType::Bomb: {
         auto blocks = Board()->Blocks();
-        EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [](SvBlock* b) { return b && b->IsBombBlock(); }));
+        EXPECT_TRUE(
+            std::any_of(blocks.begin(), blocks.end(), [](SvBlock* b) { return b && b->IsBombBlock(); }));
         break;
     }
-    default: ADD_FAILURE() << "a character without a bonus";
+    default:
+        ADD_FAILURE() << "a character without a bonus";
     }
 
     // Five more pops open the next quiz, answered wrong: the right choice is framed meanwhile.
@@ -403,7 +411,8 @@ TEST_F(PupilVisitScenarioTest, LoginStageChoiceMatchQuizzesCharacterResultAndBac
     EXPECT_EQ(result->WrongTexts[0]->text, "1");
 
     // The cleared stage reaches the server, 1-based.
-    ASSERT_TRUE(RunUntil([&] { return Sent("game/prog/save") == 1 && NetworkManager::PendingRequests() == 0; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return Sent("game/prog/save") == 1 && NetworkManager::PendingRequests() == 0; }));
     {
         SorvaneServer::GameServer store(db);
         auto progress = store.ListProgress(userNo);

@@ -54,7 +54,8 @@ inline std::string ReadFile(const std::string& path) {
 // ended.
 class ServeProcess {
 public:
-    ServeProcess(const std::string& program, const std::vector<std::string>& options, const std::string& logFile) {
+    ServeProcess(const std::string& program, const std::vector<std::string>& options,
+                 const std::string& logFile) {
         std::vector<std::string> words = {program, "serve"};
         words.insert(words.end(), options.begin(), options.end());
         std::vector<char*> argv;
@@ -70,8 +71,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         if (posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
         posix_spawn_file_actions_destroy(&actions);

@@ -15,7 +15,9 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    std::string cache = (std::filesystem::temp_directory_path() / ("sorvane-test-cache-" + std::to_string(::getuid()))).string();
+    std::string cache =
+        (std::filesystem::temp_directory_path() / ("sorvane-test-cache-" + std::to_string(::getuid())))
+            .string();
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("sorvane-test-data-" + std::to_string(::getpid()));

@@ -32,5 +32,6 @@ int main() {
     }
     std::printf("mapped\n");
     std::fflush(stdout);
-    for (XEvent e;;) XNextEvent(d, &e);
+    for (XEvent e;;)
+        XNextEvent(d, &e);
 }

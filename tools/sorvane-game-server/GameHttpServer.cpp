@@ -79,7 +79,8 @@ int GameHttpServer::Start() {
                                     " reaches beyond this machine; that needs --allow-remote");
     HttpConnectionHooks hooks;
     // The teacher's page hashes passwords too (logins, new pupils); its traffic is small.
-    hooks.isSlow = [failAll = _options.failAll, teacher = _options.teacher != nullptr](std::string_view path) {
+    hooks.isSlow = [failAll = _options.failAll,
+                    teacher = _options.teacher != nullptr](std::string_view path) {
         return !failAll && (path == kLoginPath || (teacher && TeacherPages::IsTeacherPath(path)));
     };
     hooks.refusalBody = [](int status, std::string_view path) {
@@ -145,11 +146,12 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
 
 bool GameHttpServer::ServeTeacher(const httplib::Request& request, httplib::Response& response) {
     if (!_options.teacher || !TeacherPages::IsTeacherPath(request.path)) return false;
-    const TeacherResponse reply = _options.teacher->Handle(
-        {request.method, request.path, request.get_header_value("Cookie"), request.body, request.remote_addr,
-         request.get_header_value("Host")});
+    const TeacherResponse reply =
+        _options.teacher->Handle({request.method, request.path, request.get_header_value("Cookie"),
+                                  request.body, request.remote_addr, request.get_header_value("Host")});
     response.status = reply.status;
-    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name, value);
     response.set_content(reply.body, reply.contentType);
     Log(RequestName(request) + " http=" + std::to_string(reply.status) +
         " teacher=" + (reply.teacherNo > 0 ? std::to_string(reply.teacherNo) : std::string("-")));

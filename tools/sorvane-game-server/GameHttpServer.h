@@ -1,8 +1,9 @@
 // The HTTP face of the reference game server: HttpConnectionServer reads requests under
 // deadlines and caps, HttpRouter (cpp-httplib's routing) parses and answers them, and every
 // request first passes RequestOriginGuard (Host and Origin). Writes one log line per request
-// (method, path, code, user number; never a form value). In fail-all mode it answers every request with HTTP 500 and counts them, and
-// GET /api/debug/request-count reports the count, so the game's retries can be checked.
+// (method, path, code, user number; never a form value). In fail-all mode it answers every request with HTTP
+// 500 and counts them, and GET /api/debug/request-count reports the count, so the game's retries can be
+// checked.
 #pragma once
 
 #include <atomic>

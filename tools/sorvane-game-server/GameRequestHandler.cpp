@@ -45,7 +45,8 @@ public:
         return *value;
     }
 
-    template <typename Number> Number Whole(std::string_view name) {
+    template <typename Number>
+    Number Whole(std::string_view name) {
         const std::string text = Text(name);
         if (_problem) return 0;
         Number value = 0;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <ctime>
+#include <fstream>
 #include <istream>
 #include <map>
 #include <mutex>
@@ -130,7 +130,8 @@ std::string DatabaseAddress(const Options& options, const char* fallback = nullp
         std::string line;
         if (!in || !std::getline(in, line))
             throw std::runtime_error("cannot read the database address from " + *file);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
         if (line.empty()) throw std::runtime_error("the first line of " + *file + " is empty");
         return line;
     }
@@ -155,7 +156,8 @@ std::vector<std::string> ReadServerNames(const Options& options) {
         const std::string name = list.substr(start, comma - start);
         if (name.empty() || name.find_first_of(" /:@") != std::string::npos)
             if (!(name.size() > 2 && name.front() == '[' && name.back() == ']'))
-                throw UsageError("--server-name takes host names without scheme or port, separated by commas");
+                throw UsageError(
+                    "--server-name takes host names without scheme or port, separated by commas");
         names.push_back(name);
         start = comma + 1;
     }
@@ -171,10 +173,11 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
 
         if (command == "serve") {
             const Options options(args,
-                                  {"--db", "--db-file", "--db-connections", "--host", "--port", "--closed-from", "--closed-until",
-                                   "--guest-id", "--guest-password", "--session-idle-minutes",
-                                   "--server-name", "--max-client-connections", "--web-root", "--workers",
-                                   "--teacher-idle-minutes", "--game-address", "--teacher-files"},
+                                  {"--db", "--db-file", "--db-connections", "--host", "--port",
+                                   "--closed-from", "--closed-until", "--guest-id", "--guest-password",
+                                   "--session-idle-minutes", "--server-name", "--max-client-connections",
+                                   "--web-root", "--workers", "--teacher-idle-minutes", "--game-address",
+                                   "--teacher-files"},
                                   {"--fail-all", "--allow-remote", "--behind-tls"});
             GameServerSettings settings;
             settings.closedPeriod = ReadClosedPeriod(options);
@@ -200,8 +203,9 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             http.limits.maxConnectionsPerClient = options.Number("--max-client-connections", 64, 1, 100'000);
             http.limits.workers = options.Number("--workers", 0, 0, 512);
             if (!http.allowRemote && !RequestOriginGuard::IsLoopbackHost(http.host))
-                throw UsageError("--host " + http.host +
-                                 " reaches beyond this machine: give --allow-remote as well, behind a TLS proxy");
+                throw UsageError(
+                    "--host " + http.host +
+                    " reaches beyond this machine: give --allow-remote as well, behind a TLS proxy");
             std::unique_ptr<GameServer> store;
             std::unique_ptr<GameRequestHandler> handler;
             std::unique_ptr<TeacherPages> teacher;
@@ -210,7 +214,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             teacherOptions.sessionIdleSeconds =
                 std::int64_t{options.Number("--teacher-idle-minutes", 30, 1, 24 * 60)} * 60;
             teacherOptions.gameAddress = options.Get("--game-address").value_or("");
-            teacherOptions.filesFolder = options.Get("--teacher-files").value_or(TeacherPages::DefaultFilesFolder());
+            teacherOptions.filesFolder =
+                options.Get("--teacher-files").value_or(TeacherPages::DefaultFilesFolder());
             if (!failAll) {
                 const std::string db = DatabaseAddress(options, DefaultDatabase);
                 GameStoreOptions storeOptions;
@@ -235,7 +240,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             } else {
                 log("store: " + StoreDescription(DatabaseAddress(options, DefaultDatabase)));
                 log("guest account: " + guestId);
-                log("teacher's page: /teacher/ (files " + TextRules::ForLog(teacherOptions.filesFolder) + ")");
+                log("teacher's page: /teacher/ (files " + TextRules::ForLog(teacherOptions.filesFolder) +
+                    ")");
                 log(settings.closedPeriod
                         ? "closed every day from " + settings.closedPeriod->from.ToString() + " until " +
                               settings.closedPeriod->until.ToString()
@@ -248,7 +254,8 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
         }
 
         if (command == "add-account") {
-            const Options options(args, {"--db", "--db-file", "--id", "--password", "--name", "--school", "--grade"}, {});
+            const Options options(
+                args, {"--db", "--db-file", "--id", "--password", "--name", "--school", "--grade"}, {});
             NewAccount account;
             const std::string db = DatabaseAddress(options);
             account.loginId = options.Require("--id");

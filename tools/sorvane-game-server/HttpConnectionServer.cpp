@@ -16,8 +16,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/sorvane-game-server/HttpRouter.h"
 #include "tools/sorvane-game-server/HttpErrorBody.h"
+#include "tools/sorvane-game-server/HttpRouter.h"
 #include "tools/sorvane-game-server/RequestStream.h"
 #include "tools/sorvane-game-server/SocketAddressText.h"
 #include "tools/sorvane-game-server/UniqueFd.h"

@@ -67,7 +67,8 @@ std::string RequestOriginGuard::Check(std::string_view host, bool hasOrigin, std
     std::string hostName;
     std::string hostPort;
     if (!SplitAuthority(host, hostName, hostPort)) return "no usable Host header";
-    if (std::find(_names.begin(), _names.end(), hostName) == _names.end()) return "Host is not a name of this server";
+    if (std::find(_names.begin(), _names.end(), hostName) == _names.end())
+        return "Host is not a name of this server";
     if (!hasOrigin) return {};
 
     // A browser's Origin: "scheme://name[:port]"; "null" (a file or a sandboxed page) is foreign.

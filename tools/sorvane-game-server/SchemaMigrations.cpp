@@ -144,7 +144,8 @@ int LatestSchemaVersion() {
 
 std::vector<int> KnownSchemaVersions() {
     std::vector<int> versions;
-    for (const Migration& migration : kMigrations) versions.push_back(migration.version);
+    for (const Migration& migration : kMigrations)
+        versions.push_back(migration.version);
     return versions;
 }
 

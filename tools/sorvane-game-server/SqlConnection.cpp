@@ -10,7 +10,8 @@ std::int64_t SqlResult::Int(std::size_t row, std::size_t column) const {
     std::int64_t value = 0;
     const auto [stop, error] = std::from_chars(cell->data(), cell->data() + cell->size(), value);
     if (error != std::errc() || stop != cell->data() + cell->size())
-        throw std::runtime_error("the database gave \"" + cell->substr(0, 40) + "\" where a whole number belongs");
+        throw std::runtime_error("the database gave \"" + cell->substr(0, 40) +
+                                 "\" where a whole number belongs");
     return value;
 }
 

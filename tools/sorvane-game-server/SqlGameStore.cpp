@@ -20,7 +20,8 @@ std::unique_ptr<SqlConnectionPool> MigratedPool(SqlConnectionPool::Opener open, 
 
 } // namespace
 
-template <typename Work> auto SqlGameStore::WithConnection(Work&& work, Repeat repeat) {
+template <typename Work>
+auto SqlGameStore::WithConnection(Work&& work, Repeat repeat) {
     try {
         auto connection = _pool->Take();
         return work(*connection);
@@ -202,11 +203,12 @@ bool SqlGameStore::Heartbeat(std::string_view sessionKey, std::int64_t userNo, s
         if (updated.affected == 0) return false;
         // Play time: the minutes with a heartbeat, summed per quarter hour. A heartbeat in a minute
         // already counted (a second tablet of the same pupil, or this one tried again) adds nothing.
-        connection.Query("INSERT INTO play_quarters (user_no, quarter, minutes, last_minute) SELECT ?1, ?2, 1, ?3 "
-                         "WHERE EXISTS (SELECT 1 FROM accounts WHERE user_no = ?1 AND is_guest = 0) "
-                         "ON CONFLICT (user_no, quarter) DO UPDATE SET minutes = play_quarters.minutes + 1, "
-                         "last_minute = excluded.last_minute WHERE play_quarters.last_minute < excluded.last_minute",
-                         {userNo, now / 900, now / 60});
+        connection.Query(
+            "INSERT INTO play_quarters (user_no, quarter, minutes, last_minute) SELECT ?1, ?2, 1, ?3 "
+            "WHERE EXISTS (SELECT 1 FROM accounts WHERE user_no = ?1 AND is_guest = 0) "
+            "ON CONFLICT (user_no, quarter) DO UPDATE SET minutes = play_quarters.minutes + 1, "
+            "last_minute = excluded.last_minute WHERE play_quarters.last_minute < excluded.last_minute",
+            {userNo, now / 900, now / 60});
         return true;
     });
 }

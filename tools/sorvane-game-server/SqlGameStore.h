@@ -49,7 +49,8 @@ private:
     enum class Repeat { OnlyWithoutEffect, Safe };
     // Runs `work` on a pooled connection, and once more on a fresh one when the database was lost
     // and the first try had no effect or may be repeated.
-    template <typename Work> auto WithConnection(Work&& work, Repeat repeat = Repeat::OnlyWithoutEffect);
+    template <typename Work>
+    auto WithConnection(Work&& work, Repeat repeat = Repeat::OnlyWithoutEffect);
 
     struct PendingSave {
         std::int64_t userNo;

@@ -64,7 +64,8 @@ SqliteConnection::SqliteConnection(const std::string& path) : _db(std::make_uniq
 
 SqliteConnection::~SqliteConnection() = default;
 
-template <typename Work> auto SqliteConnection::Watched(Work&& work) {
+template <typename Work>
+auto SqliteConnection::Watched(Work&& work) {
     try {
         return work();
     } catch (const std::runtime_error&) {

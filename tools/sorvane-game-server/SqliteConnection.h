@@ -37,7 +37,8 @@ public:
 
 private:
     // Runs `work`, turning an error that needs the file opened again into StoreUnavailable.
-    template <typename Work> auto Watched(Work&& work);
+    template <typename Work>
+    auto Watched(Work&& work);
     SqlResult RunQuery(std::string_view sql, const std::vector<SqlValue>& values);
     // Outside a transaction: throws StoreUnavailable when the path names another file now.
     void CheckStillTheFile();

@@ -17,12 +17,15 @@ std::string SmtpHost;
 
 namespace {
 
-bool BreaksHeader(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool BreaksHeader(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // A bare address: one "@", nothing that would end or split the address in a header or command.
 bool PlainAddress(std::string_view a) {
     auto at = a.find('@');
-    return !a.empty() && at != std::string_view::npos && at > 0 && at + 1 < a.size() && a.find('@', at + 1) == std::string_view::npos &&
+    return !a.empty() && at != std::string_view::npos && at > 0 && at + 1 < a.size() &&
+           a.find('@', at + 1) == std::string_view::npos &&
            a.find_first_of("<>,;: \t\r\n\"") == std::string_view::npos;
 }
 
@@ -31,9 +34,10 @@ std::string Base64(std::string_view in) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
-                     static_cast<unsigned char>(in[i + 2]);
-        for (int s = 18; s >= 0; s -= 6) out += table[(v >> s) & 63];
+        unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
+                     (static_cast<unsigned char>(in[i + 1]) << 8) | static_cast<unsigned char>(in[i + 2]);
+        for (int s = 18; s >= 0; s -= 6)
+            out += table[(v >> s) & 63];
     }
     if (i < in.size()) {
         unsigned v = static_cast<unsigned char>(in[i]) << 16;
@@ -57,8 +61,10 @@ std::string CrLf(const std::string& text) {
     out.reserve(text.size() + 16);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') continue;
-        if (text[i] == '\n') out += "\r\n";
-        else out += text[i];
+        if (text[i] == '\n')
+            out += "\r\n";
+        else
+            out += text[i];
     }
     return out;
 }
@@ -89,8 +95,9 @@ bool SendEMail(const std::string& mail_sender, const std::string& mail_receiver,
         return false;
     }
     if (!PlainAddress(mail_sender) || !PlainAddress(mail_receiver)) {
-        KLogger::WriteError("KUtil.SendEMail: \"{0}\" or \"{1}\" is not a plain mail address; the mail was not sent.",
-                            mail_sender, mail_receiver);
+        KLogger::WriteError(
+            "KUtil.SendEMail: \"{0}\" or \"{1}\" is not a plain mail address; the mail was not sent.",
+            mail_sender, mail_receiver);
         return false;
     }
     if (BreaksHeader(subject)) {
@@ -106,7 +113,8 @@ bool SendEMail(const std::string& mail_sender, const std::string& mail_receiver,
     Upload upload;
     upload.data = "Date: " + std::string(date) + "\r\nFrom: <" + mail_sender + ">\r\nTo: <" + mail_receiver +
                   ">\r\nSubject: " + EncodedSubject(subject) +
-                  "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+                  "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; "
+                  "charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
                   CrLf(body) + "\r\n";
 
     CURL* curl = curl_easy_init();
@@ -132,8 +140,8 @@ bool SendEMail(const std::string& mail_sender, const std::string& mail_receiver,
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {
-        KLogger::WriteError("KUtil.SendEMail: the mail to {0} was not sent through {1}: {2}", mail_receiver, SmtpHost,
-                            std::string(*error ? error : curl_easy_strerror(result)));
+        KLogger::WriteError("KUtil.SendEMail: the mail to {0} was not sent through {1}: {2}", mail_receiver,
+                            SmtpHost, std::string(*error ? error : curl_easy_strerror(result)));
         return false;
     }
     return true;

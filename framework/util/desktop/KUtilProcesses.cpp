@@ -124,7 +124,8 @@ std::vector<int> FindProcesses(const std::string& program_name) {
 
 int KillProcess(const std::string& program_name) {
     std::vector<int> victims = FindProcesses(program_name);
-    for (int pid : victims) kill(pid, SIGTERM);
+    for (int pid : victims)
+        kill(pid, SIGTERM);
     // A short grace period, then the ones still there are killed outright.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int pid : victims) {
@@ -132,7 +133,8 @@ int KillProcess(const std::string& program_name) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (Exists(pid)) {
             kill(pid, SIGKILL);
-            for (int i = 0; i < 100 && Exists(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 100 && Exists(pid); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     return static_cast<int>(victims.size());
@@ -145,7 +147,9 @@ bool IsRunningProcess(const std::string& program_name, bool duplicate_running) {
     return false;
 }
 
-bool IsRunningProcess(int processId) { return Exists(static_cast<pid_t>(processId)); }
+bool IsRunningProcess(int processId) {
+    return Exists(static_cast<pid_t>(processId));
+}
 
 int ExecuteProcess(const std::string& path, const std::string& program_name, bool check_duplicate_run,
                    const std::string& arguments, int /*window_style*/) {
@@ -159,7 +163,8 @@ int ExecuteProcess(const std::string& path, const std::string& program_name, boo
     std::vector<std::string> args = SplitArguments(arguments);
     args.insert(args.begin(), file);
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -169,7 +174,8 @@ int ExecuteProcess(const std::string& path, const std::string& program_name, boo
     int error = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        KLogger::WriteError("KUtil.ExecuteProcess: \"{0}\" did not start: {1}.", file, std::string(strerror(error)));
+        KLogger::WriteError("KUtil.ExecuteProcess: \"{0}\" did not start: {1}.", file,
+                            std::string(strerror(error)));
         return -1;
     }
     return pid;

@@ -69,7 +69,9 @@ private:
     XErrorHandler previous_ = nullptr;
 };
 
-Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
+Atom Intern(Display* d, const char* name) {
+    return XInternAtom(d, name, False);
+}
 
 // A 32-bit-format property as a list of values; empty when missing.
 std::vector<unsigned long> CardinalList(Display* d, Window w, Atom property, Atom type) {
@@ -78,8 +80,8 @@ std::vector<unsigned long> CardinalList(Display* d, Window w, Atom property, Ato
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, 1 << 16, False, type, &actualType, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, w, property, 0, 1 << 16, False, type, &actualType, &format, &count, &after,
+                           &data) == Success &&
         data && format == 32) {
         auto* items = reinterpret_cast<unsigned long*>(data);
         values.assign(items, items + count);
@@ -91,7 +93,8 @@ std::vector<unsigned long> CardinalList(Display* d, Window w, Atom property, Ato
 std::vector<Window> TopLevelWindows(Display* d) {
     Window root = DefaultRootWindow(d);
     std::vector<Window> windows;
-    for (unsigned long w : CardinalList(d, root, Intern(d, "_NET_CLIENT_LIST"), XA_WINDOW)) windows.push_back(w);
+    for (unsigned long w : CardinalList(d, root, Intern(d, "_NET_CLIENT_LIST"), XA_WINDOW))
+        windows.push_back(w);
     if (!windows.empty()) return windows;
     // No window manager keeps a client list: the root's children, bottom to top.
     Window rootReturn = 0, parent = 0, *children = nullptr;
@@ -119,8 +122,8 @@ std::string Title(Display* d, Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(d, w, Intern(d, "_NET_WM_NAME"), 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(d, w, Intern(d, "_NET_WM_NAME"), 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
         data && format == 8)
         title.assign(reinterpret_cast<char*>(data), count);
     if (data) XFree(data);
@@ -135,7 +138,8 @@ bool ClassMatches(Display* d, Window w, const std::string& className) {
     if (className.empty()) return true;
     XClassHint hint{};
     if (!XGetClassHint(d, w, &hint)) return false;
-    bool match = (hint.res_name && className == hint.res_name) || (hint.res_class && className == hint.res_class);
+    bool match =
+        (hint.res_name && className == hint.res_name) || (hint.res_class && className == hint.res_class);
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
     return match;
@@ -224,7 +228,8 @@ bool GetWindowRect(WindowHandle hwnd, WinRect& rectangle) {
     WinRect r;
     bool ok = ReadRect(x.get(), hwnd, r);
     if (x.Failed() || !ok) {
-        KLogger::WriteWarning("KUtil.GetWindowRect: window {0} cannot be read.", static_cast<std::uint64_t>(hwnd));
+        KLogger::WriteWarning("KUtil.GetWindowRect: window {0} cannot be read.",
+                              static_cast<std::uint64_t>(hwnd));
         return false;
     }
     rectangle = r;
@@ -252,11 +257,14 @@ bool SetWindowPos(WindowHandle hWnd, WindowHandle hWndInsertAfter, int X, int Y,
     }
     if (mask) XConfigureWindow(d, hWnd, mask, &changes);
     if (!(uFlags & SWP_NOZORDER)) {
-        if (hWndInsertAfter == HWND_TOP) XRaiseWindow(d, hWnd);
-        else if (hWndInsertAfter == HWND_BOTTOM) XLowerWindow(d, hWnd);
+        if (hWndInsertAfter == HWND_TOP)
+            XRaiseWindow(d, hWnd);
+        else if (hWndInsertAfter == HWND_BOTTOM)
+            XLowerWindow(d, hWnd);
     }
     if (x.Failed()) {
-        KLogger::WriteWarning("KUtil.SetWindowPos: window {0} cannot be moved.", static_cast<std::uint64_t>(hWnd));
+        KLogger::WriteWarning("KUtil.SetWindowPos: window {0} cannot be moved.",
+                              static_cast<std::uint64_t>(hWnd));
         return false;
     }
     return true;
@@ -268,7 +276,8 @@ WindowHandle WindowHandleByProcessID(int pid) {
         if (!EnumWindows(EnumProcessWindowsProc, pid)) return 0; // no display: retrying cannot help
         if (SelectedProcessWindowHandle != 0) return SelectedProcessWindowHandle;
         if (!IsRunningProcess(pid)) {
-            KLogger::WriteWarning("KUtil.WindowHandleByProcessID: process {0} has ended without a window.", pid);
+            KLogger::WriteWarning("KUtil.WindowHandleByProcessID: process {0} has ended without a window.",
+                                  pid);
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -276,7 +285,9 @@ WindowHandle WindowHandleByProcessID(int pid) {
     return SelectedProcessWindowHandle;
 }
 
-WindowHandle GetWinHandle(int pid) { return WindowHandleByProcessID(pid); }
+WindowHandle GetWinHandle(int pid) {
+    return WindowHandleByProcessID(pid);
+}
 
 WinRect GetWindowRect(int processId) {
     WinRect rect;

@@ -10,10 +10,25 @@
 
 namespace Kavro {
 
-#define KAVRO_MIXER_FUNCTIONS(F)                                                                             \
-    F(Init)                                                                                                  \
-    F(Quit) F(OpenAudio) F(CloseAudio) F(QuerySpec) F(AllocateChannels) F(SetPostMix) F(LoadWAV_RW)          \
-        F(QuickLoad_RAW) F(FreeChunk) F(PlayChannel) F(HaltChannel) F(Playing) F(Pause) F(Resume) F(Volume)
+// clang-format off
+#define KAVRO_MIXER_FUNCTIONS(F) \
+    F(Init) \
+    F(Quit) \
+    F(OpenAudio) \
+    F(CloseAudio) \
+    F(QuerySpec) \
+    F(AllocateChannels) \
+    F(SetPostMix) \
+    F(LoadWAV_RW) \
+    F(QuickLoad_RAW) \
+    F(FreeChunk) \
+    F(PlayChannel) \
+    F(HaltChannel) \
+    F(Playing) \
+    F(Pause) \
+    F(Resume) \
+    F(Volume)
+// clang-format on
 
 // The mixer's functions this program calls, as the loaded library has them.
 struct MixerFunctions {

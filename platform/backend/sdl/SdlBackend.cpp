@@ -9,8 +9,8 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/sdl/Letterbox.h"
-#include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/MixerLibrary.h"
+#include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/core/Application.h"
@@ -79,7 +79,8 @@ void SdlBackend::InstallSystemsButAudio(Engine& engine) {
 
 void SdlBackend::InstallAudio(Engine& engine, int audioBufferSamples) {
     if (!engine.GetSystem<AudioSystem>())
-        engine.AddSystem(std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>(audioBufferSamples)));
+        engine.AddSystem(
+            std::make_unique<AudioSystem>(std::make_unique<SdlMixerAudioDevice>(audioBufferSamples)));
 }
 
 double SdlBackend::Now() const {

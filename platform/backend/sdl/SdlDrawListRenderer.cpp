@@ -76,7 +76,8 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
 
     std::vector<PixelRect> bounds;
     bounds.reserve(list.commands.size());
-    for (const DrawCommand& c : list.commands) bounds.push_back(BoundsOf(c));
+    for (const DrawCommand& c : list.commands)
+        bounds.push_back(BoundsOf(c));
     std::optional<std::vector<PixelRect>> damage;
     if (outputKept && haveLast_ && sameOutput) damage = Damage(list, bounds);
     if (damage) {
@@ -90,11 +91,13 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     // Whatever is on screen stays uploaded, also where a partial frame did not draw it again.
     for (const DrawCommand& c : list.commands)
         if (c.texture)
-            if (auto it = textures_.find(c.texture->Id()); it != textures_.end()) it->second.lastUsed = frame_;
+            if (auto it = textures_.find(c.texture->Id()); it != textures_.end())
+                it->second.lastUsed = frame_;
     last_ = list;
     lastBounds_ = std::move(bounds);
     lastVersions_.clear();
-    for (const DrawCommand& c : list.commands) lastVersions_.push_back(c.texture ? c.texture->Version() : 0);
+    for (const DrawCommand& c : list.commands)
+        lastVersions_.push_back(c.texture ? c.texture->Version() : 0);
     haveLast_ = true;
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_.reset();
@@ -114,7 +117,8 @@ void SdlDrawListRenderer::DrawAll(const DrawList& list) {
     SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
     SDL_RenderFillRectF(renderer_, &all);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const DrawCommand& c : list.commands) DrawCommandOf(c);
+    for (const DrawCommand& c : list.commands)
+        DrawCommandOf(c);
 }
 
 void SdlDrawListRenderer::DrawCommandOf(const DrawCommand& c) {
@@ -207,12 +211,15 @@ SdlDrawListRenderer::Damage(const DrawList& list, const std::vector<PixelRect>& 
     } else {
         // Commands came or went: what lies between the common head and the common tail changed.
         std::size_t head = 0, tail = 0;
-        while (head < was.size() && head < is.size() && same(head, head)) ++head;
+        while (head < was.size() && head < is.size() && same(head, head))
+            ++head;
         while (tail < was.size() - head && tail < is.size() - head &&
                same(was.size() - 1 - tail, is.size() - 1 - tail))
             ++tail;
-        for (std::size_t i = head; i < was.size() - tail; ++i) mark(lastBounds_[i]);
-        for (std::size_t j = head; j < is.size() - tail; ++j) mark(bounds[j]);
+        for (std::size_t i = head; i < was.size() - tail; ++i)
+            mark(lastBounds_[i]);
+        for (std::size_t j = head; j < is.size() - tail; ++j)
+            mark(bounds[j]);
     }
 
     // Overlapping rectangles become one, until none overlap; too many become their bounds.
@@ -231,11 +238,13 @@ SdlDrawListRenderer::Damage(const DrawList& list, const std::vector<PixelRect>& 
     if (rects.size() > MaxDamageRects) {
         PixelRect all = rects.front();
         for (const PixelRect& r : rects)
-            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1),
+                   std::max(all.y1, r.y1)};
         rects = {all};
     }
     long long damaged = 0;
-    for (const PixelRect& r : rects) damaged += r.Area();
+    for (const PixelRect& r : rects)
+        damaged += r.Area();
     Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
     if (static_cast<double>(damaged) > FullRedrawShare * box.width * box.height) return std::nullopt;
     // A blur reads what lies under it, which a partial frame may not have drawn.

@@ -93,7 +93,8 @@ private:
     // The damaged rectangles from the last drawn frame to `list`; none when the whole frame must
     // be drawn.
     std::optional<std::vector<PixelRect>> Damage(const DrawList& list, const std::vector<PixelRect>& bounds);
-    void DrawDamage(const DrawList& list, const std::vector<PixelRect>& bounds, const std::vector<PixelRect>& damage);
+    void DrawDamage(const DrawList& list, const std::vector<PixelRect>& bounds,
+                    const std::vector<PixelRect>& damage);
     PixelRect BoundsOf(const DrawCommand& command);
     void DrawCommandOf(const DrawCommand& command);
     void BeginFrame();

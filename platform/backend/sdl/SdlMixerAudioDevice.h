@@ -4,9 +4,9 @@
 // falls back to SDL's dummy driver, and failing that to silence, saying so in one log line.
 // Long clips (music) are decoded on a worker: their voice starts, from its start position, as
 // soon as the samples are there, and counts as playing meanwhile, so the first frame does not
-// wait for a whole piece of music. Voices are mixed with headroom and the mix goes through a peak limiter (PeakLimiter.h), so
-// overlapping sounds never reach full scale.
-// SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE sends what is mixed to a file.
+// wait for a whole piece of music. Voices are mixed with headroom and the mix goes through a peak limiter
+// (PeakLimiter.h), so overlapping sounds never reach full scale. SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE
+// sends what is mixed to a file.
 #pragma once
 
 #include <chrono>
@@ -101,8 +101,8 @@ private:
     void GoSilent(const std::string& reason);
     Decoded* Decode(const std::shared_ptr<const AudioClip>& clip);
     // Decodes clip bytes into the mixer's format, headroom applied (any thread).
-    static DecodeResult DecodeBytes(const std::vector<std::uint8_t>& bytes, std::uint16_t format, int frameBytes,
-                                    bool headroom);
+    static DecodeResult DecodeBytes(const std::vector<std::uint8_t>& bytes, std::uint16_t format,
+                                    int frameBytes, bool headroom);
     // Takes a finished worker's result into `d`; false while it still decodes.
     bool Collect(Decoded& d, bool wait);
     // Gives waiting voices whose clip is ready a channel (or drops them when it failed).

@@ -14,7 +14,9 @@ namespace {
 constexpr int kMaxPixelSize = 1024;
 constexpr std::size_t kMaxCachedWidths = 4096;
 
-int ClampSize(int size) { return std::clamp(size, 1, kMaxPixelSize); }
+int ClampSize(int size) {
+    return std::clamp(size, 1, kMaxPixelSize);
+}
 
 bool IsFile(const std::filesystem::path& p) {
     std::error_code ec;
@@ -30,7 +32,8 @@ SdlTtfFontEngine::SdlTtfFontEngine(std::filesystem::path assetRoot, std::filesys
 }
 
 SdlTtfFontEngine::~SdlTtfFontEngine() {
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [key, font] : fonts_)
+        TTF_CloseFont(font);
     fonts_.clear();
     if (ready_) TTF_Quit();
 }

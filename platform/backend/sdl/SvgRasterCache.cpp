@@ -19,7 +19,8 @@ constexpr std::array<char, 4> kMagic{'S', 'V', 'R', 'C'};
 // Bumped when the file layout or the way pixels are made changes.
 constexpr std::uint32_t kFormat = 1;
 // Pixels made by another rasteriser are not these pixels.
-constexpr std::uint32_t kRasteriser = SDL_IMAGE_MAJOR_VERSION * 10000 + SDL_IMAGE_MINOR_VERSION * 100 + SDL_IMAGE_PATCHLEVEL;
+constexpr std::uint32_t kRasteriser =
+    SDL_IMAGE_MAJOR_VERSION * 10000 + SDL_IMAGE_MINOR_VERSION * 100 + SDL_IMAGE_PATCHLEVEL;
 
 struct Header {
     std::array<char, 4> magic = kMagic;
@@ -42,8 +43,8 @@ std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size) {
 
 bool Matches(const Header& h, const SvgRasterCache::Key& key) {
     return h.magic == kMagic && h.format == kFormat && h.rasteriser == kRasteriser &&
-           h.requestedWidth == key.width && h.requestedHeight == key.height && h.sourceHash == key.sourceHash &&
-           h.sourceSize == key.sourceSize;
+           h.requestedWidth == key.width && h.requestedHeight == key.height &&
+           h.sourceHash == key.sourceHash && h.sourceSize == key.sourceSize;
 }
 
 } // namespace
@@ -73,7 +74,8 @@ std::filesystem::path SvgRasterCache::FileFor(const std::filesystem::path& folde
     return folder / name;
 }
 
-std::optional<std::pair<int, int>> SvgRasterCache::Probe(const std::filesystem::path& folder, const Key& key) {
+std::optional<std::pair<int, int>> SvgRasterCache::Probe(const std::filesystem::path& folder,
+                                                         const Key& key) {
     std::filesystem::path file = FileFor(folder, key);
     std::ifstream in(file, std::ios::binary);
     Header h;
@@ -81,20 +83,23 @@ std::optional<std::pair<int, int>> SvgRasterCache::Probe(const std::filesystem::
     if (h.width <= 0 || h.height <= 0 || h.width > 16384 || h.height > 16384) return std::nullopt;
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
-    if (ec || size != sizeof h + static_cast<std::uintmax_t>(h.width) * static_cast<std::uintmax_t>(h.height) * 4)
+    if (ec ||
+        size != sizeof h + static_cast<std::uintmax_t>(h.width) * static_cast<std::uintmax_t>(h.height) * 4)
         return std::nullopt;
     return std::pair{static_cast<int>(h.width), static_cast<int>(h.height)};
 }
 
 std::optional<std::vector<std::uint8_t>> SvgRasterCache::LoadPixels(const std::filesystem::path& folder,
-                                                                     const Key& key, int& width, int& height) {
+                                                                    const Key& key, int& width, int& height) {
     std::ifstream in(FileFor(folder, key), std::ios::binary);
     if (!in) return std::nullopt;
     Header h;
     if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || !Matches(h, key)) return std::nullopt;
     if (h.width <= 0 || h.height <= 0 || h.width > 16384 || h.height > 16384) return std::nullopt;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
-    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) return std::nullopt;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) *
+                                     4);
+    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())))
+        return std::nullopt;
     // A longer file is not one this code wrote.
     if (in.peek() != std::ifstream::traits_type::eof()) return std::nullopt;
     width = h.width;

@@ -35,8 +35,8 @@ public:
     // The cached pixels; null when there are none for that key (or the file does not hold them).
     static std::shared_ptr<Texture> Load(const std::filesystem::path& folder, const Key& key);
     // Only the pixels (width x height x 4 bytes); none when the file does not hold them.
-    static std::optional<std::vector<std::uint8_t>> LoadPixels(const std::filesystem::path& folder, const Key& key,
-                                                               int& width, int& height);
+    static std::optional<std::vector<std::uint8_t>> LoadPixels(const std::filesystem::path& folder,
+                                                               const Key& key, int& width, int& height);
     // The size of the cached pixels without reading them; none when the file does not hold them.
     static std::optional<std::pair<int, int>> Probe(const std::filesystem::path& folder, const Key& key);
     // Keeps the pixels (written to a temporary file and renamed, so a reader never sees half a

@@ -94,7 +94,8 @@ bool WebBackend::Open() {
     // SDL names the page after its window: the window takes the page's own title.
     const std::string title = WebPage::Title();
     if (!OpenCanvas(title, true) && !OpenCanvas(title, false)) return false;
-    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight));
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
+                             static_cast<int>(kReferenceHeight));
     SDL_StopTextInput();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
     bars_ = std::make_unique<WebBars>(renderer_);
@@ -169,7 +170,8 @@ void WebBackend::Frame() {
         Handle(e);
     if (!translated_.empty()) input = true;
     std::vector<InputEvent> page = WebPage::TakeInput();
-    translated_.insert(translated_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    translated_.insert(translated_.end(), std::make_move_iterator(page.begin()),
+                       std::make_move_iterator(page.end()));
     if (Input* in = Input::Of(engine_))
         for (InputEvent& ev : translated_)
             in->Push(std::move(ev));

@@ -71,7 +71,8 @@ TEST_F(KObjectTest, DisableRemovesTheWholeGlobalNameForEveryRegistrant) {
 TEST_F(KObjectTest, DestroyMomentSurvivesDisableAndNoneSurvivesDestruction) {
     Listener onDestroy, kept;
     Node& node = walker->GetNode();
-    walker->RegisterEntityEvent("Ping", KHandler<>(&onDestroy, &Listener::OnEvent), eEntityEventAutoRemove::Destroy);
+    walker->RegisterEntityEvent("Ping", KHandler<>(&onDestroy, &Listener::OnEvent),
+                                eEntityEventAutoRemove::Destroy);
     walker->RegisterEntityEvent("Keep", KHandler<>(&kept, &Listener::OnEvent), eEntityEventAutoRemove::None);
     walker->SetEnabled(false);
     walker->SetEnabled(true);
@@ -89,7 +90,8 @@ TEST_F(KObjectTest, DestroyMomentSurvivesDisableAndNoneSurvivesDestruction) {
 
 TEST_F(KObjectTest, TheDestroyStepRunsOnce) {
     Listener l;
-    walker->RegisterGlobalEvent("OnTouchDown", KHandler<>(&l, &Listener::OnEvent), eEntityEventAutoRemove::Destroy);
+    walker->RegisterGlobalEvent("OnTouchDown", KHandler<>(&l, &Listener::OnEvent),
+                                eEntityEventAutoRemove::Destroy);
     walker->CallDestroyStep();
     EXPECT_TRUE(walker->IsDestroyedEntity());
     KEventHandler::RegisterEvent("OnTouchDown", KAnyHandler(&l, &Listener::OnEvent));
@@ -118,7 +120,8 @@ TEST_F(KObjectTest, TurningAndAnglesFromForward) {
     walker->SetRotation(Quaternion::Euler(0, 30, 0));
     Quaternion before = walker->Rotation();
     walker->LookAt(Vector3{1, 0, 1});
-    EXPECT_LT(Quaternion::Angle(before, walker->Rotation()), 1e-3f) << "looking at its own position changes nothing";
+    EXPECT_LT(Quaternion::Angle(before, walker->Rotation()), 1e-3f)
+        << "looking at its own position changes nothing";
 
     struct Case {
         Vector3 dir;
@@ -138,7 +141,8 @@ TEST_F(KObjectTest, TurningAndAnglesFromForward) {
 
 TEST_F(KObjectTest, InvokeMethodThroughTheRegistry) {
     EXPECT_EQ(std::any_cast<int>(walker->InvokeMethod("Add", {std::any(2), std::any(3)})), 5);
-    EXPECT_EQ(std::any_cast<std::string>(walker->InvokeMethod(0, "Greet", {std::any(std::string("you"))})), "hi you");
+    EXPECT_EQ(std::any_cast<std::string>(walker->InvokeMethod(0, "Greet", {std::any(std::string("you"))})),
+              "hi you");
     EXPECT_FALSE(walker->InvokeMethod("Missing").has_value());
     EXPECT_FALSE(walker->HasMethod("Missing"));
     EXPECT_TRUE(walker->HasMethod("Add"));
@@ -149,12 +153,14 @@ TEST_F(KObjectTest, InvokeMethodThroughTheRegistry) {
 TEST_F(KObjectTest, DelayRunCallsBackUnlessDisabledFirst) {
     int fired = 0;
     walker->DelayRun(0.5f, [&] { ++fired; });
-    for (int i = 0; i < 20; ++i) engine.Step(0.05f);
+    for (int i = 0; i < 20; ++i)
+        engine.Step(0.05f);
     EXPECT_EQ(fired, 1);
     walker->DelayRun(0.5f, [&] { ++fired; });
     walker->GetNode().SetActive(false);
     walker->GetNode().SetActive(true);
-    for (int i = 0; i < 20; ++i) engine.Step(0.05f);
+    for (int i = 0; i < 20; ++i)
+        engine.Step(0.05f);
     EXPECT_EQ(fired, 1);
 }
 

@@ -121,7 +121,8 @@ protected:
         return KSerialization::Serialize(source);
     }
 
-    template <class T> static void Wait(Engine& engine, const Task<T>& task) {
+    template <class T>
+    static void Wait(Engine& engine, const Task<T>& task) {
         for (int i = 0; i < 5000 && !task.IsCompleted(); ++i) {
             engine.Step(0.016f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -20,7 +20,8 @@ namespace {
 using KFileTest = Tests::DataTestFolder;
 
 // Waits for a worker's task (no engine: it completes on the worker).
-template <class T> void WaitFor(const Task<T>& task) {
+template <class T>
+void WaitFor(const Task<T>& task) {
     for (int i = 0; i < 5000 && !task.IsCompleted(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(task.IsCompleted());

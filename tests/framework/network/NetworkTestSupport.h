@@ -14,7 +14,8 @@ namespace Kavro::Testing {
 using namespace std::chrono_literals;
 
 // The task's result once the engine has run it to completion (rethrows its failure).
-template <class T> decltype(auto) Await(Engine& engine, const Task<T>& task) {
+template <class T>
+decltype(auto) Await(Engine& engine, const Task<T>& task) {
     if (!StepUntil(engine, [&] { return task.IsCompleted(); }))
         throw std::runtime_error("The task did not complete.");
     return task.Result();

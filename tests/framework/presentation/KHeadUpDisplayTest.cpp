@@ -215,9 +215,10 @@ TEST_F(KHeadUpDisplayTest, AHudWhoseTargetWasDestroyedStaysWhereItWasWithOneLogL
     backend.StepFrames(3);
     EXPECT_EQ(hud->TargetTM(), nullptr);
     EXPECT_EQ(hud->GetTransform().Position(), before);
-    EXPECT_EQ(log.Count(LogLevel::Warning,
-                        "KHeadUpDisplay: the target of \"Hud\" was destroyed; the display stays where it was."),
-              1);
+    EXPECT_EQ(
+        log.Count(LogLevel::Warning,
+                  "KHeadUpDisplay: the target of \"Hud\" was destroyed; the display stays where it was."),
+        1);
 }
 
 TEST_F(KHeadUpDisplayTest, MakingAHudThatCannotBeMadeCompletesWithNone) {

@@ -51,20 +51,24 @@ protected:
     void SetUp() override {
         HeadlessBackend::InstallSystems(engine);
         input = engine.CreateNode("Input")->AddComponent<KInputSystem>();
-        for (const char* name : {KEvents::OnTouchDown, KEvents::OnTouchDrag, KEvents::OnTouchUp, KEvents::OnTouchClick})
+        for (const char* name :
+             {KEvents::OnTouchDown, KEvents::OnTouchDrag, KEvents::OnTouchUp, KEvents::OnTouchClick})
             KEventHandler::RegisterEvent(name, KAnyHandler([this, name] { raised.emplace_back(name); }));
         backend.Step();
     }
     void TearDown() override {
-        for (const char* name : {KEvents::OnTouchDown, KEvents::OnTouchDrag, KEvents::OnTouchUp, KEvents::OnTouchClick})
+        for (const char* name :
+             {KEvents::OnTouchDown, KEvents::OnTouchDrag, KEvents::OnTouchUp, KEvents::OnTouchClick})
             KEventHandler::UnregisterEvent(name);
     }
 
     // Delivers the SDL events as the window backend would, then runs one frame.
     void Frame(std::vector<SDL_Event> events) {
         std::vector<InputEvent> out;
-        for (const SDL_Event& e : events) translator.Translate(e, out);
-        for (InputEvent& e : out) Input::Of(engine)->Push(std::move(e));
+        for (const SDL_Event& e : events)
+            translator.Translate(e, out);
+        for (InputEvent& e : out)
+            Input::Of(engine)->Push(std::move(e));
         backend.Step();
     }
     std::vector<std::string> Take() { return std::exchange(raised, {}); }
@@ -92,7 +96,8 @@ TEST_F(KInputSystemTest, AMouseClickIsDownThenUpAndClick) {
 
 TEST_F(KInputSystemTest, AFingerTapReportedTwiceBySdlIsOneTap) {
     // SDL sends the finger and a mouse click it makes up from it (SDL_TOUCH_MOUSEID).
-    Frame({Finger(SDL_FINGERDOWN, 0.25f, 0.5f), MouseButton(SDL_MOUSEBUTTONDOWN, 480, 540, SDL_TOUCH_MOUSEID)});
+    Frame(
+        {Finger(SDL_FINGERDOWN, 0.25f, 0.5f), MouseButton(SDL_MOUSEBUTTONDOWN, 480, 540, SDL_TOUCH_MOUSEID)});
     EXPECT_EQ(Take(), (Events{"OnTouchDown"}));
     Frame({Finger(SDL_FINGERUP, 0.25f, 0.5f), MouseButton(SDL_MOUSEBUTTONUP, 480, 540, SDL_TOUCH_MOUSEID)});
     EXPECT_EQ(Take(), (Events{"OnTouchUp", "OnTouchClick"}));
@@ -137,7 +142,8 @@ TEST_F(KInputSystemTest, PointerPropertiesReadTheInstance) {
     Node* canvas = engine.CreateNode("Canvas");
     canvas->AddComponent<Canvas>();
     Node* panel = engine.CreateNode("Panel", canvas);
-    panel->AddComponent<RectTransform>()->Configure({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {0, 0});
+    panel->AddComponent<RectTransform>()->Configure({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200},
+                                                    {0, 0});
     panel->AddComponent<Image>();
     Frame({MouseMotion(960, 540)});
     EXPECT_TRUE(KInputSystem::IsPointerOverUI());

@@ -91,7 +91,8 @@ protected:
         }
         return done();
     }
-    template <class T> bool Await(const Task<T>& task) {
+    template <class T>
+    bool Await(const Task<T>& task) {
         return StepUntil([&] { return task.IsCompleted(); });
     }
 

@@ -96,7 +96,8 @@ protected:
     }
 
     // Runs frames until the task completes (template reads finish on the worker).
-    template <class T> T Await(const Task<T>& task) {
+    template <class T>
+    T Await(const Task<T>& task) {
         EXPECT_TRUE(backend.RunUntil(
             [&] {
                 Resources::WaitForPendingReads();

@@ -36,7 +36,8 @@ bool SameKey(const Item& a, const Item& b) {
     return a.key == b.key;
 }
 
-template <class Map> class DictionaryExtensionsTest : public testing::Test {};
+template <class Map>
+class DictionaryExtensionsTest : public testing::Test {};
 using MapTypes = testing::Types<std::map<std::string, int>, std::unordered_map<std::string, int>>;
 TYPED_TEST_SUITE(DictionaryExtensionsTest, MapTypes);
 

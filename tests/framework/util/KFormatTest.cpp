@@ -45,7 +45,8 @@ TEST(KFormat, PlaceholdersAndNumberFormats) {
         {"vector", KFormat("{0}", Vector3{1, 2.5f, -3}), "(1.00, 2.50, -3.00)"},
         {"shortest float", KFormat("{0}", 0.1f), "0.1"},
     };
-    for (const FormatCase& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.name;
 }
 
 // Alignment counts characters: a Hangul syllable is one, not its three UTF-8 bytes.

@@ -83,8 +83,10 @@ TEST_F(KUtilFilesTest, ApplicationFoldersHaveDesktopDefaults) {
     setenv("XDG_DATA_HOME", "/home/pupil/.data", 1);
     Application::ResetToDefaults();
     EXPECT_EQ(Application::PersistentDataPath(), "/home/pupil/.data/Sorvane");
-    if (saved) setenv("XDG_DATA_HOME", saved->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(KUtilFilesTest, CurrentDirectoryReadsAndWrites) {
@@ -120,7 +122,8 @@ TEST_F(KUtilFilesTest, FolderNamesAndCombinedPaths) {
     const std::vector<std::pair<std::string, std::string>> folders = {
         {"a/b/c.txt", "a/b"}, {"c.txt", ""}, {"/a", "/"}, {"/", ""}, {"", ""}, {"a/b/", "a/b"},
     };
-    for (const auto& [full, folder] : folders) EXPECT_EQ(KUtil::GetFolderName(full), folder) << full;
+    for (const auto& [full, folder] : folders)
+        EXPECT_EQ(KUtil::GetFolderName(full), folder) << full;
 
     EXPECT_EQ(KUtil::CombinePath("a", "b", "c.txt"), "a/b/c.txt");
     EXPECT_EQ(KUtil::CombinePath("a/", "b"), "a/b");
@@ -244,11 +247,13 @@ TEST_F(KUtilFilesTest, IniWritesKeepTheRestOfTheFile) {
 TEST_F(KUtilFilesTest, IniValuesAreReadUpTo255Characters) {
     std::string ini = Path("long.ini");
     std::string hangul;
-    for (int i = 0; i < 300; ++i) hangul += "가";
+    for (int i = 0; i < 300; ++i)
+        hangul += "가";
     ASSERT_TRUE(KUtil::WriteIniString("S", "k", hangul, ini));
     std::string read = KUtil::ReadIniString("S", "k", "", ini);
     std::string expected;
-    for (int i = 0; i < 255; ++i) expected += "가";
+    for (int i = 0; i < 255; ++i)
+        expected += "가";
     EXPECT_EQ(read, expected);
     ASSERT_TRUE(KUtil::WriteIniString("S", "k", std::string(255, 'a'), ini));
     EXPECT_EQ(KUtil::ReadIniString("S", "k", "", ini), std::string(255, 'a'));
@@ -265,7 +270,8 @@ TEST_F(KUtilFilesTest, IniRefusesWhatItCannotWrite) {
     EXPECT_FALSE(KUtil::WriteIniString("S", "k", "v", Path("no/such/folder.ini")));
     EXPECT_FALSE(fs::exists(ini));
     int errors = 0;
-    for (const LogEntry& e : capture.Entries()) errors += e.level == LogLevel::Error ? 1 : 0;
+    for (const LogEntry& e : capture.Entries())
+        errors += e.level == LogLevel::Error ? 1 : 0;
     EXPECT_EQ(errors, 6);
 }
 

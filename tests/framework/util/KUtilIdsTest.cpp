@@ -56,7 +56,8 @@ TEST(KUtilIds, StringHash) {
         // Invalid UTF-8 hashes as the replacement character.
         {"\xFF", 65437},
     };
-    for (const Case& c : cases) EXPECT_EQ(KUtil::StringHash(c.text), c.hash) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(KUtil::StringHash(c.text), c.hash) << c.text;
 }
 
 TEST(KUtilIds, MemsetFillsTheFirstCountElements) {
@@ -68,7 +69,8 @@ TEST(KUtilIds, MemsetFillsTheFirstCountElements) {
     }
     std::vector<int> all(2500, 0);
     KUtil::Memset(all, 3);
-    for (int v : all) ASSERT_EQ(v, 3);
+    for (int v : all)
+        ASSERT_EQ(v, 3);
 }
 
 TEST(KUtilIds, MemsetRefusesCountsOutsideTheArray) {
@@ -86,12 +88,8 @@ TEST(KUtilIds, GetMax) {
         int index;
     };
     const std::vector<Case> cases = {
-        {{3, 9, 9, 1}, 1, 9, 2},
-        {{3, 9, 9, 1}, -1, 9, 1},
-        {{-4, -2}, -1, 0, 0},
-        {{}, 0, 0, 0},
-        {{0, 0, 5}, 2, 0, 0},
-        {{1, 4, 2}, 7, 4, 1},
+        {{3, 9, 9, 1}, 1, 9, 2}, {{3, 9, 9, 1}, -1, 9, 1}, {{-4, -2}, -1, 0, 0},
+        {{}, 0, 0, 0},           {{0, 0, 5}, 2, 0, 0},     {{1, 4, 2}, 7, 4, 1},
     };
     for (const Case& c : cases) {
         int index = 99;

@@ -155,7 +155,8 @@ TEST_F(KUtilRandomTest, RangesStayInsideTheirBounds) {
         ASSERT_GE(unit, 0.0f);
         ASSERT_LE(unit, 1.0f);
     }
-    for (int count : hits) EXPECT_GT(count, 0);
+    for (int count : hits)
+        EXPECT_GT(count, 0);
 }
 
 TEST_F(KUtilRandomTest, RatesOfNothingAndEverything) {
@@ -165,7 +166,8 @@ TEST_F(KUtilRandomTest, RatesOfNothingAndEverything) {
         ASSERT_FALSE(KUtil::RandomRate(0.0f));
     }
     int half = 0;
-    for (int i = 0; i < 4000; ++i) half += KUtil::RandomRate(50) ? 1 : 0;
+    for (int i = 0; i < 4000; ++i)
+        half += KUtil::RandomRate(50) ? 1 : 0;
     EXPECT_GT(half, 1600);
     EXPECT_LT(half, 2400);
 }
@@ -181,7 +183,8 @@ TEST_F(KUtilRandomTest, RandomValuesFillsEveryElementInOrder) {
     engine.Random().SetSeed(5);
     KUtil::RandomValues(values, 0, 1000);
     engine.Random().SetSeed(5);
-    for (int v : values) EXPECT_EQ(v, KUtil::RandomRange(0, 1000));
+    for (int v : values)
+        EXPECT_EQ(v, KUtil::RandomRange(0, 1000));
 }
 
 TEST_F(KUtilRandomTest, SwapExchangesValues) {

@@ -107,9 +107,11 @@ TEST_F(KUtilSceneHelpersTest, LayersParticlesAndTheCameraSearch) {
     EXPECT_TRUE(burst->IsPaused());
 
     EXPECT_EQ(KUtil::FindCamera(root), nullptr);
-    EXPECT_EQ(log.Count(LogLevel::Warning,
-                        "No camera exists with the CameraMonitor component. Has this component been added to a camera?"),
-              1);
+    EXPECT_EQ(
+        log.Count(
+            LogLevel::Warning,
+            "No camera exists with the CameraMonitor component. Has this component been added to a camera?"),
+        1);
 }
 
 TEST_F(KUtilSceneHelpersTest, CapsuleCapsAndRadiiFollowTheNodesScale) {
@@ -140,7 +142,8 @@ TEST_F(KUtilSceneHelpersTest, CapsuleCapsAndRadiiFollowTheNodesScale) {
     EXPECT_FALSE(KUtil::IsUnderCollider(sphere->GetTransform(), *sphere, {0, 5.1f, 0}));
 
     Vector3 a, b;
-    KUtil::CapsuleColliderEndCaps(2, 0.5f, {0, 0, 0}, {0, 1, 0}, {1, 1, 1}, Quaternion::Euler(0, 0, 90), a, b);
+    KUtil::CapsuleColliderEndCaps(2, 0.5f, {0, 0, 0}, {0, 1, 0}, {1, 1, 1}, Quaternion::Euler(0, 0, 90), a,
+                                  b);
     // The axis turned a quarter about z: up becomes left.
     ExpectNear(a, {1.5f, 1, 1});
     ExpectNear(b, {0.5f, 1, 1});

@@ -36,7 +36,8 @@ TEST(KUtilThreads, WaitSyncReturnsOnceTheTaskCompletes) {
 TEST(KUtilThreads, WaitSyncReturnsWhenThePredicateHolds) {
     TaskSource<void> never;
     std::atomic<int> polls{0};
-    KUtil::WaitSync(never.GetTask(), [&] { return ++polls >= 3; }, 0);
+    KUtil::WaitSync(
+        never.GetTask(), [&] { return ++polls >= 3; }, 0);
     EXPECT_EQ(polls.load(), 3);
 
     std::atomic<bool> flag{false};
@@ -53,7 +54,8 @@ TEST(KUtilThreads, WaitSyncOfAnEmptyTask) {
     EXPECT_TRUE(capture.Contains("KUtil.WaitSync"));
 
     int polls = 0;
-    KUtil::WaitSync(Task<int>(), [&] { return ++polls == 2; }, 0);
+    KUtil::WaitSync(
+        Task<int>(), [&] { return ++polls == 2; }, 0);
     EXPECT_EQ(polls, 2);
 }
 

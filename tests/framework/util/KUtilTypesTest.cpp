@@ -150,7 +150,8 @@ TEST(KUtilTypes, LookupsByFullAndShortName) {
         {"GetGlobalType again", KUtil::GetGlobalType, kLeafName, leaf},
         {"GetGlobalType missing", KUtil::GetGlobalType, "Kavro.Tests.Nothing", nullptr},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.lookup(c.text), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.lookup(c.text), c.expected) << c.name;
     // Only an empty name is worth an error line.
     EXPECT_TRUE(capture.Entries().empty());
 }

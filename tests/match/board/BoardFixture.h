@@ -176,12 +176,8 @@ protected:
         return volumes;
     }
 
-    SvBlock* At(int index) const {
-        return level->Blocks()[static_cast<std::size_t>(index)];
-    }
-    int Cell(int column, int row) const {
-        return column + row * info->Width;
-    }
+    SvBlock* At(int index) const { return level->Blocks()[static_cast<std::size_t>(index)]; }
+    int Cell(int column, int row) const { return column + row * info->Width; }
     Vector3 CellPosition(int index) const {
         return level->BackgroundBlocks()[static_cast<std::size_t>(index)]->GetTransform().Position();
     }

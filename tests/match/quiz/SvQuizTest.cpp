@@ -188,15 +188,9 @@ protected:
         matchNode->SetActive(true);
     }
 
-    float BoardY() const {
-        return setting.QuestionRoot->AnchoredPosition().y;
-    }
-    Image* RightMark() const {
-        return setting.OXImage[0].Get();
-    }
-    Image* WrongMark() const {
-        return setting.OXImage[1].Get();
-    }
+    float BoardY() const { return setting.QuestionRoot->AnchoredPosition().y; }
+    Image* RightMark() const { return setting.OXImage[0].Get(); }
+    Image* WrongMark() const { return setting.OXImage[1].Get(); }
 
     // Opens the next quiz and waits until the board has come down.
     void OpenAndWait() {

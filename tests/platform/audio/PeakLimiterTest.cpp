@@ -33,7 +33,8 @@ std::vector<std::int16_t> Mixed(int voices, double level, double seconds) {
 
 int Peak(const std::vector<std::int16_t>& samples, std::size_t from = 0) {
     int peak = 0;
-    for (std::size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    for (std::size_t i = from; i < samples.size(); ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     return peak;
 }
 

@@ -356,7 +356,9 @@ TEST(SdlMixerAudioDeviceTest, OverlappingLoudVoicesStayBelowFullScale) {
     // Four tones at half of full scale each, in step: twice full scale if summed as they are.
     auto samples = MixedOnDisk([](SdlMixerAudioDevice& device) {
         for (int i = 0; i < 4; ++i)
-            ASSERT_NE(device.Play(Request(TestSounds::SineClip("Sound/Etc/Pop" + std::to_string(i), 0.3), true)), 0u);
+            ASSERT_NE(
+                device.Play(Request(TestSounds::SineClip("Sound/Etc/Pop" + std::to_string(i), 0.3), true)),
+                0u);
     });
     ASSERT_GE(samples.size(), 8192u);
     int peak = 0, atFullScale = 0;

@@ -83,10 +83,12 @@ TEST(BoxBlurTest, AnEdgeBecomesTheGaussiansRampAtEveryRadius) {
     // gaussian's cumulative curve across an edge, within a few levels.
     const int w = 400, h = 6, edge = 200;
     for (float radius : {1.5f, 4.0f, 12.0f, 30.0f}) {
-        SCOPED_TRACE(testing::Message() << "radius " << radius << ", shrunk by " << BoxBlur::ShrinkFactor(radius));
+        SCOPED_TRACE(testing::Message()
+                     << "radius " << radius << ", shrunk by " << BoxBlur::ShrinkFactor(radius));
         auto px = Grey(w, h, 0);
         for (int y = 0; y < h; ++y)
-            for (int x = edge; x < w; ++x) px[static_cast<std::size_t>((y * w + x) * 4)] = 200;
+            for (int x = edge; x < w; ++x)
+                px[static_cast<std::size_t>((y * w + x) * 4)] = 200;
         BoxBlur::Apply(px, w, h, radius);
         int previous = 0;
         for (int x = 0; x < w; ++x) {

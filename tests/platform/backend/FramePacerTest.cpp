@@ -135,8 +135,8 @@ TEST(FramePacerTest, PresentsWithIdleFramesBetweenThemAreNoMeasure) {
 
 TEST(FramePacerTest, AnimationsThatAskForFewerFramesGetThemWithOrWithoutVsync) {
     struct Case {
-        double requested;    // what the engine asked for after the frame's step
-        double interval;     // from one frame's start to the next
+        double requested;     // what the engine asked for after the frame's step
+        double interval;      // from one frame's start to the next
         bool waitsAfterVsync; // a present that waited for the display still waits for the deadline
     };
     const Case cases[] = {

@@ -1,10 +1,10 @@
 // Replaying draw lists with SDL's software renderer: letterboxing, texture uploads keyed by
 // version, clip rectangles, vertex colours, broken triangle lists, blurs and text runs.
 #include <algorithm>
-#include <cstdlib>
-#include <utility>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -316,7 +316,8 @@ protected:
         Quad(list, background, {0, 0, 1920, 1080});
         Quad(list, nullptr, {100, 100, 600, 400}, {0.2f, 0.3f, 0.8f, 0.7f});
         Quad(list, sprite, {spriteX, 300, 96.5f, 96.5f});
-        for (int i = 0; i < extraSprites; ++i) Quad(list, sprite, {900.0f + 60 * i, 700, 40, 40});
+        for (int i = 0; i < extraSprites; ++i)
+            Quad(list, sprite, {900.0f + 60 * i, 700, 40, 40});
         DrawCommand& run = list.commands.emplace_back();
         run.kind = DrawCommand::Kind::Text;
         run.text = text;
@@ -331,16 +332,19 @@ protected:
         std::vector<std::uint8_t> px;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                px.insert(px.end(), {static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>(y * 255 / h),
-                                     static_cast<std::uint8_t>((x + y) % 64 < 32 ? 60 : 200), 255});
+                px.insert(px.end(),
+                          {static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>(y * 255 / h),
+                           static_cast<std::uint8_t>((x + y) % 64 < 32 ? 60 : 200), 255});
         return std::make_shared<Texture>(w, h, std::move(px));
     }
     // Pixels that differ, and the largest difference of a channel.
-    static std::pair<int, int> Difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    static std::pair<int, int> Difference(const std::vector<std::uint8_t>& a,
+                                          const std::vector<std::uint8_t>& b) {
         int n = 0, most = 0;
         for (std::size_t i = 0; i < a.size(); i += 4) {
             int d = 0;
-            for (std::size_t c = 0; c < 4; ++c) d = std::max(d, std::abs(a[i + c] - b[i + c]));
+            for (std::size_t c = 0; c < 4; ++c)
+                d = std::max(d, std::abs(a[i + c] - b[i + c]));
             n += d > 0;
             most = std::max(most, d);
         }
@@ -353,8 +357,8 @@ TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
     struct Step {
         const char* what;
         DrawList list;
-        bool partial;        // drawn as its changes
-        double mostDrawn;    // share of the output drawn, at most
+        bool partial;     // drawn as its changes
+        double mostDrawn; // share of the output drawn, at most
     };
     auto reloaded = Scene(400, "0:59", 0);
     std::vector<Step> steps;
@@ -372,7 +376,8 @@ TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
     DrawList otherClear = Scene(460, "0:59", 1);
     otherClear.clearColor = Color::Black();
     steps.push_back({"another clear colour", otherClear, false, 1.0});
-    steps.push_back({"most of the screen", [] {
+    steps.push_back({"most of the screen",
+                     [] {
                          DrawList l = Scene(460, "0:59", 1);
                          Quad(l, nullptr, {0, 0, 1900, 1000}, {0, 1, 0, 0.3f});
                          return l;
@@ -412,7 +417,8 @@ TEST_F(SdlChangedFramesTest, AReloadedTextureIsDrawnAgain) {
     r.Draw(list);
     texture->SetPixels(4, 4, [] {
         std::vector<std::uint8_t> px;
-        for (int i = 0; i < 16; ++i) px.insert(px.end(), {0, 0, 255, 255});
+        for (int i = 0; i < 16; ++i)
+            px.insert(px.end(), {0, 0, 255, 255});
         return px;
     }());
     r.Draw(list, true);

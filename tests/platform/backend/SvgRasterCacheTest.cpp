@@ -19,15 +19,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
-const std::string kBlueSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="4" viewBox="0 0 8 4">)"
-                             R"(<rect x="0" y="0" width="8" height="4" fill="#0000ff"/></svg>)";
+const std::string kBlueSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="4" viewBox="0 0 8 4">)"
+    R"(<rect x="0" y="0" width="8" height="4" fill="#0000ff"/></svg>)";
 
 class SvgRasterCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("sorvane-raster-cache-" + std::to_string(std::random_device{}()));
+        folder =
+            fs::temp_directory_path() / ("sorvane-raster-cache-" + std::to_string(std::random_device{}()));
         previous = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
         ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
     }
@@ -53,7 +57,8 @@ TEST_F(SvgRasterCacheTest, TheLoaderRasterisesOnceAndThenReadsTheCache) {
 
     // What the cache holds for that key is what the loader returns (the drawing is not read).
     std::vector<std::uint8_t> green(8 * 4 * 4, 0);
-    for (std::size_t i = 1; i < green.size(); i += 4) green[i] = green[i + 2] = 255;
+    for (std::size_t i = 1; i < green.size(); i += 4)
+        green[i] = green[i + 2] = 255;
     ASSERT_TRUE(SvgRasterCache::Store(Sprites(), key, Texture(8, 4, green)));
     auto second = SdlImageLoader::DecodeTexture(Bytes(kBlueSvg), "Sprites/Blue.svg", std::nullopt);
     ASSERT_TRUE(second);
@@ -115,7 +120,8 @@ TEST_F(SvgRasterCacheTest, OnlyAnIntactFileOfTheSameSourceAndSizeIsUsed) {
         {"cut short", [](const fs::path& f, std::uintmax_t n) { fs::resize_file(f, n - 1); }},
         {"longer", [](const fs::path& f, std::uintmax_t) { std::ofstream(f, std::ios::app) << "x"; }},
         {"header only", [](const fs::path& f, std::uintmax_t n) { fs::resize_file(f, n - 8); }},
-        {"foreign", [](const fs::path& f, std::uintmax_t) { std::ofstream(f, std::ios::trunc) << "not a raster"; }},
+        {"foreign",
+         [](const fs::path& f, std::uintmax_t) { std::ofstream(f, std::ios::trunc) << "not a raster"; }},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
@@ -135,7 +141,8 @@ TEST_F(SvgRasterCacheTest, AFolderThatCannotBeWrittenOnlyCostsTheRasterising) {
     // A file where the cache's folder would go.
     fs::create_directories(folder / "sorvane");
     std::ofstream(folder / "sorvane" / "sprites") << "in the way";
-    EXPECT_FALSE(SvgRasterCache::Store(Sprites(), SvgRasterCache::KeyOf(Bytes(kBlueSvg), 0, 0), Texture(1, 1, {0, 0, 0, 0})));
+    EXPECT_FALSE(SvgRasterCache::Store(Sprites(), SvgRasterCache::KeyOf(Bytes(kBlueSvg), 0, 0),
+                                       Texture(1, 1, {0, 0, 0, 0})));
     auto t = SdlImageLoader::DecodeTexture(Bytes(kBlueSvg), "Sprites/Blue.svg", std::nullopt);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Width(), 8);

@@ -141,7 +141,8 @@ TEST_F(LifecycleTest, DestroyOneComponentKeepsTheNode) {
     Handle<Recorder> ha(a);
     Take();
     engine.Destroy(a);
-    EXPECT_EQ(n->GetComponent<Recorder>()->tag_, "b") << "a component marked for destruction is no longer found";
+    EXPECT_EQ(n->GetComponent<Recorder>()->tag_, "b")
+        << "a component marked for destruction is no longer found";
     engine.Step(0.1f);
     EXPECT_EQ(Take(), (Calls{"a:start", "b:start", "a:update", "b:update", "a:late", "b:late", "a:disable",
                              "a:destroy"}));
@@ -208,8 +209,8 @@ TEST_F(LifecycleTest, SystemsRunAtTheirPointsOfTheFrame) {
     engine.Destroy(n);
     Take();
     engine.Step(0.1f);
-    EXPECT_EQ(Take(), (Calls{"sys:begin", "posted", "a:start", "a:update", "sys:update", "a:late", "a:disable",
-                             "a:destroy", "sys:end"}));
+    EXPECT_EQ(Take(), (Calls{"sys:begin", "posted", "a:start", "a:update", "sys:update", "a:late",
+                             "a:disable", "a:destroy", "sys:end"}));
     EXPECT_NE(engine.GetSystem<Recording>(), nullptr);
 }
 

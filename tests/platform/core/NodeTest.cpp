@@ -163,7 +163,8 @@ TEST_F(NodeTest, LookRotationAndEulerRoundTrip) {
     struct Case {
         Vector3 euler;
     };
-    for (Case c : {Case{{0, 0, 0}}, Case{{0, 90, 0}}, Case{{30, 45, 0}}, Case{{10, 200, 30}}, Case{{0, 270, 0}}}) {
+    for (Case c :
+         {Case{{0, 0, 0}}, Case{{0, 90, 0}}, Case{{30, 45, 0}}, Case{{10, 200, 30}}, Case{{0, 270, 0}}}) {
         Quaternion q = Quaternion::Euler(c.euler);
         Quaternion back = Quaternion::Euler(q.EulerAngles());
         EXPECT_LT(Quaternion::Angle(q, back), 0.05f) << c.euler.x << "," << c.euler.y << "," << c.euler.z;

@@ -121,7 +121,8 @@ TEST(MainThreadQueueTest, PostsFromManyThreadsAllRunOnceInTheNextFrame) {
                 ++posted;
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(ran, 0);
     engine.Step(0.016f);
     EXPECT_EQ(ran, 1000);

@@ -38,7 +38,10 @@ KAVRO_REGISTER_TYPE(Animal, "Test.Animal")
     .Method("Overloaded", static_cast<void (Animal::*)(int)>(&Animal::Overloaded))
     .Method("Overloaded", static_cast<void (Animal::*)(float)>(&Animal::Overloaded))
     .Attribute(Marker{3});
-KAVRO_REGISTER_TYPE(Cat, "Test.Cat").Base<Animal>().Field("whiskers", &Cat::whiskers).Field("eyes", &Cat::eyes);
+KAVRO_REGISTER_TYPE(Cat, "Test.Cat")
+    .Base<Animal>()
+    .Field("whiskers", &Cat::whiskers)
+    .Field("eyes", &Cat::eyes);
 KAVRO_REGISTER_TYPE(Mood, "Test.Mood").EnumMember("Calm", Mood::Calm).EnumMember("Angry", Mood::Angry);
 KAVRO_REGISTER_TYPE(Walker, "Test.Walker").Base<Component>().Field("speed", &Walker::speed);
 
@@ -152,7 +155,8 @@ TEST(EngineRandomTest, RangesAndSeeding) {
     EngineRandom a, b;
     a.SetSeed(5);
     b.SetSeed(5);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
     EXPECT_EQ(a.Range(3, 3), 3);
     for (int i = 0; i < 1000; ++i) {
         int v = a.Range(0, 5);

@@ -37,10 +37,12 @@ TEST(TextureTest, PixelsFromASourceAreMadeWhenAskedForAndAgainAfterARelease) {
     EXPECT_TRUE(plain.HasPixels()) << "pixels nothing can make again are kept";
     EXPECT_EQ(plain.Pixels(), (std::vector<std::uint8_t>{9, 9, 9, 9}));
 
-    Texture given(1, 1, [&made] {
-        ++made;
-        return std::vector<std::uint8_t>{5, 5, 5, 5};
-    }, {7, 7, 7, 7});
+    Texture given(1, 1,
+                  [&made] {
+                      ++made;
+                      return std::vector<std::uint8_t>{5, 5, 5, 5};
+                  },
+                  {7, 7, 7, 7});
     EXPECT_TRUE(given.HasPixels());
     EXPECT_EQ(given.Pixels()[0], 7);
     given.SetPixels(1, 1, {8, 8, 8, 8});
@@ -59,7 +61,8 @@ TEST(TextureTest, ThreadsAskingAtOnceGetOnePictureMadeOnce) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&lazy] { EXPECT_EQ(lazy.Pixels()[100], 200); });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(made.load(), 1);
 }
 

@@ -84,10 +84,18 @@ TEST_F(ButtonTest, OneClickOnlyForAPressAndReleaseOnTheSameButton) {
         clicks = 0;
         for (const Step_& s : c.steps) {
             switch (s.op) {
-            case Down: UiScene::Down(s.at); break;
-            case Up: UiScene::Up(s.at); break;
-            case Move: UiScene::Move(s.at); break;
-            case Frame: UiScene::Step(); break;
+            case Down:
+                UiScene::Down(s.at);
+                break;
+            case Up:
+                UiScene::Up(s.at);
+                break;
+            case Move:
+                UiScene::Move(s.at);
+                break;
+            case Frame:
+                UiScene::Step();
+                break;
             }
         }
         EXPECT_EQ(clicks, c.clicks);

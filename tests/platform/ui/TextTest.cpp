@@ -32,7 +32,8 @@ protected:
         std::vector<std::string> out;
         for (const TextLine& line : layout.lines) {
             std::string s;
-            for (const TextRun& r : line.runs) s += r.text;
+            for (const TextRun& r : line.runs)
+                s += r.text;
             out.push_back(s);
         }
         return out;
@@ -64,7 +65,8 @@ TEST_F(TextTest, MissingFontFallsBackToNanumGothicWithOneLogLine) {
     t->GetLayout();
     EXPECT_EQ(Fonts().Resolve("Fonts/NoSuchFace").filename(), "NanumGothic.ttf");
     int lines = 0;
-    for (const LogEntry& e : log.Entries()) lines += e.text.find("NoSuchFace") != std::string::npos;
+    for (const LogEntry& e : log.Entries())
+        lines += e.text.find("NoSuchFace") != std::string::npos;
     EXPECT_EQ(lines, 1);
     EXPECT_FLOAT_EQ(t->GetLayout().lines[0].width, Width("가나다", 40, "Fonts/NanumGothic"));
 }
@@ -276,7 +278,8 @@ TEST_F(TextTest, TypedDisplayCountsCharactersNotBytesOrTags) {
         t->SetVisibleCharacters(c.visible);
         Step();
         std::vector<std::string> drawn;
-        for (const DrawCommand* cmd : TextCommands()) drawn.push_back(cmd->text);
+        for (const DrawCommand* cmd : TextCommands())
+            drawn.push_back(cmd->text);
         EXPECT_EQ(drawn, c.drawn);
         // Typing never moves what is already shown.
         if (drawn.size() == 2) {
@@ -302,7 +305,8 @@ TEST_F(TextTest, ATalkLineTypesOutOverOneSecond) {
     Step(31);
     EXPECT_EQ(t->VisibleCharacters(), -1);
     std::string drawn;
-    for (const DrawCommand* c : TextCommands()) drawn += c->text;
+    for (const DrawCommand* c : TextCommands())
+        drawn += c->text;
     EXPECT_EQ(drawn, "토끼가 점수를 두 배로 올려 줄게!");
 }
 
@@ -357,8 +361,8 @@ TEST_F(TextTest, OddInputStillLaysOut) {
         {"<color=red><color=#12345>가</color>", {400, 100}, 15, 1}, // the bad tag stays, the good pair goes
         {"", {400, 100}, 0, 1},
         {"\n", {400, 100}, 1, 2},
-        {"가나다라", {0, 0}, 4, 1}, // no width: no wrapping
-        {"가나다라", {1, 100}, 4, 4},   // narrower than one character: one per line
+        {"가나다라", {0, 0}, 4, 1},   // no width: no wrapping
+        {"가나다라", {1, 100}, 4, 4}, // narrower than one character: one per line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -84,8 +84,8 @@ TEST_F(GameServerCommandTest, AddTeacherTakesThePasswordFromStandardInputAndRefu
 
     // The password works on the teacher's page, and a teacher is no pupil of the game.
     GameServer store(_db);
-    const SqlResult hash =
-        store.Store().Connections().Take()->Query("SELECT password_hash FROM teachers WHERE login_id = 'kim.teacher'");
+    const SqlResult hash = store.Store().Connections().Take()->Query(
+        "SELECT password_hash FROM teachers WHERE login_id = 'kim.teacher'");
     EXPECT_EQ(hash.Text(0, 0).rfind("$argon2id$", 0), 0u);
     EXPECT_TRUE(GameSecrets::VerifyPassword(hash.Text(0, 0), "교실-비밀"));
     EXPECT_EQ(store.Login(GameServer::GameNo, "kim.teacher", "교실-비밀").Code(), -1);

@@ -31,7 +31,8 @@ using TestSupport::PostForm;
 using State = HttpRequestFrame::State;
 
 // The bytes of a literal that may hold a NUL, without its final one.
-template <std::size_t N> std::string Bytes(const char (&text)[N]) {
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 

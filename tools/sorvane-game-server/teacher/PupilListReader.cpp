@@ -54,7 +54,8 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
             }
             if (!closed) return std::nullopt;
             const std::size_t next = line.find(separator, pos);
-            if (!TextRules::TrimSpacesAndTabs(line.substr(pos, next == std::string_view::npos ? line.size() - pos : next - pos))
+            if (!TextRules::TrimSpacesAndTabs(
+                     line.substr(pos, next == std::string_view::npos ? line.size() - pos : next - pos))
                      .empty())
                 return std::nullopt; // text after the closing quote
             fields.push_back(field);
@@ -62,8 +63,8 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line) {
             at = next + 1;
         } else {
             const std::size_t next = line.find(separator, at);
-            fields.emplace_back(
-                TextRules::TrimSpacesAndTabs(line.substr(at, next == std::string_view::npos ? line.size() - at : next - at)));
+            fields.emplace_back(TextRules::TrimSpacesAndTabs(
+                line.substr(at, next == std::string_view::npos ? line.size() - at : next - at)));
             if (next == std::string_view::npos) break;
             at = next + 1;
         }
