@@ -19,13 +19,16 @@ namespace {
 
 constexpr const char* kStartScene = "Scenes/Application";
 
+// JavaScript, not C++: clang-format would break its operators.
+// clang-format off
 EM_JS(char*, kavro_page_origin, (), {
-    const origin = (typeof location != = "undefined" && location.origin) ? location.origin : "";
+    const origin = (typeof location !== "undefined" && location.origin) ? location.origin : "";
     const size = lengthBytesUTF8(origin) + 1;
     const p = _malloc(size);
     stringToUTF8(origin, p, size);
     return p;
 });
+// clang-format on
 
 std::string PageOrigin() {
     char* text = kavro_page_origin();
