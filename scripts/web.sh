@@ -4,7 +4,7 @@
 #
 #   scripts/web.sh                 build and serve on http://127.0.0.1:8080/
 #   scripts/web.sh --port 9000     another port (0: any free one)
-#   scripts/web.sh --lan           also reachable from tablets on the same network (see README)
+#   scripts/web.sh --lan           also reachable from tablets on the same network (see docs/playing.md)
 #   scripts/web.sh --build-only    build build-web/site and stop
 #
 # Needs: the packages of scripts/setup.sh (emscripten among them). The libraries for the browser
