@@ -1,5 +1,5 @@
-// The scene the game binary shows when there is no scene file to start on: a Korean greeting
-// and a button that answers a tap with a chime and a new text.
+// The demo program's scene (kavro-demo): a Korean greeting and a button that answers a tap with a
+// chime and a new text, with the head-up displays and the window manager's cycle around them.
 #pragma once
 
 namespace Kavro {
