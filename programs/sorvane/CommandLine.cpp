@@ -13,7 +13,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i] ? argv[i] : "";
-        bool option = arg.size() > 1 && arg[0] == '-' && arg != "--demo";
+        bool option = arg.size() > 1 && arg[0] == '-';
         if (option) {
             line.action = Action::Refuse;
             line.error = "unknown option \"" + std::string(arg) + "\"";
@@ -36,14 +36,13 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
 }
 
 std::string CommandLine::Usage() {
-    return "Usage: sorvane [--demo | SCENE]\n"
+    return "Usage: sorvane [SCENE]\n"
            "       sorvane --help\n"
            "\n"
            "Opens the game's window on the application scene (\"Scenes/Application\").\n"
            "\n"
            "Options:\n"
            "  SCENE        a scene's resource path (\"Scenes/Application\") or a .scene file\n"
-           "  --demo       the built-in demo scene instead of the game\n"
            "  -h, --help   print this text and exit\n"
            "\n"
            "In the window: F11 or Alt+Enter switches between full screen and a window.\n"

@@ -1,5 +1,5 @@
 // What the game's command line asks for, read before anything opens a window: play a scene (the
-// default one, the demo or a named one), print the usage, or refuse an option it does not know.
+// default one or a named one), print the usage, or refuse an option it does not know.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 struct CommandLine {
     enum class Action { Play, Help, Refuse };
     Action action = Action::Play;
-    // The scene argument ("--demo", a resource path or a ".scene" file); empty for the default.
+    // The scene argument (a resource path or a ".scene" file); empty for the default.
     std::string scene;
     // Why the line was refused (Action::Refuse).
     std::string error;

@@ -1,10 +1,9 @@
 // The game: opens the window and runs the engine on a scene.
 //
-//   sorvane [--demo | scene]     sorvane --help
+//   sorvane [scene]     sorvane --help
 //
 // `scene` is a resource path ("Scenes/Application", the default) or the path of a ".scene" file.
-// Without a default scene among the resources the built-in demo scene is shown; "--demo" asks
-// for it. Resources come from SORVANE_ASSETS, else the "assets" folder beside the executable,
+// Resources come from SORVANE_ASSETS, else the "assets" folder beside the executable,
 // else (local builds) the build's own assets and the source tree's. The command line is read
 // before any window opens: "--help" prints the usage (status 0), an unknown option prints it to
 // the error stream (status 2).
@@ -23,7 +22,6 @@
 #endif
 
 #include "CommandLine.h"
-#include "DemoScene.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -53,20 +51,7 @@ void ChooseResourceRoots() {
 // Builds the scene the command line names; false, with a log line, when it cannot.
 bool StartScene(Kavro::Engine& engine, const char* argument) {
     using namespace Kavro;
-    if (argument && std::string(argument) == "--demo") {
-        DemoScene::Build(engine);
-        return true;
-    }
-    if (!argument) {
-        if (!Resources::Locate(typeid(SceneFile), kDefaultScene)) {
-            Log::Info(std::string("sorvane: no scene \"") + kDefaultScene +
-                      "\" among the resources; showing the demo scene.");
-            DemoScene::Build(engine);
-            return true;
-        }
-        argument = kDefaultScene;
-    }
-    std::string name(argument);
+    std::string name(argument ? argument : kDefaultScene);
     std::error_code ec;
     std::shared_ptr<SceneFile> scene;
     if (name.ends_with(".scene") && std::filesystem::is_regular_file(name, ec)) {

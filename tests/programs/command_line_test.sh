@@ -20,6 +20,7 @@ cases=(
     "Scenes/Application --help|0|out"
     "--fullscreen|2|err"
     "-x|2|err"
+    "--demo|2|err"
     "one.scene two.scene|2|err"
 )
 for c in "${cases[@]}"; do

@@ -1,17 +1,18 @@
 #!/bin/bash
-# The game in a real window under Xvfb: opens the window test scene, clicks its button with
+# The framework's demo program in a real window under Xvfb (kavro-demo-window-test, kavro-demo
+# with the window test's probe component): opens the window test scene, clicks its button with
 # xdotool, takes screenshots and checks them loosely (Korean text drawn, the button's colour,
 # the status text changed by the click), and checks through SDL's disk audio driver that the
 # click's sound was really mixed. Needs xvfb-run, xdotool and ImageMagick; no display.
 #
-#   window_test.sh <sorvane executable> <output folder>
+#   window_test.sh <kavro-demo-window-test executable> <output folder>
 #
 # Screenshots, the mixed audio and the game's log stay in the output folder.
 # SORVANE_RENDERER picks the renderer (default here: software).
 set -u
 
 if [ $# -ne 2 ]; then
-    echo "usage: $0 <sorvane executable> <output folder>" >&2
+    echo "usage: $0 <kavro-demo-window-test executable> <output folder>" >&2
     exit 2
 fi
 bin=$(realpath "$1")

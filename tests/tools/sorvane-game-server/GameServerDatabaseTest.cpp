@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/server/game_server/GameServerTestSupport.h"
-#include "tests/server/game_server/StoreKinds.h"
+#include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
+#include "tests/tools/sorvane-game-server/StoreKinds.h"
 #include "tools/sorvane-game-server/GameHttpServer.h"
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/GameServer.h"

@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/server/game_server/GameServerTestSupport.h"
+#include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
 #include "tools/sorvane-game-server/GameSecrets.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameServerCommand.h"

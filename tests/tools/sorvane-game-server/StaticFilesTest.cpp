@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "tests/server/game_server/GameServerTestSupport.h"
+#include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
 #include "tools/sorvane-game-server/GameHttpServer.h"
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/GameServer.h"

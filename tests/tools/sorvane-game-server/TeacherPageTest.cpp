@@ -7,8 +7,8 @@
 
 #include <regex>
 
-#include "tests/server/game_server/GameServerTestSupport.h"
-#include "tests/server/game_server/StoreKinds.h"
+#include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
+#include "tests/tools/sorvane-game-server/StoreKinds.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/LoginThrottle.h"
 #include "tools/sorvane-game-server/SqlConnectionPool.h"

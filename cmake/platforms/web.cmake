@@ -1,4 +1,5 @@
-# The browser build: this project's own targets configured with emscripten's toolchain file.
+# The browser build: this project's own targets configured with emscripten's toolchain file
+# (included by the top CMakeLists.txt when EMSCRIPTEN is set).
 #
 #   emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
 #     -DSORVANE_WEB_DEPS_PREFIX=$(scripts/web-deps.sh) -DSORVANE_QUIZ_IMPORT=build/tools/sorvane-quiz-import
@@ -36,24 +37,6 @@ add_link_options(-fexceptions)
 # hand to worker threads runs on the main thread there and still completes on a later frame.
 add_compile_definitions(KAVRO_NO_THREADS=1)
 
-# Static libraries of the SDL family name their targets "...-static"; the layers link the plain names.
-find_package(SDL2 CONFIG REQUIRED)
-find_package(SDL2_image CONFIG REQUIRED)
-find_package(SDL2_ttf CONFIG REQUIRED)
-find_package(SDL2_mixer CONFIG REQUIRED)
-foreach(pair "SDL2::SDL2;SDL2::SDL2-static" "SDL2_image::SDL2_image;SDL2_image::SDL2_image-static"
-             "SDL2_ttf::SDL2_ttf;SDL2_ttf::SDL2_ttf-static" "SDL2_mixer::SDL2_mixer;SDL2_mixer::SDL2_mixer-static")
-  list(GET pair 0 plain)
-  list(GET pair 1 static)
-  if(NOT TARGET ${plain})
-    if(NOT TARGET ${static})
-      message(FATAL_ERROR "The browser libraries have neither ${plain} nor ${static}.")
-    endif()
-    add_library(${plain} INTERFACE IMPORTED)
-    target_link_libraries(${plain} INTERFACE ${static})
-  endif()
-endforeach()
-
 # Links `target` with every object of the static `layers`, so that their type registrations
 # (static initialisers that nothing else refers to) run, as they do in the shared libraries of
 # the native build.
@@ -64,4 +47,33 @@ function(sorvane_web_link_layers target)
     list(APPEND files "$<TARGET_FILE:${layer}>")
   endforeach()
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+endfunction()
+
+# What the layers take here. The HTTP client runs on the browser's fetch (HttpClientFetch.cpp and
+# its JavaScript side), the Unicode rules on tables of their own (UnicodeWeb.cpp), the spreadsheet
+# reader fails with a clear message, and a page cannot listen on a port: no KWebListener.
+set(kavro_platform_deps)
+set(kavro_platform_leave_out platform/io/XlsxWorkbook.cpp platform/net/HttpClient.cpp
+    platform/core/UnicodeCharacters.cpp platform/core/UnicodeText.cpp)
+set(kavro_sdl_mixer SDL2_mixer::SDL2_mixer)
+set(kavro_framework_deps)
+set(kavro_framework_leave_out framework/network/KWebListener.cpp)
+# No shared libraries in the browser: the layers are static, and the program takes in every
+# object of them (sorvane_web_link_layers).
+set(sorvane_layer_kind STATIC)
+
+# The browser's own layer and JavaScript, once kavro_platform and kavro_sdl exist.
+function(sorvane_backend_layers)
+  # The browser's side of the fetch-based HTTP client and of the Unicode rules.
+  foreach(library platform/net/HttpClientFetch.js platform/core/UnicodeWeb.js)
+    target_link_options(kavro_platform INTERFACE "SHELL:--js-library ${CMAKE_SOURCE_DIR}/${library}")
+    set_property(TARGET kavro_platform APPEND PROPERTY INTERFACE_LINK_DEPENDS ${CMAKE_SOURCE_DIR}/${library})
+  endforeach()
+  # The canvas, the page's input method and fetch around the SDL services.
+  sorvane_layer(kavro_web DIRS platform/backend/web DEPS kavro_sdl)
+  add_library(Kavro::Web ALIAS kavro_web)
+  # The persistent folder on the browser's IndexedDB: its JavaScript side and emscripten's IDBFS.
+  set(web_folder_js ${CMAKE_SOURCE_DIR}/platform/backend/web/WebPersistentFolder.js)
+  target_link_options(kavro_web INTERFACE "SHELL:--js-library ${web_folder_js}" -lidbfs.js)
+  set_property(TARGET kavro_web APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_folder_js})
 endfunction()

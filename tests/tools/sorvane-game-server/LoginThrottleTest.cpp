@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
-#include "tests/server/game_server/GameServerTestSupport.h"
-#include "tests/server/game_server/StoreKinds.h"
+#include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
+#include "tests/tools/sorvane-game-server/StoreKinds.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/LoginThrottle.h"
 

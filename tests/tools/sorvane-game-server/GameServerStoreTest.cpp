@@ -12,8 +12,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "tests/server/game_server/GameServerTestSupport.h"
-#include "tests/server/game_server/StoreKinds.h"
+#include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
+#include "tests/tools/sorvane-game-server/StoreKinds.h"
 #include "tools/sorvane-game-server/ClockTime.h"
 #include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameTexts.h"
