@@ -10,14 +10,15 @@ cd "$(dirname "$0")/.."
 seconds="${1:-120}"
 out=build-fuzz
 
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DSORVANE_FUZZ=ON
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DSORVANE_FUZZ=ON \
+  -DSORVANE_FUZZ_SECONDS="$seconds"
 cmake --build "$out" -j "$(nproc)" --target datafile_fuzz sheet_fuzz
 
 mkdir -p "$out/datafile-corpus" "$out/sheet-corpus"
 "$out/fuzz/datafile_fuzz" -write_seeds="$out/datafile-corpus" >/dev/null 2>&1
 cp tests/fixtures/xlsx/*.xlsx assets/Resources/DataInfo/*.xlsx tests/data/fixtures/*.xlsx "$out/sheet-corpus/"
 
-cd "$out"
-./fuzz/datafile_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=5 -rss_limit_mb=2048 datafile-corpus
-./fuzz/sheet_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 sheet-corpus
+# The fuzz build's tests (label fuzz, fuzz/CMakeLists.txt), one after the other, stopping at the
+# first that fails; -V keeps libFuzzer's output of every run.
+ctest --test-dir "$out" -L fuzz -V --stop-on-failure
 echo "fuzzing finished: no crash in ${seconds} s per target"
