@@ -1,5 +1,7 @@
 #include "tools/sorvane-game-server/GameHttpServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -84,12 +86,19 @@ int GameHttpServer::Start() {
         return !failAll && (path == kLoginPath || (teacher && TeacherPages::IsTeacherPath(path)));
     };
     hooks.refusalBody = [](int status, std::string_view path) {
-        return MakeHttpErrorBody(status, path).dump();
+        return HttpRefusalBody{kJson, MakeHttpErrorBody(status, path).dump()};
     };
     hooks.log = [this](const std::string& line) { Log(line); };
     HttpFramingLimits& framing = _options.limits.framing;
     framing.maxBodyBytes = kMaxBody;
-    _connections = std::make_unique<HttpConnectionServer>(*_router, _options.limits, hooks);
+    // The Keep-Alive header says what the connection server does with an idle connection.
+    _router->set_keep_alive_timeout(std::max<time_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(_options.limits.idleTimeout).count()));
+    _router->set_keep_alive_max_count(
+        static_cast<size_t>(std::max(1, _options.limits.maxRequestsPerConnection)));
+    _connections = std::make_unique<HttpConnectionServer>(
+        [router = _router.get()](const HttpExchange& exchange) { return router->Serve(exchange); },
+        _options.limits, hooks);
     _port = _connections->Bind(_options.host, _options.port);
     _connections->Start();
     _started = true;

@@ -16,9 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/sorvane-game-server/HttpErrorBody.h"
-#include "tools/sorvane-game-server/HttpRouter.h"
-#include "tools/sorvane-game-server/RequestStream.h"
+#include "tools/sorvane-game-server/HttpReasonPhrase.h"
 #include "tools/sorvane-game-server/SocketAddressText.h"
 #include "tools/sorvane-game-server/UniqueFd.h"
 
@@ -199,9 +197,11 @@ private:
     bool _ending = false;
 };
 
-HttpConnectionServer::HttpConnectionServer(HttpRouter& router, HttpConnectionLimits limits,
+HttpConnectionServer::HttpConnectionServer(HttpServeFunction serve, HttpConnectionLimits limits,
                                            HttpConnectionHooks hooks)
-    : _router(router), _limits(limits), _hooks(std::move(hooks)) {}
+    : _serve(std::move(serve)), _limits(limits), _hooks(std::move(hooks)) {
+    if (!_serve) throw std::invalid_argument("a connection server needs a serving function");
+}
 
 HttpConnectionServer::~HttpConnectionServer() {
     Stop();
@@ -255,10 +255,6 @@ void HttpConnectionServer::Start() {
     epoll_event listen{EPOLLIN, {.u64 = kListenKey}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listen);
     _listenWatched = true;
-    // The Keep-Alive header says what this server does with an idle connection.
-    _router.set_keep_alive_timeout(
-        std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(_limits.idleTimeout).count()));
-    _router.set_keep_alive_max_count(static_cast<size_t>(std::max(1, _limits.maxRequestsPerConnection)));
 
     const int quick = _limits.workers > 0
                           ? _limits.workers
@@ -405,10 +401,7 @@ void HttpConnectionServer::AcceptAll() {
         const bool overAll = !overClient && static_cast<int>(_connections.size()) >= _limits.maxConnections &&
                              !DropOldestUnserved();
         if (overClient || overAll) {
-            const std::string body = _hooks.refusalBody ? _hooks.refusalBody(503, "") : std::string();
-            const std::string reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; "
-                                      "charset=utf-8\r\nConnection: close\r\nContent-Length: " +
-                                      std::to_string(body.size()) + "\r\n\r\n" + body;
+            const std::string reply = RefusalReply(503, "");
             Log(std::string("connection refused http=503: too many connections ") +
                 (overClient ? "from one client" : "in all"));
             (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -485,13 +478,18 @@ void HttpConnectionServer::TryDispatch(Connection& connection) {
     }
 }
 
+std::string HttpConnectionServer::RefusalReply(int status, std::string_view path) const {
+    const HttpRefusalBody refusal = _hooks.refusalBody ? _hooks.refusalBody(status, path) : HttpRefusalBody{};
+    const char* phrase = HttpReasonPhrase(status);
+    std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + (phrase ? phrase : "Error") + "\r\n";
+    if (!refusal.contentType.empty()) reply += "Content-Type: " + refusal.contentType + "\r\n";
+    return reply + "Connection: close\r\nContent-Length: " + std::to_string(refusal.body.size()) +
+           "\r\n\r\n" + refusal.body;
+}
+
 void HttpConnectionServer::Refuse(Connection& connection, int status, const std::string& method,
                                   const std::string& path) {
-    const std::string body = _hooks.refusalBody ? _hooks.refusalBody(status, path) : std::string();
-    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
-                              "\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
-                              "Content-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string reply = RefusalReply(status, path);
     // Logged before it goes out, so the line is there by the time the client has the reply.
     Log((method.empty() ? std::string("-") : method) + " " + (path.empty() ? std::string("-") : path) +
         " http=" + std::to_string(status));
@@ -537,20 +535,27 @@ void HttpConnectionServer::Close(int fd) {
 }
 
 void HttpConnectionServer::Serve(Connection& connection) {
-    std::string reply;
     ReplyFile file;
-    RequestStream stream(connection.fd, std::string_view(connection.buffer).substr(0, connection.frameSize),
-                         connection.peer, connection.peerPort, reply);
     const bool closeAfter = _stopping || connection.served + 1 >= _limits.maxRequestsPerConnection;
-    bool clientClosed = false;
+    const HttpExchange exchange{connection.fd,
+                                std::string_view(connection.buffer).substr(0, connection.frameSize),
+                                connection.peer, connection.peerPort, closeAfter};
+    HttpExchangeReply answer;
     t_replyFile = &file;
-    const bool served = _router.ServeOne(stream, closeAfter, clientClosed);
+    try {
+        answer = _serve(exchange);
+    } catch (const std::exception& error) {
+        // A serving function that fails answers this request with 500; the server goes on.
+        Log(std::string("request failed http=500: ") + error.what());
+        answer = {RefusalReply(500, ""), false};
+        file = {};
+    }
     t_replyFile = nullptr;
-    // A request line the router could not read (400, 414) leaves the connection's framing in
-    // doubt: nothing after it on the connection is served.
-    const int status = ReplyStatus(reply);
+    // A request line the serving function could not read (400, 414) leaves the connection's
+    // framing in doubt: nothing after it on the connection is served.
+    const int status = ReplyStatus(answer.bytes);
     const bool unreadable = status == 400 || status == 414;
-    Return({&connection, served && !closeAfter && !clientClosed && !unreadable, std::move(reply),
+    Return({&connection, answer.keepAlive && !closeAfter && !unreadable, std::move(answer.bytes),
             std::move(file)});
 }
 

@@ -1,4 +1,5 @@
-// Accepts, reads and writes HTTP connections for HttpRouter. One thread reads every connection
+// Accepts, reads and writes HTTP connections; a serving function turns each complete request into
+// its reply. One thread reads every connection
 // without blocking (epoll) and gives a request to a worker only once it is complete, so a client
 // that sends its headers slowly holds a socket, never a worker; the worker only builds the reply,
 // which the same thread then sends (a file body straight from the file), so a client that reads
@@ -28,8 +29,6 @@
 
 namespace SorvaneServer {
 
-class HttpRouter;
-
 struct HttpConnectionLimits {
     // From the first byte of a request (or the accept, for a connection's first request) to its
     // last byte: past it the client gets 408 and the connection is closed.
@@ -55,17 +54,41 @@ struct HttpConnectionLimits {
     HttpFramingLimits framing;
 };
 
+// One complete request, given to the serving function on a worker thread.
+struct HttpExchange {
+    int socket = -1;          // the connection, for its local address; the reply is not written to it
+    std::string_view request; // the request line, the headers and the whole body
+    std::string_view peer;    // the client's address as text
+    int peerPort = 0;
+    bool closeAfter = false; // the reply must end the connection (stopping, or its last request)
+};
+
+// What the serving function gives back for one request.
+struct HttpExchangeReply {
+    std::string bytes;      // the reply's head and body
+    bool keepAlive = false; // the connection may carry another request after this one
+};
+
+using HttpServeFunction = std::function<HttpExchangeReply(const HttpExchange&)>;
+
+// The body of a refusal the connection server answers itself.
+struct HttpRefusalBody {
+    std::string contentType;
+    std::string body;
+};
+
 struct HttpConnectionHooks {
     // True for paths whose requests are slow by design (a password hash).
     std::function<bool(std::string_view path)> isSlow;
-    // The JSON body of a refusal the connection server answers itself (408, 411, 413, 431, 503).
-    std::function<std::string(int status, std::string_view path)> refusalBody;
+    // The body of a refusal the connection server answers itself (400, 408, 411, 413, 414, 431,
+    // 503); without it a refusal has an empty body.
+    std::function<HttpRefusalBody(int status, std::string_view path)> refusalBody;
     std::function<void(const std::string&)> log;
 };
 
 class HttpConnectionServer {
 public:
-    HttpConnectionServer(HttpRouter& router, HttpConnectionLimits limits, HttpConnectionHooks hooks);
+    HttpConnectionServer(HttpServeFunction serve, HttpConnectionLimits limits, HttpConnectionHooks hooks);
     ~HttpConnectionServer();
     HttpConnectionServer(const HttpConnectionServer&) = delete;
     HttpConnectionServer& operator=(const HttpConnectionServer&) = delete;
@@ -95,6 +118,7 @@ private:
     void ReadFrom(Connection& connection);
     void TryDispatch(Connection& connection);
     void Refuse(Connection& connection, int status, const std::string& method, const std::string& path);
+    std::string RefusalReply(int status, std::string_view path) const;
     void TakeReturned();
     void ExpireDeadlines();
     bool DropOldestUnserved();
@@ -107,7 +131,7 @@ private:
     void SetWatch(Connection& connection, std::uint32_t events);
     void Log(const std::string& line) const;
 
-    HttpRouter& _router;
+    HttpServeFunction _serve;
     HttpConnectionLimits _limits;
     HttpConnectionHooks _hooks;
     int _listenFd = -1;

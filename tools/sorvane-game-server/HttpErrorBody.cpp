@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "tools/sorvane-game-server/HttpReasonPhrase.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
@@ -26,32 +27,8 @@ std::string UtcTimestamp() {
 } // namespace
 
 const char* ReasonPhrase(int status) {
-    switch (status) {
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 408:
-        return "Request Timeout";
-    case 411:
-        return "Length Required";
-    case 413:
-        return "Payload Too Large";
-    case 414:
-        return "URI Too Long";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Error";
-    }
+    const char* phrase = HttpReasonPhrase(status);
+    return phrase ? phrase : "Error";
 }
 
 nlohmann::json MakeHttpErrorBody(int status, std::string_view path) {

@@ -1,5 +1,5 @@
 #include "tools/sorvane-game-server/HttpRequestFraming.h"
-#include "tools/sorvane-game-server/TextRules.h"
+#include "tools/sorvane-game-server/HttpHeaderText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,14 +9,6 @@
 namespace SorvaneServer {
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The target of "METHOD TARGET VERSION", without its query.
 std::string RequestPath(std::string_view line) {
@@ -93,14 +85,14 @@ HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimit
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue; // the HTTP library answers a broken header
         const std::string_view name = line.substr(0, colon);
-        const std::string_view value = TextRules::TrimSpacesAndTabs(line.substr(colon + 1));
-        if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
+        const std::string_view value = TrimSpacesAndTabs(line.substr(colon + 1));
+        if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) {
             frame.state = State::LengthRequired;
             return frame;
         }
-        if (EqualsIgnoringCase(name, "Expect") && EqualsIgnoringCase(value, "100-continue"))
+        if (EqualsIgnoringAsciiCase(name, "Expect") && EqualsIgnoringAsciiCase(value, "100-continue"))
             expectContinue = true;
-        if (!EqualsIgnoringCase(name, "Content-Length")) continue;
+        if (!EqualsIgnoringAsciiCase(name, "Content-Length")) continue;
         std::size_t length = 0;
         const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), length);
         // A second Content-Length with another value leaves the body's end unknowable.

@@ -5,15 +5,26 @@
 
 #include <httplib.h>
 
+#include <string>
+
+#include "tools/sorvane-game-server/HttpConnectionServer.h"
+#include "tools/sorvane-game-server/RequestStream.h"
+
 namespace SorvaneServer {
 
 class HttpRouter : public httplib::Server {
 public:
-    // Reads one request from `stream`, routes it and writes the reply. `closeAfter` makes the
-    // reply say "Connection: close"; `clientClosed` tells whether the client asked for that.
-    // False when nothing could be read or the reply could not be written.
-    bool ServeOne(httplib::Stream& stream, bool closeAfter, bool& clientClosed) {
-        return process_request(stream, closeAfter, clientClosed, nullptr);
+    // Reads the request from the exchange's bytes, routes it and writes the reply. The reply
+    // says "Connection: close" when the exchange must end the connection; it keeps the
+    // connection unless that, the client's asking for it, or an unwritable reply ends it.
+    HttpExchangeReply Serve(const HttpExchange& exchange) {
+        HttpExchangeReply reply;
+        RequestStream stream(exchange.socket, exchange.request, std::string(exchange.peer), exchange.peerPort,
+                             reply.bytes);
+        bool clientClosed = false;
+        const bool served = process_request(stream, exchange.closeAfter, clientClosed, nullptr);
+        reply.keepAlive = served && !clientClosed;
+        return reply;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "tools/sorvane-game-server/TextRules.h"
 
+#include "tools/sorvane-game-server/HttpHeaderText.h"
+
 #include <cstdint>
 
 namespace SorvaneServer::TextRules {
@@ -59,11 +61,7 @@ std::string ForLog(std::string_view text, std::size_t maxBytes) {
 }
 
 std::string_view TrimSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
+    return SorvaneServer::TrimSpacesAndTabs(text);
 }
 
 } // namespace SorvaneServer::TextRules
