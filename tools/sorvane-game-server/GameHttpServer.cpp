@@ -79,25 +79,25 @@ int GameHttpServer::Start() {
     if (!_options.allowRemote && !RequestOriginGuard::IsLoopbackHost(_options.host))
         throw std::invalid_argument("listening on " + _options.host +
                                     " reaches beyond this machine; that needs --allow-remote");
-    HttpConnectionHooks hooks;
+    Kavro::HttpConnectionHooks hooks;
     // The teacher's page hashes passwords too (logins, new pupils); its traffic is small.
     hooks.isSlow = [failAll = _options.failAll,
                     teacher = _options.teacher != nullptr](std::string_view path) {
         return !failAll && (path == kLoginPath || (teacher && TeacherPages::IsTeacherPath(path)));
     };
     hooks.refusalBody = [](int status, std::string_view path) {
-        return HttpRefusalBody{kJson, MakeHttpErrorBody(status, path).dump()};
+        return Kavro::HttpRefusalBody{kJson, MakeHttpErrorBody(status, path).dump()};
     };
     hooks.log = [this](const std::string& line) { Log(line); };
-    HttpFramingLimits& framing = _options.limits.framing;
+    Kavro::HttpFramingLimits& framing = _options.limits.framing;
     framing.maxBodyBytes = kMaxBody;
     // The Keep-Alive header says what the connection server does with an idle connection.
     _router->set_keep_alive_timeout(std::max<time_t>(
         1, std::chrono::duration_cast<std::chrono::seconds>(_options.limits.idleTimeout).count()));
     _router->set_keep_alive_max_count(
         static_cast<size_t>(std::max(1, _options.limits.maxRequestsPerConnection)));
-    _connections = std::make_unique<HttpConnectionServer>(
-        [router = _router.get()](const HttpExchange& exchange) { return router->Serve(exchange); },
+    _connections = std::make_unique<Kavro::HttpConnectionServer>(
+        [router = _router.get()](const Kavro::HttpExchange& exchange) { return router->Serve(exchange); },
         _options.limits, hooks);
     _port = _connections->Bind(_options.host, _options.port);
     _connections->Start();

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sorvane-game-server/HttpConnectionServer.h"
+#include "platform/net/server/HttpConnectionServer.h"
 
 namespace httplib {
 struct Request;
@@ -23,6 +23,8 @@ struct Response;
 } // namespace httplib
 
 namespace SorvaneServer {
+
+using Kavro::HttpConnectionLimits;
 
 class GameRequestHandler;
 class HttpRouter;
@@ -80,7 +82,7 @@ private:
     GameHttpOptions _options;
     std::unique_ptr<RequestOriginGuard> _guard;
     std::unique_ptr<HttpRouter> _router;
-    std::unique_ptr<HttpConnectionServer> _connections;
+    std::unique_ptr<Kavro::HttpConnectionServer> _connections;
     bool _started = false;
     std::unique_ptr<StaticFiles> _static;
     int _port = 0;

@@ -1,8 +1,8 @@
 // GameHttpServer's static files: GET and HEAD outside /api/ when a web root is set.
 #include <httplib.h>
 
+#include "platform/net/server/HttpConnectionServer.h"
 #include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/HttpConnectionServer.h"
 #include "tools/sorvane-game-server/StaticFiles.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
@@ -34,7 +34,7 @@ bool GameHttpServer::ServeStatic(const httplib::Request& request, httplib::Respo
         response.set_header("Content-Type", reply.contentType);
         response.set_header("Content-Length", std::to_string(reply.length));
         if (request.method == "GET")
-            HttpConnectionServer::SendFileAfterReply(reply.file.Release(), reply.offset, reply.length);
+            Kavro::HttpConnectionServer::SendFileAfterReply(reply.file.Release(), reply.offset, reply.length);
     } else if (reply.status == 200 || reply.status == 206) {
         response.set_content(std::move(reply.body), reply.contentType);
     } else if (reply.status != 304) {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "tools/sorvane-game-server/HttpReasonPhrase.h"
+#include "platform/net/server/HttpReasonPhrase.h"
 #include "tools/sorvane-game-server/TextRules.h"
 
 namespace SorvaneServer {
@@ -27,7 +27,7 @@ std::string UtcTimestamp() {
 } // namespace
 
 const char* ReasonPhrase(int status) {
-    const char* phrase = HttpReasonPhrase(status);
+    const char* phrase = Kavro::HttpReasonPhrase(status);
     return phrase ? phrase : "Error";
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tools/sorvane-game-server/HttpConnectionServer.h"
+#include "platform/net/server/HttpConnectionServer.h"
 #include "tools/sorvane-game-server/RequestStream.h"
 
 namespace SorvaneServer {
@@ -17,8 +17,8 @@ public:
     // Reads the request from the exchange's bytes, routes it and writes the reply. The reply
     // says "Connection: close" when the exchange must end the connection; it keeps the
     // connection unless that, the client's asking for it, or an unwritable reply ends it.
-    HttpExchangeReply Serve(const HttpExchange& exchange) {
-        HttpExchangeReply reply;
+    Kavro::HttpExchangeReply Serve(const Kavro::HttpExchange& exchange) {
+        Kavro::HttpExchangeReply reply;
         RequestStream stream(exchange.socket, exchange.request, std::string(exchange.peer), exchange.peerPort,
                              reply.bytes);
         bool clientClosed = false;

@@ -1,6 +1,6 @@
 #include "tools/sorvane-game-server/RequestStream.h"
 
-#include "tools/sorvane-game-server/SocketAddressText.h"
+#include "platform/net/server/SocketAddressText.h"
 
 #include <sys/socket.h>
 
@@ -37,7 +37,7 @@ void RequestStream::get_local_ip_and_port(std::string& ip, int& port) const {
     ip.clear();
     port = 0;
     if (getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
-    ip = SocketAddressText(address, port);
+    ip = Kavro::SocketAddressText(address, port);
 }
 
 } // namespace SorvaneServer

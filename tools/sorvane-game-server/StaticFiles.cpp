@@ -192,7 +192,7 @@ StaticFileReply StaticFiles::Serve(const StaticFileRequest& request) const {
         sent = file;
     }
     // Opened once: what is measured, tagged and sent is the same file even if it is replaced.
-    UniqueFd fd(::open(sent.c_str(), O_RDONLY | O_CLOEXEC));
+    Kavro::UniqueFd fd(::open(sent.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         reply = {};

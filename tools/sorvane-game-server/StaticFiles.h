@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/sorvane-game-server/UniqueFd.h"
+#include "platform/net/server/UniqueFd.h"
 
 namespace SorvaneServer {
 
@@ -38,7 +38,7 @@ struct StaticFileReply {
     std::string contentType;
     // A small whole file; otherwise `file` is open and `length` bytes from `offset` are the body.
     std::string body;
-    UniqueFd file;
+    Kavro::UniqueFd file;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     std::vector<std::pair<std::string, std::string>> headers;

@@ -1,6 +1,6 @@
 #include "tools/sorvane-game-server/TextRules.h"
 
-#include "tools/sorvane-game-server/HttpHeaderText.h"
+#include "platform/net/server/HttpHeaderText.h"
 
 #include <cstdint>
 
@@ -61,7 +61,7 @@ std::string ForLog(std::string_view text, std::size_t maxBytes) {
 }
 
 std::string_view TrimSpacesAndTabs(std::string_view text) {
-    return SorvaneServer::TrimSpacesAndTabs(text);
+    return Kavro::TrimSpacesAndTabs(text);
 }
 
 } // namespace SorvaneServer::TextRules

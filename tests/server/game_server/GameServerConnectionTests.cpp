@@ -16,16 +16,18 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/net/server/HttpRequestFraming.h"
 #include "tests/server/game_server/GameServerTestSupport.h"
 #include "tools/sorvane-game-server/GameHttpServer.h"
 #include "tools/sorvane-game-server/GameRequestHandler.h"
 #include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/HttpRequestFraming.h"
 #include "tools/sorvane-game-server/RequestOriginGuard.h"
 
 namespace SorvaneServer {
 namespace {
 
+using Kavro::FrameHttpRequest;
+using Kavro::HttpRequestFrame;
 using TestSupport::FormBody;
 using TestSupport::PostForm;
 using State = HttpRequestFrame::State;

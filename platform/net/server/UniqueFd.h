@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace SorvaneServer {
+namespace Kavro {
 
 class UniqueFd {
 public:
@@ -36,4 +36,4 @@ private:
     int _fd = -1;
 };
 
-} // namespace SorvaneServer
+} // namespace Kavro

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace SorvaneServer {
+namespace Kavro {
 
 inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -25,4 +25,4 @@ inline std::string_view TrimSpacesAndTabs(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-} // namespace SorvaneServer
+} // namespace Kavro

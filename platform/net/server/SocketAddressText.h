@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace SorvaneServer {
+namespace Kavro {
 
 // The address of `address` as text and its port in `port`; empty and 0 for other families.
 inline std::string SocketAddressText(const sockaddr_storage& address, int& port) {
@@ -25,4 +25,4 @@ inline std::string SocketAddressText(const sockaddr_storage& address, int& port)
     return text;
 }
 
-} // namespace SorvaneServer
+} // namespace Kavro

@@ -1,12 +1,12 @@
-#include "tools/sorvane-game-server/HttpRequestFraming.h"
-#include "tools/sorvane-game-server/HttpHeaderText.h"
+#include "platform/net/server/HttpRequestFraming.h"
+#include "platform/net/server/HttpHeaderText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
 
-namespace SorvaneServer {
+namespace Kavro {
 
 namespace {
 
@@ -118,4 +118,4 @@ HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimit
     return frame;
 }
 
-} // namespace SorvaneServer
+} // namespace Kavro

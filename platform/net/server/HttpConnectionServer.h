@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "tools/sorvane-game-server/HttpRequestFraming.h"
+#include "platform/net/server/HttpRequestFraming.h"
 
-namespace SorvaneServer {
+namespace Kavro {
 
 struct HttpConnectionLimits {
     // From the first byte of a request (or the accept, for a connection's first request) to its
@@ -156,4 +156,4 @@ private:
     std::vector<Finished> _returned;
 };
 
-} // namespace SorvaneServer
+} // namespace Kavro

@@ -1,4 +1,4 @@
-#include "tools/sorvane-game-server/HttpConnectionServer.h"
+#include "platform/net/server/HttpConnectionServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,11 +16,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/sorvane-game-server/HttpReasonPhrase.h"
-#include "tools/sorvane-game-server/SocketAddressText.h"
-#include "tools/sorvane-game-server/UniqueFd.h"
+#include "platform/net/server/HttpReasonPhrase.h"
+#include "platform/net/server/SocketAddressText.h"
+#include "platform/net/server/UniqueFd.h"
 
-namespace SorvaneServer {
+namespace Kavro {
 
 namespace {
 
@@ -645,4 +645,4 @@ void HttpConnectionServer::Log(const std::string& line) const {
     if (_hooks.log) _hooks.log(line);
 }
 
-} // namespace SorvaneServer
+} // namespace Kavro

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace SorvaneServer {
+namespace Kavro {
 
 struct HttpFramingLimits {
     std::size_t maxHeaderBytes = 16 * 1024;
@@ -37,4 +37,4 @@ struct HttpRequestFrame {
 
 HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimits& limits);
 
-} // namespace SorvaneServer
+} // namespace Kavro

@@ -1,10 +1,10 @@
-#include "tools/sorvane-game-server/HttpReasonPhrase.h"
+#include "platform/net/server/HttpReasonPhrase.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
-namespace SorvaneServer {
+namespace Kavro {
 
 namespace {
 // Sorted by status.
@@ -65,4 +65,4 @@ const char* HttpReasonPhrase(int status) {
     return found != std::end(kPhrases) && found->first == status ? found->second : nullptr;
 }
 
-} // namespace SorvaneServer
+} // namespace Kavro
