@@ -16,6 +16,7 @@
 #include "tools/sorvane-game-server/GameReply.h"
 #include "tools/sorvane-game-server/GameServerSettings.h"
 #include "tools/sorvane-game-server/GameStore.h"
+#include "tools/sorvane-game-server/LoginThrottle.h"
 
 namespace SorvaneServer {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tools/sorvane-game-server/GameRecords.h"
-#include "tools/sorvane-game-server/LoginThrottle.h"
+#include "tools/sorvane-game-server/LoginThrottleStore.h"
 
 namespace SorvaneServer {
 
