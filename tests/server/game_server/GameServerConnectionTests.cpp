@@ -18,10 +18,10 @@
 
 #include "platform/net/server/HttpRequestFraming.h"
 #include "tests/server/game_server/GameServerTestSupport.h"
-#include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/GameRequestHandler.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/RequestOriginGuard.h"
+#include "tools/sorvane-game-server/game/GameRequestHandler.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/http/GameHttpServer.h"
+#include "tools/sorvane-game-server/http/RequestOriginGuard.h"
 
 namespace SorvaneServer {
 namespace {

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "tests/server/game_server/GameServerTestSupport.h"
-#include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/GameRequestHandler.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/GameTexts.h"
+#include "tools/sorvane-game-server/game/GameRequestHandler.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/GameTexts.h"
+#include "tools/sorvane-game-server/http/GameHttpServer.h"
 
 namespace SorvaneServer {
 namespace {

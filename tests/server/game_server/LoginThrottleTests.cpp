@@ -8,8 +8,8 @@
 
 #include "tests/server/game_server/GameServerTestSupport.h"
 #include "tests/server/game_server/StoreKinds.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/LoginThrottle.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/LoginThrottle.h"
 
 namespace SorvaneServer {
 namespace {
