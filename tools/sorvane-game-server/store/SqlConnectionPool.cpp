@@ -35,6 +35,22 @@ std::unique_ptr<SqlConnection> SqlConnectionPool::OpenWithin(std::chrono::steady
     }
 }
 
+SqlConnectionPool::Lease SqlConnectionPool::OpenCounted(std::unique_lock<std::mutex>& lock,
+                                                        std::chrono::steady_clock::time_point giveUp) {
+    // The new connection counts while it opens (outside the lock), so no other thread opens one
+    // past the maximum; a failed open gives its place back.
+    ++_open_count;
+    lock.unlock();
+    try {
+        return Lease(*this, OpenWithin(giveUp));
+    } catch (...) {
+        lock.lock();
+        --_open_count;
+        _freed.notify_one();
+        throw;
+    }
+}
+
 SqlConnectionPool::Lease SqlConnectionPool::Take() {
     const auto giveUp = std::chrono::steady_clock::now() + _reconnectHold;
     std::unique_lock lock(_mutex);
@@ -49,16 +65,7 @@ SqlConnectionPool::Lease SqlConnectionPool::Take() {
             DropDeadIdle();
             continue;
         }
-        ++_open_count;
-        lock.unlock();
-        try {
-            return Lease(*this, OpenWithin(giveUp));
-        } catch (...) {
-            lock.lock();
-            --_open_count;
-            _freed.notify_one();
-            throw;
-        }
+        return OpenCounted(lock, giveUp);
     }
 }
 
@@ -68,16 +75,7 @@ SqlConnectionPool::Lease SqlConnectionPool::TakeFresh() {
     _open_count -= static_cast<int>(_idle.size());
     _idle.clear();
     _freed.wait(lock, [this] { return _open_count < _max; });
-    ++_open_count;
-    lock.unlock();
-    try {
-        return Lease(*this, OpenWithin(giveUp));
-    } catch (...) {
-        lock.lock();
-        --_open_count;
-        _freed.notify_one();
-        throw;
-    }
+    return OpenCounted(lock, giveUp);
 }
 
 void SqlConnectionPool::GiveBack(std::unique_ptr<SqlConnection> connection) {

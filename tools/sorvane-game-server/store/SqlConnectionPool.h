@@ -59,6 +59,9 @@ private:
     // Closes the idle connections the database has closed (with the mutex held).
     void DropDeadIdle();
     std::unique_ptr<SqlConnection> OpenWithin(std::chrono::steady_clock::time_point giveUp);
+    // Opens one more connection; called with `lock` held and room under the maximum, returns
+    // with it released.
+    Lease OpenCounted(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point giveUp);
 
     Opener _open;
     int _max;
