@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/net/server/HttpReasonPhrase.h"
 #include "platform/net/server/SocketAddressText.h"
@@ -107,8 +108,15 @@ public:
 
     WorkerLane(int threads, Caps caps, std::function<void(Connection&)> serve)
         : _caps(caps), _serve(std::move(serve)) {
-        for (int i = 0; i < threads; ++i)
-            _threads.emplace_back([this] { Work(); });
+        try {
+            for (int i = 0; i < threads; ++i)
+                _threads.emplace_back([this] { Work(); });
+        } catch (...) {
+            // The system gave no more threads (a loaded machine): end the ones started, or
+            // their destruction while joinable would end the process.
+            Shutdown();
+            throw;
+        }
     }
     ~WorkerLane() { Shutdown(); }
 
@@ -217,15 +225,19 @@ int HttpConnectionServer::Bind(const std::string& host, int port) {
     const std::string service = std::to_string(port);
     if (const int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0)
         throw std::runtime_error("cannot listen on " + host + ":" + service + ": " + gai_strerror(error));
-    std::string failure = "no address";
+    int failure = 0;
     for (addrinfo* address = found; address; address = address->ai_next) {
         const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 address->ai_protocol);
         if (fd < 0) continue;
         // Address reuse alone allows a quick restart on the same port; port reuse is left off so
         // that a second server cannot share a port one is already serving.
-        int yes = 1;
+        int yes = 1, no = 0;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // The IPv6 any address takes IPv4 clients too: one dual-stack socket for every interface.
+        if (address->ai_family == AF_INET6 &&
+            IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(address->ai_addr)->sin6_addr))
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
         if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 &&
             ::listen(fd, _limits.listenBacklog) == 0) {
             sockaddr_storage bound{};
@@ -237,11 +249,12 @@ int HttpConnectionServer::Bind(const std::string& host, int port) {
             _listenFd = fd;
             return boundPort;
         }
-        failure = std::strerror(errno);
+        failure = errno;
         ::close(fd);
     }
     freeaddrinfo(found);
-    throw std::runtime_error("cannot listen on " + host + ":" + service + ": " + failure);
+    if (failure == 0) throw std::runtime_error("cannot listen on " + host + ":" + service + ": no address");
+    throw std::system_error(failure, std::generic_category(), "cannot listen on " + host + ":" + service);
 }
 
 void HttpConnectionServer::Start() {
@@ -261,12 +274,14 @@ void HttpConnectionServer::Start() {
                           : std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
     auto serve = [this](Connection& connection) { Serve(connection); };
     _quick = std::make_unique<WorkerLane>(quick, WorkerLane::Caps{}, serve);
-    _slow = std::make_unique<WorkerLane>(
-        std::max(1, _limits.slowWorkers),
-        WorkerLane::Caps{_limits.slowInServicePerClient, _limits.slowQueuedPerClient > 0
-                                                             ? _limits.slowQueuedPerClient
-                                                             : _limits.maxConnectionsPerClient},
-        serve);
+    // Without a hook that names slow requests there are none, and no lane for them.
+    if (_hooks.isSlow)
+        _slow = std::make_unique<WorkerLane>(
+            std::max(1, _limits.slowWorkers),
+            WorkerLane::Caps{_limits.slowInServicePerClient, _limits.slowQueuedPerClient > 0
+                                                                 ? _limits.slowQueuedPerClient
+                                                                 : _limits.maxConnectionsPerClient},
+            serve);
     _stopping = false;
     _reader = std::thread([this] { ReadLoop(); });
 }
@@ -278,7 +293,7 @@ void HttpConnectionServer::Stop() {
     (void)!::write(_wakeFd, &one, sizeof one);
     _reader.join();
     _quick->Shutdown();
-    _slow->Shutdown();
+    if (_slow) _slow->Shutdown();
     ::close(_epollFd);
     ::close(_wakeFd);
     _epollFd = _wakeFd = -1;

@@ -93,13 +93,16 @@ public:
     HttpConnectionServer(const HttpConnectionServer&) = delete;
     HttpConnectionServer& operator=(const HttpConnectionServer&) = delete;
 
-    // Binds `host`:`port` (0 picks a free port) and returns the port; throws
-    // std::runtime_error when it cannot.
+    // Binds `host`:`port` (0 picks a free port) and returns the port; the IPv6 any address "::"
+    // takes IPv4 too. Throws std::system_error with the socket's error (a port in use, no right
+    // to it) or std::runtime_error for a host that names no address.
     int Bind(const std::string& host, int port);
     // Starts the reading thread and the workers; requests are accepted when it returns.
     void Start();
     // Stops accepting, lets requests in progress finish, closes every connection; safe twice.
     void Stop();
+    // Started and not stopping.
+    bool Running() const { return _reader.joinable() && !_stopping; }
 
     // For a handler while it serves a request: after the reply's head (whose Content-Length the
     // handler set, with an empty body) `length` bytes of the open file `fd` from `offset` are

@@ -20,15 +20,22 @@ std::string RequestPath(std::string_view line) {
     return std::string(target.substr(0, 300));
 }
 
-// "METHOD TARGET HTTP/1.x": a token, one space, a target without spaces, one space, the version.
-bool IsRequestLine(std::string_view line) {
+// A character HTTP allows in a token (a method's name).
+bool IsTokenCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// "METHOD TARGET HTTP/1.x": a method, one space, a target without spaces, one space, the version.
+bool IsRequestLine(std::string_view line, bool capitalMethodsOnly) {
     const std::size_t first = line.find(' ');
     const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
     if (first == 0 || first == std::string_view::npos || second == std::string_view::npos ||
         second == first + 1)
         return false;
     for (char c : line.substr(0, first))
-        if (!std::isupper(static_cast<unsigned char>(c))) return false;
+        if (capitalMethodsOnly ? !std::isupper(static_cast<unsigned char>(c)) : !IsTokenCharacter(c))
+            return false;
     const std::string_view version = line.substr(second + 1);
     return version == "HTTP/1.1" || version == "HTTP/1.0";
 }
@@ -59,7 +66,7 @@ HttpRequestFrame FrameHttpRequest(std::string_view bytes, const HttpFramingLimit
         const std::string_view checked =
             complete ? line : line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0));
         if (checked.find('\0') != std::string_view::npos || checked.find('\r') != std::string_view::npos ||
-            (lineNo == 0 && complete && !IsRequestLine(line))) {
+            (lineNo == 0 && complete && !IsRequestLine(line, limits.capitalMethodsOnly))) {
             frame.state = State::Malformed;
             return frame;
         }

@@ -12,6 +12,10 @@ struct HttpFramingLimits {
     std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxLineBytes = 8 * 1024; // the request line and each header line
     std::size_t maxBodyBytes = 8 * 1024;
+    // A method of any other characters than capital letters is Malformed (400), as no method a
+    // web server serves has others. Off: any HTTP token is a method ("post", "M-SEARCH"), for a
+    // server that decides itself what an unknown method gets.
+    bool capitalMethodsOnly = true;
 };
 
 struct HttpRequestFrame {
