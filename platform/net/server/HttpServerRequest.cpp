@@ -74,7 +74,8 @@ std::optional<HttpServerRequest> ParseHttpRequest(std::string_view framed) {
         if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
         const std::string_view name = header.substr(0, colon);
         if (name.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
-        request.headers.emplace_back(std::string(name), std::string(TrimSpacesAndTabs(header.substr(colon + 1))));
+        request.headers.emplace_back(std::string(name),
+                                     std::string(TrimSpacesAndTabs(header.substr(colon + 1))));
     }
     request.body = framed.substr(headEnd + 4);
     return request;

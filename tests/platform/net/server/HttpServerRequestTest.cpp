@@ -35,9 +35,10 @@ TEST(HttpServerRequestTest, KeepAliveFollowsTheVersionAndTheConnectionHeader) {
         const char* head;
         bool keepAlive;
     };
-    for (const Case& c : {Case{"GET / HTTP/1.1\r\n\r\n", true}, Case{"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", false},
-                          Case{"GET / HTTP/1.0\r\n\r\n", false},
-                          Case{"GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true}}) {
+    for (const Case& c :
+         {Case{"GET / HTTP/1.1\r\n\r\n", true}, Case{"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+          Case{"GET / HTTP/1.0\r\n\r\n", false},
+          Case{"GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true}}) {
         SCOPED_TRACE(c.head);
         const std::optional<HttpServerRequest> request = ParseHttpRequest(c.head);
         ASSERT_TRUE(request);
@@ -64,8 +65,9 @@ TEST(HttpServerRequestTest, FramingTakesAnyMethodTokenWhenAskedTo) {
         bool capitals;
         bool token;
     };
-    for (const Case& c : {Case{"POST", true, true}, Case{"post", false, true}, Case{"M-SEARCH", false, true},
-                          Case{"P0ST", false, true}, Case{"p@st", false, false}, Case{"PO(ST", false, false}}) {
+    for (const Case& c :
+         {Case{"POST", true, true}, Case{"post", false, true}, Case{"M-SEARCH", false, true},
+          Case{"P0ST", false, true}, Case{"p@st", false, false}, Case{"PO(ST", false, false}}) {
         SCOPED_TRACE(c.method);
         const std::string bytes = std::string(c.method) + " / HTTP/1.1\r\nHost: a\r\n\r\n";
         using State = HttpRequestFrame::State;
