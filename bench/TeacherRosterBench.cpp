@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "tools/sorvane-game-server/GameSecrets.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/SqlConnectionPool.h"
+#include "tools/sorvane-game-server/game/GameSecrets.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/store/SqlConnectionPool.h"
 #include "tools/sorvane-game-server/teacher/TeacherPages.h"
 #include "tools/sorvane-game-server/teacher/TeacherStore.h"
 #include "tools/sorvane-game-server/teacher/TeacherViews.h"

@@ -38,9 +38,8 @@ if(NOT SORVANE_WEB)
   # The HTTP client (CURL::libcurl) and the Unicode rules (PkgConfig::ICU) of the desktop.
   find_package(CURL REQUIRED)
   pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-  # cpp-httplib (PkgConfig::HTTPLIB): the framework's HTTP listener, the reference server and the
-  # tests' servers. It is a compiled library here: its pkg-config target carries the definitions
-  # its ABI needs.
+  # cpp-httplib (PkgConfig::HTTPLIB): the reference server's router and the tests' servers. It is
+  # a compiled library here: its pkg-config target carries the definitions its ABI needs.
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 

@@ -2,8 +2,7 @@
 # system here. The browser build's counterpart is cmake/platforms/web.cmake.
 #
 # The HTTP client runs on libcurl (HttpClient.cpp), Unicode character categories, normalisation
-# and the invariant collation on ICU (UnicodeCharacters.cpp, UnicodeText.cpp), and the framework's
-# HTTP listener on cpp-httplib.
+# and the invariant collation on ICU (UnicodeCharacters.cpp, UnicodeText.cpp),.
 set(kavro_platform_deps CURL::libcurl PkgConfig::ICU)
 set(kavro_platform_leave_out platform/net/HttpClientFetch.cpp platform/core/UnicodeWeb.cpp)
 # Reading spreadsheets (libzip) can be left out (-DSORVANE_SPREADSHEETS=OFF): then the reader
@@ -16,8 +15,9 @@ else()
 endif()
 # The mixer is loaded when the sound starts (MixerLibrary.h): only its headers, and dlopen.
 set(kavro_sdl_mixer ${CMAKE_DL_LIBS})
-set(kavro_framework_deps PkgConfig::HTTPLIB)
-set(kavro_framework_leave_out)
+set(kavro_framework_deps)
+# The embedded HTTP listener is a library of its own (sorvane_server_layers).
+set(kavro_framework_leave_out framework/network/KWebListener.cpp)
 # Layers are shared libraries so that every type registration in them runs, also for types that
 # only data (scene files, data files) names.
 set(sorvane_layer_kind SHARED)
@@ -29,4 +29,18 @@ function(sorvane_backend_layers)
   # Fixed-step clock, recorded draw list and audio, scripted input.
   sorvane_layer(kavro_headless DIRS platform/backend/headless DEPS kavro_platform kavro_sdl)
   add_library(Kavro::Headless ALIAS kavro_headless)
+endfunction()
+
+# The HTTP connection server (platform/net/server): accepting, framing and answering requests
+# under deadlines and caps, for the embedded listener and the reference game server; a library of
+# its own on the C++ library and threads alone, so that what does not serve HTTP does not load it.
+# The framework's listener (KWebListener) runs on it, also in a library of its own: only what
+# listens links it, so the game does not load a server at start.
+function(sorvane_server_layers)
+  sorvane_layer(kavro_http_server DIRS platform/net/server DEPS Threads::Threads)
+  add_library(Kavro::HttpServer ALIAS kavro_http_server)
+  add_library(kavro_weblistener SHARED ${CMAKE_SOURCE_DIR}/framework/network/KWebListener.cpp)
+  target_link_libraries(kavro_weblistener PUBLIC kavro_framework kavro_http_server)
+  sorvane_warnings(kavro_weblistener)
+  add_library(Kavro::WebListener ALIAS kavro_weblistener)
 endfunction()

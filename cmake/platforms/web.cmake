@@ -77,3 +77,7 @@ function(sorvane_backend_layers)
   target_link_options(kavro_web INTERFACE "SHELL:--js-library ${web_folder_js}" -lidbfs.js)
   set_property(TARGET kavro_web APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_folder_js})
 endfunction()
+
+# A page cannot listen on a port: no connection server and no embedded listener.
+function(sorvane_server_layers)
+endfunction()

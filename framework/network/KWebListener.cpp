@@ -1,33 +1,57 @@
 #include "framework/network/KWebListener.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 
 #include "framework/network/KHttpStatusName.h"
 #include "framework/util/KFormat.h"
 #include "framework/util/KLogger.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/server/HttpReasonPhrase.h"
 
 namespace Kavro::Network {
 
 namespace {
-// Workers answering requests; kept-alive connections each hold one while they last.
-int WorkerCount() {
-    return static_cast<int>(std::max(8u, std::thread::hardware_concurrency()));
-}
+
+constexpr const char* kTextPlain = "text/plain; charset=utf-8";
+// Requests one kept-alive connection carries before the listener closes it.
+constexpr int kRequestsPerConnection = 100;
 
 // Statuses whose answers carry no body in HTTP.
 bool AllowsBody(int status) {
     return status >= 200 && status != 204 && status != 304;
 }
+
+// The answer's bytes: status line, the listener's headers, the derived class's, then the body
+// (none for HEAD, whose Content-Length still says what a GET would get).
+std::string FormatAnswer(int status, const KWebListenerResponse& response, const std::string& method,
+                         bool keepAlive) {
+    const char* phrase = HttpReasonPhrase(status);
+    std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + (phrase ? phrase : "Unknown") + "\r\n";
+    const std::string body = AllowsBody(status) ? KHttpStatusName(status) : std::string();
+    if (AllowsBody(status))
+        bytes += std::string("Content-Type: ") + kTextPlain +
+                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    bytes += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    for (const auto& [name, value] : response.Headers) {
+        // Names or values that would split the head are left out rather than sent.
+        if (name.find_first_of("\r\n:") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos)
+            continue;
+        bytes += name + ": " + value + "\r\n";
+    }
+    bytes += "\r\n";
+    if (method != "HEAD") bytes += body;
+    return bytes;
+}
+
 } // namespace
 
 KWebListener::~KWebListener() {
@@ -37,73 +61,61 @@ KWebListener::~KWebListener() {
 bool KWebListener::StartHttpListener(int port, const std::string& address) {
     StopHttpListener();
     std::lock_guard lock(_mutex);
-    std::string shown = KFormat(AddressPattern, address, port);
-    auto server = std::make_unique<httplib::Server>();
-    // Address reuse for a quick restart, but no port sharing: a port another listener holds is
-    // a failure here, not a second listener on the same port.
-    // "*" listens on IPv6 and IPv4 alike (one dual-stack socket), so [::1] answers as 127.0.0.1 does.
-    socket_t listening = INVALID_SOCKET;
-    server->set_socket_options([&listening](socket_t sock) {
-        int yes = 1, no = 0;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        ::setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
-        listening = sock;
-    });
-    server->set_tcp_nodelay(true);
-    server->set_keep_alive_max_count(100);
-    server->new_task_queue = [] { return new httplib::ThreadPool(static_cast<size_t>(WorkerCount())); };
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        Answer(request, response);
+    const std::string shown = KFormat(AddressPattern, address, port);
+
+    HttpConnectionLimits limits;
+    limits.framing.maxBodyBytes = MaxBodyBytes;
+    // Every method reaches the answer: one that is not exactly "POST", "post" among them, is
+    // ReadDataGet's.
+    limits.framing.capitalMethodsOnly = false;
+    limits.maxRequestsPerConnection = kRequestsPerConnection;
+    HttpConnectionHooks hooks;
+    // Requests the connection server refuses before they reach a handler (a head too large, a
+    // request that never ends) get the status name as their body, as every other answer does.
+    hooks.refusalBody = [](int status, std::string_view) {
+        return HttpRefusalBody{kTextPlain, KHttpStatusName(status)};
     };
-    server->Get(".*", handler);
-    server->Post(".*", handler);
-    server->Put(".*", handler);
-    server->Delete(".*", handler);
-    server->Options(".*", handler);
-    server->Patch(".*", handler);
+    hooks.log = [](const std::string& line) { KLogger::Write("KWebListener: {0}", line); };
+    auto server = std::make_unique<HttpConnectionServer>(
+        [this](const HttpExchange& exchange) { return Serve(exchange); }, limits, hooks);
 
     // Requests this process makes while it serves may use up to 30 connections per host.
     HttpClient::SetMaxConnectionsPerHost(30);
 
-    auto bindTo = [&](const std::string& host) {
-        errno = 0;
-        if (port == 0) return server->bind_to_any_port(host.c_str());
-        if (port > 0 && port <= 65535 && server->bind_to_port(host.c_str(), port)) return port;
-        return 0;
-    };
+    std::string reason;
     int bound = 0;
-    if (address == "*") {
-        bound = bindTo("::");
-        // A machine without IPv6 still listens on IPv4.
-        if (bound <= 0 && errno != EADDRINUSE) bound = bindTo("0.0.0.0");
+    auto bindTo = [&](const std::string& host) {
+        try {
+            bound = server->Bind(host, port);
+            return 0;
+        } catch (const std::system_error& error) {
+            reason = error.code().message();
+            return error.code().value();
+        } catch (const std::exception& error) {
+            reason = error.what();
+            return -1;
+        }
+    };
+    if (port < 0 || port > 65535) {
+        reason = "the port is out of range";
+    } else if (address == "*") {
+        // "::" takes IPv4 as well (one dual-stack socket); a machine without IPv6 still listens
+        // on IPv4.
+        if (const int error = bindTo("::"); error != 0 && error != EADDRINUSE) bindTo("0.0.0.0");
     } else {
-        bound = bindTo(address);
+        bindTo(address);
     }
-    int error = errno;
     if (bound <= 0) {
         KLogger::Write("Server Start Fail.");
         KLogger::Write("Please check administrator rights or port numbers.");
-        std::string reason = port < 0 || port > 65535 ? std::string("the port is out of range")
-                             : error != 0             ? std::string(std::strerror(error))
-                                                      : std::string("the address cannot be bound");
         KLogger::Write("Could not listen on {0}: {1}", shown, reason);
         // On a console the operator reads the lines before the program goes on.
         if (PauseOnStartFailure && ::isatty(STDIN_FILENO)) std::getchar();
         return false;
     }
-
-    // The HTTP layer queues only five connections that are not yet accepted; a burst of clients
-    // beyond that would wait a second for their connection to be retried.
-    if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
-    server->set_socket_options(httplib::default_socket_options);
-
+    server->Start();
     _http_listener = std::move(server);
     _port = bound;
-    httplib::Server* raw = _http_listener.get();
-    _accept_thread = std::thread([raw] { raw->listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!raw->is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     KLogger::Write("KWebListener: listening on {0}", KFormat(AddressPattern, address, bound));
     return true;
 }
@@ -111,16 +123,15 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
 void KWebListener::StopHttpListener() {
     std::lock_guard lock(_mutex);
     if (!_http_listener) return;
-    _http_listener->stop();
-    // The accept loop returns once its workers have finished the requests they were answering.
-    if (_accept_thread.joinable()) _accept_thread.join();
+    // Returns once the requests in flight are answered and every thread has ended.
+    _http_listener->Stop();
     _http_listener.reset();
     _port = 0;
 }
 
 bool KWebListener::IsListening() const {
     std::lock_guard lock(_mutex);
-    return _http_listener && _http_listener->is_running();
+    return _http_listener && _http_listener->Running();
 }
 
 int KWebListener::ListeningPort() const {
@@ -136,7 +147,21 @@ std::future<int> KWebListener::ReadDataPost(KWebListenerContext&) {
     return std::async(std::launch::async, [] { return 200; });
 }
 
-void KWebListener::Answer(const httplib::Request& request, httplib::Response& response) {
+HttpExchangeReply KWebListener::Serve(const HttpExchange& exchange) {
+    std::optional<HttpServerRequest> request = ParseHttpRequest(exchange.request);
+    KWebListenerResponse response;
+    if (!request) {
+        KLogger::WriteError("KWebListener: a request with an unreadable head was answered 400.");
+        return {FormatAnswer(400, response, "", false), false};
+    }
+    request->remoteAddress = exchange.peer;
+    request->remotePort = exchange.peerPort;
+    const int status = Answer(*request, response);
+    const bool keepAlive = !exchange.closeAfter && request->WantsKeepAlive();
+    return {FormatAnswer(status, response, request->method, keepAlive), keepAlive};
+}
+
+int KWebListener::Answer(const HttpServerRequest& request, KWebListenerResponse& response) {
     int status = 500;
     try {
         KWebListenerContext ctx{request, response};
@@ -153,8 +178,7 @@ void KWebListener::Answer(const httplib::Request& request, httplib::Response& re
         KLogger::WriteError("KWebListener: {0} is not an HTTP status; answering 500.", status);
         status = 500;
     }
-    response.status = status;
-    if (AllowsBody(status)) response.set_content(KHttpStatusName(status), "text/plain; charset=utf-8");
+    return status;
 }
 
 } // namespace Kavro::Network

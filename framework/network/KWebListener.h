@@ -8,27 +8,41 @@
 // object.
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/net/server/HttpConnectionServer.h"
+#include "platform/net/server/HttpServerRequest.h"
 
 namespace Kavro::Network {
 
+// What a derived listener may add to an answer; the status and the body are the listener's.
+struct KWebListenerResponse {
+    // Sent after the listener's own headers; Content-Length and Connection are the listener's.
+    std::vector<std::pair<std::string, std::string>> Headers;
+
+    void SetHeader(std::string name, std::string value) {
+        Headers.emplace_back(std::move(name), std::move(value));
+    }
+};
+
 // The request being answered and the response to fill.
 struct KWebListenerContext {
-    const httplib::Request& Request;
-    httplib::Response& Response;
+    const HttpServerRequest& Request;
+    KWebListenerResponse& Response;
 };
 
 class KWebListener {
 public:
     // "http://{host}:{port}/"; the host "*" is every network interface.
     static constexpr const char* AddressPattern = "http://{0}:{1}/";
+    // A request body larger than this is refused (413) before it is read.
+    static constexpr std::size_t MaxBodyBytes = 16u * 1024u * 1024u;
 
     // After a failed start on a console, wait for the operator to press a key (as a console host
     // expects). Off for programs and tests that run unattended at a terminal.
@@ -40,9 +54,9 @@ public:
     KWebListener& operator=(const KWebListener&) = delete;
 
     // Starts listening on `port` (0: a free port of the system's choosing) at `address` ("*" for
-    // every interface, or a host address such as "127.0.0.1") and writes the address it listens
-    // on to the log. A listener already running is stopped first. False, after three log lines,
-    // when the port cannot be opened.
+    // every interface, IPv6 and IPv4 alike, or a host address such as "127.0.0.1") and writes
+    // the address it listens on to the log. A listener already running is stopped first. False,
+    // after three log lines, when the port cannot be opened.
     bool StartHttpListener(int port, const std::string& address = "*");
     // Stops accepting, lets the requests in flight finish their answers and joins every thread.
     void StopHttpListener();
@@ -52,19 +66,19 @@ public:
     int ListeningPort() const;
 
 protected:
-    // The status for a request whose method is not "POST". The base answers 200.
+    // The status for a request whose method is not exactly "POST". The base answers 200.
     virtual int ReadDataGet(KWebListenerContext& ctx);
     // The status for a "POST" request, completing later. The base completes with 200 from a
     // worker task.
     virtual std::future<int> ReadDataPost(KWebListenerContext& ctx);
 
-    std::unique_ptr<httplib::Server> _http_listener;
+    std::unique_ptr<HttpConnectionServer> _http_listener;
 
 private:
-    void Answer(const httplib::Request& request, httplib::Response& response);
+    HttpExchangeReply Serve(const HttpExchange& exchange);
+    int Answer(const HttpServerRequest& request, KWebListenerResponse& response);
 
     mutable std::mutex _mutex;
-    std::thread _accept_thread;
     int _port = 0;
 };
 

@@ -52,7 +52,7 @@
 #include "tests/support/DeviceStoreFolder.h"
 #include "tests/support/GameAssets.h"
 #include "tests/support/ServeProcess.h"
-#include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
 
 namespace Kavro::Sorvane::Tests {
 namespace {

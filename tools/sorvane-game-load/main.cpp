@@ -37,8 +37,8 @@
 
 #include "tests/support/PostgresTestServer.h"
 #include "tests/support/ServeProcess.h"
-#include "tools/sorvane-game-server/GameSecrets.h"
-#include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/game/GameSecrets.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
 
 namespace {
 

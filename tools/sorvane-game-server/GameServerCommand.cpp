@@ -12,11 +12,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/GameRequestHandler.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/RequestOriginGuard.h"
-#include "tools/sorvane-game-server/TextRules.h"
+#include "tools/sorvane-game-server/game/GameRequestHandler.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/TextRules.h"
+#include "tools/sorvane-game-server/http/GameHttpServer.h"
+#include "tools/sorvane-game-server/http/RequestOriginGuard.h"
 #include "tools/sorvane-game-server/teacher/TeacherPages.h"
 
 namespace SorvaneServer {

@@ -1,11 +1,17 @@
 #include "framework/network/KWebListener.h"
 
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,9 +35,12 @@ int ThreadCount() {
     return count;
 }
 
-// Sends raw request text and returns the answer's head.
+// Sends raw request text and returns everything the server sends until it closes the connection
+// (at most 10 s).
 std::string RawExchange(int port, const std::string& text) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -40,8 +49,7 @@ std::string RawExchange(int port, const std::string& text) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
         ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
         char buffer[4096];
-        for (ssize_t n;
-             answer.find("\r\n\r\n") == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0;)
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof(buffer))) > 0;)
             answer.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -156,13 +164,28 @@ TEST(KWebListenerTest, ADerivedListenerDecidesTheStatusOfGetsAndPosts) {
     EXPECT_EQ(listener.posts.load(), 1);
     EXPECT_TRUE(log.Contains("handler broke"));
     EXPECT_TRUE(log.Contains("42 is not an HTTP status"));
+}
 
-    // Methods are case-sensitive: the HTTP layer refuses "post" before any handler sees it.
-    std::string answer =
-        RawExchange(listener.ListeningPort(),
-                    "post / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx");
-    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer;
-    EXPECT_EQ(listener.posts.load(), 1);
+// Methods are case-sensitive: a method that is not exactly "POST", a lower-case "post" or one no
+// HTTP library knows among them, is ReadDataGet's, not refused before a handler sees it.
+TEST(KWebListenerTest, EveryMethodButExactlyPostReachesReadDataGet) {
+    DecidingListener listener;
+    ASSERT_TRUE(listener.StartHttpListener(0, "127.0.0.1"));
+    for (const std::string method : {"post", "Post", "M-SEARCH", "BREW"}) {
+        SCOPED_TRACE(method);
+        const int gets = listener.gets.load();
+        const std::string answer = RawExchange(
+            listener.ListeningPort(), method + " /missing HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n"
+                                               "Connection: close\r\n\r\nx");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 404 ")) << answer;
+        EXPECT_NE(answer.find("\r\n\r\nNotFound"), std::string::npos) << answer;
+        EXPECT_EQ(listener.gets.load(), gets + 1);
+    }
+    EXPECT_EQ(listener.posts.load(), 0);
+    // Bytes that are no request line are still refused before any handler.
+    const std::string refused = RawExchange(listener.ListeningPort(), "p@st / HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 400 ")) << refused;
+    EXPECT_EQ(listener.gets.load() + listener.posts.load(), 4);
 }
 
 TEST(KWebListenerTest, AnswersSeveralClientsAtOnceOnWorkerThreads) {

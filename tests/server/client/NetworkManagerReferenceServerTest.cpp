@@ -10,7 +10,7 @@
 #include "data/SvNetDataCenter.h"
 #include "platform/core/Log.h"
 #include "tests/server/client/NetworkManagerTestSupport.h"
-#include "tools/sorvane-game-server/GameServer.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
 
 namespace NetworkManagerTests {
 namespace {

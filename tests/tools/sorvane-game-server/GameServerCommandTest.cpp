@@ -13,10 +13,10 @@
 #include <sstream>
 
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
-#include "tools/sorvane-game-server/GameSecrets.h"
-#include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameServerCommand.h"
-#include "tools/sorvane-game-server/SqlConnectionPool.h"
+#include "tools/sorvane-game-server/game/GameSecrets.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/store/SqlConnectionPool.h"
 
 extern char** environ;
 

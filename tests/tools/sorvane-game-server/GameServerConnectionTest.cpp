@@ -13,19 +13,22 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "platform/net/server/HttpRequestFraming.h"
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
-#include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/GameRequestHandler.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/HttpRequestFraming.h"
-#include "tools/sorvane-game-server/RequestOriginGuard.h"
+#include "tools/sorvane-game-server/game/GameRequestHandler.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/http/GameHttpServer.h"
+#include "tools/sorvane-game-server/http/RequestOriginGuard.h"
 
 namespace SorvaneServer {
 namespace {
 
+using Kavro::FrameHttpRequest;
+using Kavro::HttpRequestFrame;
 using TestSupport::FormBody;
 using TestSupport::PostForm;
 using State = HttpRequestFrame::State;
@@ -431,6 +434,19 @@ TEST_F(GameServerConnectionTest, LoginsOfOneAddressQueueBoundedAndBehindNoOtherA
     limits.slowInServicePerClient = 1;
     limits.slowQueuedPerClient = 2;
     Start(limits, {}, {}, settings);
+    // However the test ends (a failed check returns early), the held logins are let go and the
+    // server stops while the gate they wait at still exists.
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } releaseHeld{[&] {
+        {
+            std::lock_guard lock(gateMutex);
+            open = true;
+        }
+        gateOpened.notify_all();
+        _http->Stop();
+    }};
     _store->AddAccount({"pupil01", "right-pass", "", "", 4});
     const std::string wrong = FormBody({{"gameNo", "2"}, {"loginId", "pupil01"}, {"loginPw", "guess"}});
     auto request = [](const std::string& body) {

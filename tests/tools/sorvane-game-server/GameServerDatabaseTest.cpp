@@ -11,14 +11,14 @@
 
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
 #include "tests/tools/sorvane-game-server/StoreKinds.h"
-#include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/GameRequestHandler.h"
-#include "tools/sorvane-game-server/GameServer.h"
 #include "tools/sorvane-game-server/GameServerCommand.h"
-#include "tools/sorvane-game-server/GameTexts.h"
-#include "tools/sorvane-game-server/PostgresConnection.h"
-#include "tools/sorvane-game-server/SchemaMigrations.h"
-#include "tools/sorvane-game-server/SqliteConnection.h"
+#include "tools/sorvane-game-server/game/GameRequestHandler.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/GameTexts.h"
+#include "tools/sorvane-game-server/http/GameHttpServer.h"
+#include "tools/sorvane-game-server/store/PostgresConnection.h"
+#include "tools/sorvane-game-server/store/SchemaMigrations.h"
+#include "tools/sorvane-game-server/store/SqliteConnection.h"
 
 namespace SorvaneServer {
 namespace {

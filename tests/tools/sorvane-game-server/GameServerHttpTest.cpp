@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
-#include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/GameRequestHandler.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/GameTexts.h"
+#include "tools/sorvane-game-server/game/GameRequestHandler.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/GameTexts.h"
+#include "tools/sorvane-game-server/http/GameHttpServer.h"
 
 namespace SorvaneServer {
 namespace {
@@ -310,14 +310,21 @@ TEST_F(GameServerHttpTest, ConcurrentVisitsEachGetTheirOwnSession) {
     for (std::size_t i = 0; i < uuids.size(); ++i) {
         pupils.emplace_back([&, i] {
             httplib::Client client("127.0.0.1", _http->Port());
+            // Four password hashes at once on a loaded machine may take a while.
+            client.set_read_timeout(60, 0);
             HttpAnswer login = PostForm(client, "/api/game/login",
                                         FormBody({{"gameNo", "2"},
                                                   {"loginId", i % 2 ? kGuestId : kPupilId},
                                                   {"loginPw", i % 2 ? kGuestPassword : kPupilPassword}}));
-            uuids[i] = login.body["data"].value("uuid", "");
+            // Nothing here may throw: an exception leaving a thread ends the whole test program.
+            // A failed login (no reply, or no JSON) leaves the uuid empty, which the checks below
+            // report.
+            const nlohmann::json* data =
+                login.body.is_object() && login.body.contains("data") ? &login.body["data"] : nullptr;
+            uuids[i] = data && data->is_object() ? data->value("uuid", "") : "";
             HttpAnswer info =
                 PostForm(client, "/api/game/userInfo", FormBody({{"gameNo", "2"}, {"uuid", uuids[i]}}));
-            infoCodes[i] = info.body.value("code", 0);
+            infoCodes[i] = info.body.is_object() ? info.body.value("code", 0) : 0;
         });
     }
     for (std::thread& pupil : pupils)

@@ -14,10 +14,10 @@
 
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
 #include "tests/tools/sorvane-game-server/StoreKinds.h"
-#include "tools/sorvane-game-server/ClockTime.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/GameTexts.h"
-#include "tools/sorvane-game-server/SqliteDatabase.h"
+#include "tools/sorvane-game-server/game/ClockTime.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/GameTexts.h"
+#include "tools/sorvane-game-server/store/SqliteDatabase.h"
 
 namespace SorvaneServer {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
 #include "tests/tools/sorvane-game-server/StoreKinds.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/LoginThrottle.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/LoginThrottle.h"
 
 namespace SorvaneServer {
 namespace {

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
-#include "tools/sorvane-game-server/GameHttpServer.h"
-#include "tools/sorvane-game-server/GameRequestHandler.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/StaticFiles.h"
+#include "tools/sorvane-game-server/game/GameRequestHandler.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/http/GameHttpServer.h"
+#include "tools/sorvane-game-server/http/StaticFiles.h"
 
 namespace SorvaneServer {
 namespace {

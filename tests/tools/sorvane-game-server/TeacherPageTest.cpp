@@ -9,9 +9,9 @@
 
 #include "tests/tools/sorvane-game-server/GameServerTestSupport.h"
 #include "tests/tools/sorvane-game-server/StoreKinds.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/LoginThrottle.h"
-#include "tools/sorvane-game-server/SqlConnectionPool.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/LoginThrottle.h"
+#include "tools/sorvane-game-server/store/SqlConnectionPool.h"
 #include "tools/sorvane-game-server/teacher/TeacherPages.h"
 #include "tools/sorvane-game-server/teacher/TeacherSecrets.h"
 #include "tools/sorvane-game-server/teacher/TeacherViews.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "tools/sorvane-game-server/TextRules.h"
+#include "tools/sorvane-game-server/game/TextRules.h"
 
 namespace SorvaneServer {
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tools/sorvane-game-server/FormFields.h"
-#include "tools/sorvane-game-server/GameSecrets.h"
-#include "tools/sorvane-game-server/GameServer.h"
-#include "tools/sorvane-game-server/LoginThrottle.h"
-#include "tools/sorvane-game-server/TextRules.h"
+#include "tools/sorvane-game-server/game/FormFields.h"
+#include "tools/sorvane-game-server/game/GameSecrets.h"
+#include "tools/sorvane-game-server/game/GameServer.h"
+#include "tools/sorvane-game-server/game/LoginThrottle.h"
+#include "tools/sorvane-game-server/game/TextRules.h"
 #include "tools/sorvane-game-server/teacher/ChildPassword.h"
 #include "tools/sorvane-game-server/teacher/PupilListReader.h"
 #include "tools/sorvane-game-server/teacher/RosterCsv.h"

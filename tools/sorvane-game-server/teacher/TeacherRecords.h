@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sorvane-game-server/GameRecords.h"
+#include "tools/sorvane-game-server/store/GameRecords.h"
 
 namespace SorvaneServer {
 

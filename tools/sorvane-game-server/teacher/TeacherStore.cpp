@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "tools/sorvane-game-server/SqlConnectionPool.h"
+#include "tools/sorvane-game-server/store/SqlConnectionPool.h"
 
 namespace SorvaneServer {
 
