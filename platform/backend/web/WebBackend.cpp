@@ -15,6 +15,7 @@
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/backend/web/WebBars.h"
+#include "platform/backend/web/WebFrameLog.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -44,6 +45,11 @@ struct FrameTimes {
 FrameTimes& Times() {
     static FrameTimes times;
     return times;
+}
+
+WebFrameLog& FrameLog() {
+    static WebFrameLog log;
+    return log;
 }
 } // namespace
 
@@ -164,6 +170,12 @@ void WebBackend::Closing() {
 void WebBackend::Frame() {
     if (finished_) return;
     double began = emscripten_get_now();
+    WebFrameLog::Frame record;
+    if (lastFrameOnAnimation_ && animationFrames_) record.intervalMs = began - lastFrameStart_;
+    lastFrameOnAnimation_ = animationFrames_;
+    lastFrameStart_ = began;
+    const int uploadsBefore = drawer_ ? drawer_->Uploads() : 0;
+    const int partialBefore = drawer_ ? drawer_->PartialDraws() : 0;
     bool input = WebPage::TakeWake();
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -188,6 +200,7 @@ void WebBackend::Frame() {
         changed = render && (render->FrameChanged() || redraw_);
         if (changed) Draw();
         pacer_.FrameShown(changed, Now());
+        record.drawn = changed;
     }
     if (engine_.QuitRequested()) {
         finished_ = true;
@@ -197,7 +210,17 @@ void WebBackend::Frame() {
         return;
     }
     UseAnimationFrames(input || changed || textInput_ || !pacer_.Idle(Now()));
-    Times().Add(emscripten_get_now() - began);
+    record.workMs = emscripten_get_now() - began;
+    Times().Add(record.workMs);
+    if (drawer_) {
+        record.uploads = drawer_->Uploads() - uploadsBefore;
+        record.partial = drawer_->PartialDraws() != partialBefore;
+        if (record.drawn) record.drawnPixels = drawer_->LastDrawnPixels();
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        record.outputPixels = static_cast<long long>(pw) * ph;
+    }
+    Kavro::FrameLog().Add(record);
 }
 
 void WebBackend::Draw() {
@@ -307,4 +330,15 @@ void WebBackend::UpdateTextInput() {
 // For measurements from the page (tests/web/measure.mjs).
 extern "C" EMSCRIPTEN_KEEPALIVE double kavro_web_frame_ms(double percentile) {
     return Kavro::WebBackend::FrameMilliseconds(percentile);
+}
+
+// The frames since the last reset, as WebFrameLog's JSON report.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kavro_web_frame_report() {
+    static std::string report;
+    report = Kavro::FrameLog().Report();
+    return report.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kavro_web_frame_reset() {
+    Kavro::FrameLog().Reset();
 }

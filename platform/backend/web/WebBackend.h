@@ -80,6 +80,9 @@ private:
     std::vector<InputEvent> translated_;
     bool redraw_ = true;
     bool animationFrames_ = true;
+    // The previous frame's start (ms) and whether it came on an animation frame.
+    double lastFrameStart_ = 0;
+    bool lastFrameOnAnimation_ = false;
     bool paused_ = false;
     bool finished_ = false;
     float savedTimeScale_ = 1;
