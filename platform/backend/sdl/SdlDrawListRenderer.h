@@ -48,6 +48,10 @@ public:
     void Draw(const DrawList& list, bool outputKept = false);
     // Destroys every uploaded texture and rendered text; the next Draw uploads again.
     void ReleaseTextures();
+    // Uploads a texture before anything draws it (the frame that first draws it then has no
+    // upload to do) and counts it as on screen now, so it is kept while it is prepared again
+    // at least every TextureKeepFrames frames.
+    void Prepare(const Texture& texture) { TextureFor(texture); }
 
     // Texture uploads so far (first uploads and re-uploads), for tests and diagnostics.
     int Uploads() const { return uploads_; }

@@ -240,13 +240,31 @@ std::shared_ptr<Sprite> SdlImageLoader::DecodeSprite(const std::vector<std::uint
     return sprite;
 }
 
+namespace {
+SdlImageLoader::LoadedHandler& Loaded() {
+    static SdlImageLoader::LoadedHandler handler;
+    return handler;
+}
+} // namespace
+
+void SdlImageLoader::SetLoadedHandler(LoadedHandler handler) {
+    Loaded() = std::move(handler);
+}
+
 void SdlImageLoader::Install() {
-    Resources::RegisterLoader<Texture>(
-        {".png", ".svg"},
-        [](std::vector<std::uint8_t> bytes, const std::string& file) { return DecodeTexture(bytes, file); });
-    Resources::RegisterLoader<Sprite>(
-        {".png", ".svg"},
-        [](std::vector<std::uint8_t> bytes, const std::string& file) { return DecodeSprite(bytes, file); });
+    Resources::RegisterLoader<Texture>({".png", ".svg"},
+                                       [](std::vector<std::uint8_t> bytes, const std::string& file) {
+                                           auto texture = DecodeTexture(bytes, file);
+                                           if (texture && Loaded()) Loaded()(texture);
+                                           return texture;
+                                       });
+    Resources::RegisterLoader<Sprite>({".png", ".svg"},
+                                      [](std::vector<std::uint8_t> bytes, const std::string& file) {
+                                          auto sprite = DecodeSprite(bytes, file);
+                                          if (sprite && sprite->GetTexture() && Loaded())
+                                              Loaded()(sprite->GetTexture());
+                                          return sprite;
+                                      });
 }
 
 } // namespace Kavro

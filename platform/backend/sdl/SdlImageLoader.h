@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ public:
 
     // Registers the Texture and Sprite loaders for ".png" and ".svg" (again: replaces them).
     static void Install();
+    // Told of every texture those loaders make, on the thread that decodes it (a backend may
+    // upload it before anything draws it); empty for none.
+    using LoadedHandler = std::function<void(const std::shared_ptr<const Texture>&)>;
+    static void SetLoadedHandler(LoadedHandler handler);
 
     // The decoders; `file` is the image's name under its resource root ("Sprites/Blue.svg"),
     // used for the kind of image and to find the sidecar. A broken file throws std::runtime_error.

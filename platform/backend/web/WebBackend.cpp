@@ -13,8 +13,10 @@
 #include "platform/backend/sdl/Letterbox.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/backend/sdl/SdlImageLoader.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/backend/web/WebBars.h"
+#include "platform/backend/web/WebFrameLog.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -28,6 +30,11 @@ namespace {
 // The pace of an idle screen, off the animation frames; input brings the frames back at once.
 constexpr int kIdleFrameMilliseconds = 250;
 constexpr int kAudioBufferSamples = 2048;
+// An animation frame this close to the next frame's deadline counts as due (they come about a
+// display slot apart, give or take).
+constexpr double kDeadlineSlackSeconds = 0.004;
+// Main-thread milliseconds of a frame after which no more pictures are uploaded in it.
+constexpr double kPrepareBudgetMs = 6;
 // The smallest control a fingertip hits reliably, in CSS pixels.
 constexpr float kMinimumTargetCssPixels = 44;
 
@@ -45,7 +52,51 @@ FrameTimes& Times() {
     static FrameTimes times;
     return times;
 }
+
+WebFrameLog& FrameLog() {
+    static WebFrameLog log;
+    return log;
+}
 } // namespace
+
+// clang-format off
+// SDL asks for the canvas's WebGL context through emscripten's EGL, which knows no way to keep
+// the drawing buffer: the canvas's getContext adds it, so the canvas keeps its pixels between
+// frames and a frame draws only what changed (the browser composites a canvas only in frames
+// that drew into it).
+EM_JS(void, kavro_web_keep_drawing_buffer, (), {
+    var canvas = Module['canvas'];
+    if (!canvas || canvas.kavroKeepsDrawingBuffer) return;
+    var getContext = canvas.getContext.bind(canvas);
+    canvas.getContext = function(type, attributes) {
+        if (type === 'webgl' || type === 'webgl2' || type === 'experimental-webgl')
+            attributes = Object.assign({}, attributes || {}, {preserveDrawingBuffer: true});
+        return getContext(type, attributes);
+    };
+    canvas.kavroKeepsDrawingBuffer = true;
+});
+
+// The page's audio context, made before SDL opens its audio (SDL takes one it finds): it asks
+// for playback latency, for which the browser mixes and hands sound on in larger blocks, at
+// about half the CPU of an interactive context. Sounds start about 50 ms later; a tap does not
+// feel it. A browser that takes no options gets SDL's own context.
+EM_JS(void, kavro_web_prepare_audio_context, (), {
+    var SDL2 = Module['SDL2'] = Module['SDL2'] || {};
+    if (SDL2.audioContext || typeof AudioContext === 'undefined') return;
+    try {
+        SDL2.audioContext = new AudioContext({latencyHint: 'playback'});
+    } catch (e) {
+        SDL2.audioContext = undefined;
+    }
+});
+
+// Whether the canvas's WebGL context keeps its drawing buffer.
+EM_JS(int, kavro_web_drawing_buffer_kept, (), {
+    var context = Module['ctx'];
+    var attributes = context && context.getContextAttributes ? context.getContextAttributes() : null;
+    return attributes && attributes.preserveDrawingBuffer ? 1 : 0;
+});
+// clang-format on
 
 double WebBackend::FrameMilliseconds(double percentile) {
     FrameTimes& t = Times();
@@ -62,6 +113,7 @@ WebBackend::WebBackend(Engine& engine)
 }
 
 WebBackend::~WebBackend() {
+    SdlImageLoader::SetLoadedHandler({});
     WebPage::SetHandlers(nullptr, nullptr, nullptr);
     bars_.reset();
     drawer_.reset();
@@ -70,6 +122,7 @@ WebBackend::~WebBackend() {
 }
 
 void WebBackend::InstallSystems(Engine& engine) {
+    kavro_web_prepare_audio_context();
     // The browser mixes in larger passes than a desktop: each pass is a trip through its audio
     // callback, and the music plays all the time (46 ms of latency is not felt on a tap). The
     // mixer takes the page's own sample rate, so no pass is resampled. Otherwise the same systems
@@ -106,6 +159,9 @@ bool WebBackend::Open() {
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
     Log::Info("WebBackend: canvas open, " + std::to_string(pw) + " x " + std::to_string(ph) + " pixels, " +
               (info.name ? info.name : "unknown") + " renderer.");
+    // In the browser pictures load on the main thread, between frames.
+    SdlImageLoader::SetLoadedHandler(
+        [this](const std::shared_ptr<const Texture>& texture) { toPrepare_.push_back(texture); });
     WebPage::SetHandlers([](void* self) { static_cast<WebBackend*>(self)->UseAnimationFrames(true); },
                          [](void* self) { static_cast<WebBackend*>(self)->Closing(); }, this);
     return true;
@@ -120,6 +176,7 @@ bool WebBackend::OpenCanvas(const std::string& title, bool accelerated) {
     // window's CSS size, which the page copies to the canvas pixel for pixel: its canvas keeps the
     // CSS size, or the picture would fill only the top-left part of a high-density canvas.
     Uint32 flags = SDL_WINDOW_RESIZABLE | (accelerated ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+    if (accelerated) kavro_web_keep_drawing_buffer();
     window_ = SDL_CreateWindow(title.c_str(), 0, 0, w, h, flags);
     if (!window_) {
         Log::Error(std::string("WebBackend: cannot open the canvas: ") + SDL_GetError());
@@ -127,7 +184,13 @@ bool WebBackend::OpenCanvas(const std::string& title, bool accelerated) {
     }
     renderer_ =
         SDL_CreateRenderer(window_, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
-    if (renderer_) return true;
+    if (renderer_) {
+        // The software renderer draws into a surface of its own, which keeps its pixels too.
+        outputKept_ = !accelerated || kavro_web_drawing_buffer_kept() != 0;
+        if (!outputKept_)
+            Log::Info("WebBackend: the canvas does not keep its pixels; every frame is drawn whole.");
+        return true;
+    }
     if (accelerated)
         Log::Warning(std::string("WebBackend: no WebGL (") + SDL_GetError() +
                      "); the canvas is drawn by the software renderer at its CSS size.");
@@ -164,6 +227,20 @@ void WebBackend::Closing() {
 void WebBackend::Frame() {
     if (finished_) return;
     double began = emscripten_get_now();
+    WebFrameLog::Frame record;
+    if (lastFrameOnAnimation_ && animationFrames_) record.intervalMs = began - lastFrameStart_;
+    lastFrameOnAnimation_ = animationFrames_;
+    lastFrameStart_ = began;
+    // The engine asked for fewer frames than the display shows (a clip at 30 a second): the
+    // animation frames in between pass without work, unless input is waiting.
+    if (animationFrames_ && !paused_ && !redraw_ && Now() < pacer_.NextDeadline() - kDeadlineSlackSeconds &&
+        !WebPage::WakePending() && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        record.workMs = emscripten_get_now() - began;
+        Kavro::FrameLog().Add(record);
+        return;
+    }
+    const int uploadsBefore = drawer_ ? drawer_->Uploads() : 0;
+    const int partialBefore = drawer_ ? drawer_->PartialDraws() : 0;
     bool input = WebPage::TakeWake();
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -180,6 +257,7 @@ void WebBackend::Frame() {
     double now = Now();
     double dt = pacer_.BeginFrame(now);
     engine_.Step(static_cast<float>(dt));
+    pacer_.RequestRate(engine_.RequestedFrameRate());
     UpdateTextInput();
 
     bool changed = false;
@@ -188,6 +266,8 @@ void WebBackend::Frame() {
         changed = render && (render->FrameChanged() || redraw_);
         if (changed) Draw();
         pacer_.FrameShown(changed, Now());
+        PrepareTextures(began);
+        record.drawn = changed;
     }
     if (engine_.QuitRequested()) {
         finished_ = true;
@@ -196,13 +276,43 @@ void WebBackend::Frame() {
         WebPage::GameFinished();
         return;
     }
-    UseAnimationFrames(input || changed || textInput_ || !pacer_.Idle(Now()));
-    Times().Add(emscripten_get_now() - began);
+    UseAnimationFrames(input || changed || textInput_ || !toPrepare_.empty() || !pacer_.Idle(Now()));
+    record.workMs = emscripten_get_now() - began;
+    Times().Add(record.workMs);
+    if (drawer_) {
+        record.uploads = drawer_->Uploads() - uploadsBefore;
+        record.partial = drawer_->PartialDraws() != partialBefore;
+        if (record.drawn) record.drawnPixels = drawer_->LastDrawnPixels();
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        record.outputPixels = static_cast<long long>(pw) * ph;
+    }
+    Kavro::FrameLog().Add(record);
+}
+
+void WebBackend::PrepareTextures(double frameBeganMs) {
+    if (!drawer_) return;
+    // What was prepared counts as on screen, so the renderer keeps it.
+    std::erase_if(prepared_, [this](const std::weak_ptr<const Texture>& weak) {
+        std::shared_ptr<const Texture> texture = weak.lock();
+        if (texture) drawer_->Prepare(*texture);
+        return !texture;
+    });
+    while (!toPrepare_.empty() && emscripten_get_now() - frameBeganMs < kPrepareBudgetMs) {
+        std::shared_ptr<const Texture> texture = toPrepare_.front().lock();
+        toPrepare_.pop_front();
+        if (!texture) continue;
+        drawer_->Prepare(*texture);
+        prepared_.push_back(texture);
+    }
 }
 
 void WebBackend::Draw() {
-    drawer_->Draw(RenderSystem::Of(engine_)->Frame());
-    bars_->Fill(Now());
+    // Where the canvas kept the last frame, only what changed since is drawn again.
+    const bool whole = !outputKept_ || redraw_;
+    const int partialBefore = drawer_->PartialDraws();
+    drawer_->Draw(RenderSystem::Of(engine_)->Frame(), !whole);
+    bars_->Fill(Now(), drawer_->PartialDraws() == partialBefore);
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1) {
@@ -307,4 +417,15 @@ void WebBackend::UpdateTextInput() {
 // For measurements from the page (tests/web/measure.mjs).
 extern "C" EMSCRIPTEN_KEEPALIVE double kavro_web_frame_ms(double percentile) {
     return Kavro::WebBackend::FrameMilliseconds(percentile);
+}
+
+// The frames since the last reset, as WebFrameLog's JSON report.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kavro_web_frame_report() {
+    static std::string report;
+    report = Kavro::FrameLog().Report();
+    return report.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kavro_web_frame_reset() {
+    Kavro::FrameLog().Reset();
 }

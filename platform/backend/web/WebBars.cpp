@@ -26,7 +26,7 @@ bool WebBars::EdgeTexture(int width, int height) {
     return true;
 }
 
-void WebBars::Fill(double now) {
+void WebBars::Fill(double now, bool wholeFrame) {
     if (failed_) return;
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
@@ -37,6 +37,7 @@ void WebBars::Fill(double now) {
     const bool reread = !sameOutput || readAt_ < 0 || now - readAt_ >= RereadSeconds;
     outputWidth_ = ow;
     outputHeight_ = oh;
+    if (!wholeFrame && !reread) return;
 
     // The two outermost lines of the drawn screen: rows (top, bottom) or columns (left, right),
     // read and drawn in output pixels while the reference space is off. The texture holds them
@@ -64,8 +65,15 @@ void WebBars::Fill(double now) {
             }
             pixels_.swap(laid);
         }
-        ok = ok && SDL_UpdateTexture(edges_, nullptr, pixels_.data(), (rows ? length : 2) * 4) == 0;
         readAt_ = now;
+        if (ok && !wholeFrame && pixels_ == drawn_) {
+            // The bars already show these edges.
+            SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kReferenceWidth),
+                                     static_cast<int>(kReferenceHeight));
+            return;
+        }
+        ok = ok && SDL_UpdateTexture(edges_, nullptr, pixels_.data(), (rows ? length : 2) * 4) == 0;
+        if (ok) drawn_ = pixels_;
     }
     if (ok && edges_) {
         SDL_Rect fromFirst = rows ? SDL_Rect{0, 0, length, 1} : SDL_Rect{0, 0, 1, length};

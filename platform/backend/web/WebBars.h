@@ -6,7 +6,9 @@
 //
 // Reading pixels back makes the browser wait for the frame's drawing to finish (on a software
 // GL that is the whole frame's work), so the edges are read at most once a second and when the
-// canvas changes size; the frames between show the edges last read.
+// canvas changes size; the frames between show the edges last read. A canvas that keeps its
+// pixels keeps the bars too: they are drawn again only when the frame was drawn whole or the
+// edges changed.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,9 @@ public:
     WebBars& operator=(const WebBars&) = delete;
 
     // Fills the bars of the frame just drawn (nothing when the canvas is 16:9); `now` in seconds.
-    void Fill(double now);
+    // After a frame drawn whole (`wholeFrame`) they are drawn again; after one that drew only its
+    // changes into a canvas that keeps its pixels, only when the edges read anew differ.
+    void Fill(double now, bool wholeFrame = true);
     static constexpr double RereadSeconds = 1.0;
 
 private:
@@ -37,6 +41,8 @@ private:
     int outputWidth_ = 0, outputHeight_ = 0;
     double readAt_ = -1;
     std::vector<std::uint32_t> pixels_;
+    // The edges as last drawn into the bars.
+    std::vector<std::uint32_t> drawn_;
     bool failed_ = false;
 };
 

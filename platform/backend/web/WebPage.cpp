@@ -50,6 +50,10 @@ bool WebPage::TakeWake() {
     return std::exchange(State().wake, false);
 }
 
+bool WebPage::WakePending() {
+    return State().wake;
+}
+
 void WebPage::SetHandlers(void (*wake)(void*), void (*closing)(void*), void* context) {
     State().onWake = wake;
     State().onClosing = closing;

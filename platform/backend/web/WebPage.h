@@ -21,6 +21,8 @@ public:
     static std::vector<InputEvent> TakeInput();
     // Whether the page asked for a frame at once (input arrived) since the last call.
     static bool TakeWake();
+    // Whether such a wake-up waits (without taking it).
+    static bool WakePending();
     // What runs at once when input arrives (the loop leaves its idle pace) and when the page is
     // being closed or left (its last chance to send anything: it cannot wait for a frame).
     static void SetHandlers(void (*wake)(void*), void (*closing)(void*), void* context);

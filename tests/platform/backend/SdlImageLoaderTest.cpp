@@ -183,6 +183,27 @@ TEST_F(SdlImageLoaderTest, BadSidecarKeysAreLeftOutWithAWarning) {
     EXPECT_FALSE(broken.pivot || broken.pixelsPerUnit || broken.border || broken.width);
 }
 
+TEST_F(SdlImageLoaderTest, TheLoadedHandlerHearsOfEachTextureMadeOnceAndOfNoBrokenFile) {
+    WritePng("Sprites/Plain.png", 4, 2, std::vector<std::uint8_t>(4 * 2 * 4, 255));
+    Write("Sprites/Red.svg", kRedSvg);
+    Write("Sprites/Garbage.png", "this is not a picture");
+    std::vector<std::shared_ptr<const Texture>> told;
+    SdlImageLoader::SetLoadedHandler([&](const std::shared_ptr<const Texture>& t) { told.push_back(t); });
+
+    auto texture = Resources::Load<Texture>("Sprites/Red");
+    auto sprite = Resources::Load<Sprite>("Sprites/Plain");
+    EXPECT_EQ(Resources::Load<Sprite>("Sprites/Plain"), sprite) << "a cached load makes nothing new";
+    LogCapture quiet;
+    EXPECT_EQ(Resources::Load<Texture>("Sprites/Garbage"), nullptr);
+    SdlImageLoader::SetLoadedHandler({});
+    Resources::Load<Sprite>("Sprites/Red");
+
+    ASSERT_TRUE(texture && sprite);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], texture);
+    EXPECT_EQ(told[1], sprite->GetTexture()) << "a sprite's texture is told of";
+}
+
 TEST_F(SdlImageLoaderTest, BrokenImagesGiveNullAndOneLineNamingThePath) {
     struct Case {
         const char* file;
