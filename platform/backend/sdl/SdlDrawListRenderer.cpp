@@ -9,6 +9,7 @@
 
 #include "platform/backend/sdl/BoxBlur.h"
 #include "platform/backend/sdl/Letterbox.h"
+#include "platform/backend/sdl/SdlScaledCopies.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/backend/sdl/SdlTtfFontEngine.h"
 #include "platform/core/Log.h"
@@ -34,13 +35,23 @@ SDL_Rect Outer(float x, float y, float w, float h) {
 
 } // namespace
 
-SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+        (info.flags & SDL_RENDERER_TARGETTEXTURE))
+        scaled_ = std::make_unique<SdlScaledCopies>(renderer_);
+}
+
+std::size_t SdlDrawListRenderer::ScaledCopies() const {
+    return scaled_ ? scaled_->Copies() : 0;
+}
 
 SdlDrawListRenderer::~SdlDrawListRenderer() {
     ReleaseTextures();
 }
 
 void SdlDrawListRenderer::ReleaseTextures() {
+    if (scaled_) scaled_->Clear();
     for (auto& [id, e] : textures_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     textures_.clear();
@@ -320,6 +331,8 @@ SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
         it->second.lastUsed = frame_;
         return it->second.texture;
     }
+    // Copies scaled from the picture uploaded before are of the old picture.
+    if (scaled_) scaled_->Forget(t.Id());
     if (t.Width() <= 0 || t.Height() <= 0 ||
         t.Pixels().size() < static_cast<std::size_t>(t.Width()) * t.Height() * 4) {
         if (it != textures_.end()) {
@@ -474,6 +487,16 @@ bool SdlDrawListRenderer::DrawQuadOnPixels(const DrawCommand& c, SDL_Texture* te
             flip |= SDL_FLIP_VERTICAL;
         }
         SDL_Rect src{u0, w0, u1 - u0, w1 - w0};
+        // Drawn again and again at one size (the picture under a changing part of the screen):
+        // from a copy at that size, one to one.
+        SDL_Texture* scaled =
+            scaled_ && flip == SDL_FLIP_NONE && (src.w != dst.w || src.h != dst.h) && src.w > 0 && src.h > 0
+                ? scaled_->Find(c.texture->Id(), texture, src, dst.w, dst.h, frame_)
+                : nullptr;
+        if (scaled) {
+            src = {0, 0, dst.w, dst.h};
+            texture = scaled;
+        }
         if (src.w > 0 && src.h > 0) {
             SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
             SDL_SetTextureAlphaMod(texture, tint.a);
@@ -595,9 +618,11 @@ void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
 }
 
 void SdlDrawListRenderer::Evict() {
+    if (scaled_) scaled_->Evict(frame_, TextureKeepFrames);
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (frame_ - it->second.lastUsed > TextureKeepFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (scaled_) scaled_->Forget(it->first);
             it = textures_.erase(it);
         } else {
             ++it;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace Kavro {
+
+class SdlScaledCopies;
 
 class SdlDrawListRenderer {
 public:
@@ -53,6 +56,8 @@ public:
     int Uploads() const { return uploads_; }
     std::size_t CachedTextures() const { return textures_.size(); }
     std::size_t CachedTexts() const { return texts_.size(); }
+    // Textures kept scaled to the size they are drawn at (software renderers only).
+    std::size_t ScaledCopies() const;
     // Frames drawn as their changes only, and the output pixels the last frame drew (the whole
     // output for a full frame; 0 when nothing visible changed).
     int PartialDraws() const { return partialDraws_; }
@@ -114,6 +119,8 @@ private:
 
     SDL_Renderer* renderer_;
     std::unordered_map<std::uint64_t, Uploaded> textures_;
+    // Null unless the renderer draws in memory.
+    std::unique_ptr<SdlScaledCopies> scaled_;
     std::unordered_map<std::string, RenderedText> texts_;
     std::unordered_map<std::string, bool> warned_;
     std::uint64_t frame_ = 0;

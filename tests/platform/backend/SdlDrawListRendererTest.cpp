@@ -394,14 +394,10 @@ TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
             kept.Draw(s.list, true);
             SdlSurfaceRasterizer fresh(w, h);
             fresh.Draw(s.list);
-            // A scaled texture cut at a damaged rectangle's edge is resampled from a source
-            // position SDL rounds to whole texels: inside the rectangle the picture may sit up to
-            // half a texel off, which moves the hard stripe edges of these test textures (140
-            // levels apart) by a pixel here and there. A stale or missing part would differ
-            // fully and in a patch; the scenes of plain colours and text below must match exactly.
+            // Scaled textures drawn in frames in a row are drawn from copies at their size, so a
+            // damaged rectangle shows exactly that part of the whole picture.
             auto [differing, most] = Difference(kept.Pixels(), fresh.Pixels());
-            EXPECT_LE(differing, w * h / 400);
-            EXPECT_LE(most, 140);
+            EXPECT_EQ(differing, 0) << "up to " << most << " levels off";
             partials += s.partial;
             EXPECT_EQ(kept.Renderer().PartialDraws(), partials);
             EXPECT_LE(static_cast<double>(kept.Renderer().LastDrawnPixels()), s.mostDrawn * w * h + 1);
@@ -409,12 +405,15 @@ TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
     }
 }
 
+// Also when it was drawn from a copy at its drawn size: the copy is of the old picture.
 TEST_F(SdlChangedFramesTest, AReloadedTextureIsDrawnAgain) {
     auto texture = Solid(4, 4, {255, 0, 0, 255});
     DrawList list = WhiteScreen();
     Quad(list, texture, {200, 200, 100, 100});
     SdlSurfaceRasterizer r(192, 108);
     r.Draw(list);
+    r.Draw(list);
+    EXPECT_EQ(r.Renderer().ScaledCopies(), 1u) << "drawn at one size in two frames in a row";
     texture->SetPixels(4, 4, [] {
         std::vector<std::uint8_t> px;
         for (int i = 0; i < 16; ++i)
