@@ -39,7 +39,8 @@ void RunLimiter(benchmark::State& state, const std::vector<std::int16_t>& source
     std::size_t at = 0;
     for (auto _ : state) {
         // The block's copy (about 0.1 us) is timed too: pausing the timer would cost more.
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at * block.size()), block.size(), block.begin());
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at * block.size()), block.size(),
+                    block.begin());
         at = (at + 1) % blocks;
         limiter.Process(block.data(), kFrames, 2);
         benchmark::DoNotOptimize(block.data());

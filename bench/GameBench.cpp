@@ -320,6 +320,8 @@ void BM_GameHintFrameReplay(benchmark::State& state) {
         return;
     }
     GameSession session;
+    // The same board, so the same hint, in every run.
+    session.engine.Random().SetSeed(22);
     std::string error;
     SvScene_MainGame* match = StartLargestMatch(session, error);
     if (!match) {

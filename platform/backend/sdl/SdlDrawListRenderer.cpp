@@ -233,14 +233,20 @@ SdlDrawListRenderer::Damage(const DrawList& list, const std::vector<PixelRect>& 
             mark(bounds[j]);
     }
 
-    // Overlapping rectangles become one, until none overlap; too many become their bounds.
+    // Overlapping rectangles become one where their bounds cover no more than the two do
+    // apart (each rectangle is drawn whole, so an overlap left is drawn twice, which costs less
+    // than the corners of an L-shaped group's bounds); too many become their bounds.
+    auto unite = [](const PixelRect& a, const PixelRect& b) {
+        return PixelRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                         std::max(a.y1, b.y1)};
+    };
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < rects.size() && !merged; ++i)
             for (std::size_t j = i + 1; j < rects.size(); ++j)
-                if (rects[i].Touches(rects[j])) {
-                    rects[i] = {std::min(rects[i].x0, rects[j].x0), std::min(rects[i].y0, rects[j].y0),
-                                std::max(rects[i].x1, rects[j].x1), std::max(rects[i].y1, rects[j].y1)};
+                if (rects[i].Touches(rects[j]) &&
+                    unite(rects[i], rects[j]).Area() <= rects[i].Area() + rects[j].Area()) {
+                    rects[i] = unite(rects[i], rects[j]);
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
                     merged = true;
                     break;
