@@ -51,6 +51,7 @@ SdlDrawListRenderer::~SdlDrawListRenderer() {
 }
 
 void SdlDrawListRenderer::ReleaseTextures() {
+    DropUnder();
     if (scaled_) scaled_->Clear();
     for (auto& [id, e] : textures_)
         if (e.texture) SDL_DestroyTexture(e.texture);
@@ -89,13 +90,31 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     bounds.reserve(list.commands.size());
     for (const DrawCommand& c : list.commands)
         bounds.push_back(BoundsOf(c));
+    // The layer under the changes holds while what it was drawn from stays.
+    const bool comparable = haveLast_ && sameOutput && list.clearColor == last_.clearColor;
+    const std::size_t first = comparable ? FirstChanged(list) : 0;
+    if (under_ && first < underCount_) DropUnder();
     std::optional<std::vector<PixelRect>> damage;
-    if (outputKept && haveLast_ && sameOutput) damage = Damage(list, bounds);
-    if (damage) {
+    if (outputKept && comparable) damage = Damage(list, bounds);
+    // Changes that keep coming above the same commands: those are drawn once more, whole, and
+    // kept as a layer.
+    std::size_t capture = 0;
+    if (damage && scaled_ && !under_ && first < list.commands.size()) {
+        if (first >= candidate_ && candidateFrames_ > 0) {
+            ++candidateFrames_;
+        } else {
+            candidate_ = first;
+            candidateFrames_ = 1;
+        }
+        if (candidate_ > 0 && candidateFrames_ >= FramesBeforeLayer) capture = candidate_;
+    } else if (!damage) {
+        candidateFrames_ = 0;
+    }
+    if (damage && !capture) {
         DrawDamage(list, bounds, *damage);
         ++partialDraws_;
     } else {
-        DrawAll(list);
+        DrawAll(list, capture);
         lastDrawnPixels_ = static_cast<long long>(ow) * oh;
     }
 
@@ -116,7 +135,47 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     if (frame_ % 30 == 0) Evict();
 }
 
-void SdlDrawListRenderer::DrawAll(const DrawList& list) {
+std::size_t SdlDrawListRenderer::FirstChanged(const DrawList& list) const {
+    const auto& was = last_.commands;
+    const auto& is = list.commands;
+    std::size_t i = 0;
+    for (; i < was.size() && i < is.size(); ++i) {
+        std::uint64_t version = is[i].texture ? is[i].texture->Version() : 0;
+        if (lastVersions_[i] != version || !was[i].SameAs(is[i])) break;
+    }
+    return i == was.size() && i == is.size() ? is.size() : i;
+}
+
+void SdlDrawListRenderer::CaptureUnder(std::size_t commands) {
+    DropUnder();
+    Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
+    if (box.width <= 0 || box.height <= 0) return;
+    // Read back as it is, kept in a format that holds every channel of the output's.
+    under_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box.width,
+                               box.height);
+    if (!under_) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_Rect area{box.x, box.y, box.width, box.height};
+    bool read = SDL_LockTexture(under_, nullptr, &pixels, &pitch) == 0 &&
+                SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+    if (pixels) SDL_UnlockTexture(under_);
+    if (!read) {
+        DropUnder();
+        return;
+    }
+    SDL_SetTextureBlendMode(under_, SDL_BLENDMODE_NONE);
+    underCount_ = commands;
+}
+
+void SdlDrawListRenderer::DropUnder() {
+    if (under_) SDL_DestroyTexture(under_);
+    under_ = nullptr;
+    underCount_ = 0;
+    candidateFrames_ = 0;
+}
+
+void SdlDrawListRenderer::DrawAll(const DrawList& list, std::size_t capture) {
     // The whole output black (the bars), then the reference area in the clear colour.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -128,8 +187,14 @@ void SdlDrawListRenderer::DrawAll(const DrawList& list) {
     SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
     SDL_RenderFillRectF(renderer_, &all);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const DrawCommand& c : list.commands)
-        DrawCommandOf(c);
+    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+        if (capture > 0 && i == capture) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            clip_.reset();
+            CaptureUnder(capture);
+        }
+        DrawCommandOf(list.commands[i]);
+    }
 }
 
 void SdlDrawListRenderer::DrawCommandOf(const DrawCommand& c) {
@@ -284,13 +349,25 @@ void SdlDrawListRenderer::DrawDamage(const DrawList& list, const std::vector<Pix
         // Exactly the damaged pixels are cleared and drawn again: every clip below is cut to them.
         region_ = PixelRect{r.x0 - box.x, r.y0 - box.y, r.x1 - box.x, r.y1 - box.y};
         SetClipPixels(region_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-        SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
-        SDL_RenderFillRectF(renderer_, &all);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        std::size_t from = 0;
+        if (under_) {
+            // What the unchanged commands under the changes drew, copied back.
+            SDL_Rect part{region_->x0, region_->y0, region_->x1 - region_->x0, region_->y1 - region_->y0};
+            float sx = 1, sy = 1;
+            SDL_RenderGetScale(renderer_, &sx, &sy);
+            SDL_RenderSetScale(renderer_, 1, 1);
+            SDL_RenderCopy(renderer_, under_, &part, &part);
+            SDL_RenderSetScale(renderer_, sx, sy);
+            from = underCount_;
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+            SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
+            SDL_RenderFillRectF(renderer_, &all);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
         PixelRect near{r.x0 - reach, r.y0 - reach, r.x1 + reach, r.y1 + reach};
-        for (std::size_t i = 0; i < list.commands.size(); ++i)
+        for (std::size_t i = from; i < list.commands.size(); ++i)
             if (bounds[i].Touches(near)) DrawCommandOf(list.commands[i]);
     }
     region_.reset();

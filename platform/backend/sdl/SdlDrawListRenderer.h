@@ -58,6 +58,12 @@ public:
     std::size_t CachedTexts() const { return texts_.size(); }
     // Textures kept scaled to the size they are drawn at (software renderers only).
     std::size_t ScaledCopies() const;
+    // Commands kept drawn in the layer under what changes (software renderers only; 0: none).
+    std::size_t CommandsUnderChanges() const { return under_ ? underCount_ : 0; }
+
+    // Partial frames in a row whose changes all lie above the same commands before those
+    // commands are kept drawn as one layer.
+    static constexpr int FramesBeforeLayer = 4;
     // Frames drawn as their changes only, and the output pixels the last frame drew (the whole
     // output for a full frame; 0 when nothing visible changed).
     int PartialDraws() const { return partialDraws_; }
@@ -94,7 +100,13 @@ private:
         bool operator==(const PixelRect&) const = default;
     };
 
-    void DrawAll(const DrawList& list);
+    // Draws the whole frame; with `capture`, keeps what the first `capture` commands drew as
+    // the layer under what changes.
+    void DrawAll(const DrawList& list, std::size_t capture = 0);
+    // The first command that differs from the last frame drawn (the list's size when none).
+    std::size_t FirstChanged(const DrawList& list) const;
+    void CaptureUnder(std::size_t commands);
+    void DropUnder();
     // The damaged rectangles from the last drawn frame to `list`; none when the whole frame must
     // be drawn.
     std::optional<std::vector<PixelRect>> Damage(const DrawList& list, const std::vector<PixelRect>& bounds);
@@ -121,6 +133,14 @@ private:
     std::unordered_map<std::uint64_t, Uploaded> textures_;
     // Null unless the renderer draws in memory.
     std::unique_ptr<SdlScaledCopies> scaled_;
+    // Software renderers: the drawn area as the first underCount_ commands of the last frame
+    // left it, while those stay unchanged; damaged rectangles start from it rather than from
+    // the clear colour and those commands. candidate_ is the first command changed in the
+    // partial frames in a row counted by candidateFrames_.
+    SDL_Texture* under_ = nullptr;
+    std::size_t underCount_ = 0;
+    std::size_t candidate_ = 0;
+    int candidateFrames_ = 0;
     std::unordered_map<std::string, RenderedText> texts_;
     std::unordered_map<std::string, bool> warned_;
     std::uint64_t frame_ = 0;

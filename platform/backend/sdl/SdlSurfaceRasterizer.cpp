@@ -18,8 +18,8 @@ SdlSurfaceRasterizer::SdlSurfaceRasterizer(int width, int height, std::uint32_t 
         throw std::invalid_argument(
             "SdlSurfaceRasterizer: the output must be 1 to 16384 pixels each way, not " +
             std::to_string(width) + " x " + std::to_string(height));
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
-                                              pixelFormat ? pixelFormat : SDL_PIXELFORMAT_RGBA32);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(
+        0, width, height, 32, pixelFormat ? pixelFormat : static_cast<std::uint32_t>(SDL_PIXELFORMAT_RGBA32));
     if (!surface_)
         throw std::runtime_error(std::string("SdlSurfaceRasterizer: no surface: ") + SDL_GetError());
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
