@@ -369,6 +369,32 @@ void BM_GameHintFrameReplay(benchmark::State& state) {
 }
 BENCHMARK(BM_GameHintFrameReplay)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
+// One step of the lobby left alone (what a still screen costs ten times a second): the
+// engine's frame, its draw list built and compared with the last.
+void BM_GameLobbyStillStep(benchmark::State& state) {
+    if (std::string missing = MissingResources(); !missing.empty()) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
+    GameSession session;
+    SceneFile::Load(session.engine, kScene);
+    if (!session.backend.RunUntil([&] { return LobbyFrameDrawn(session.engine); }, 600)) {
+        state.SkipWithError("the lobby's first frame was never drawn");
+        return;
+    }
+    session.backend.RunSeconds(5.0f); // fades and entrances over
+    RenderSystem* render = RenderSystem::Of(session.engine);
+    int changed = 0;
+    for (auto _ : state) {
+        session.engine.Step(0.1f);
+        changed += render->FrameChanged();
+    }
+    state.counters["changed_share"] =
+        state.iterations() > 0 ? changed / static_cast<double>(state.iterations()) : 0;
+    state.counters["commands"] = static_cast<double>(render->Frame().commands.size());
+}
+BENCHMARK(BM_GameLobbyStillStep)->Unit(benchmark::kMicrosecond);
+
 // From loading the application scene to the first frame of the lobby, in a fresh engine each
 // time. Cold: the resource cache is emptied first, so every scene, template, sprite, sound and
 // the quiz data are read and decoded again (the files themselves stay in the system's cache).
