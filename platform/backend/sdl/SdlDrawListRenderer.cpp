@@ -35,7 +35,13 @@ SDL_Rect Outer(float x, float y, float w, float h) {
 
 } // namespace
 
-SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat)
+    : renderer_(renderer), outputFormat_(outputFormat) {
+    if (SDL_Window* window = renderer_ && !outputFormat_ ? SDL_RenderGetWindow(renderer_) : nullptr)
+        outputFormat_ = SDL_GetWindowPixelFormat(window);
+    // A format of four bytes a pixel keeps every channel; any other is read back as ARGB8888.
+    if (SDL_BYTESPERPIXEL(outputFormat_) != 4 || SDL_ISPIXELFORMAT_FOURCC(outputFormat_))
+        outputFormat_ = SDL_PIXELFORMAT_ARGB8888;
     SDL_RendererInfo info{};
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
         (info.flags & SDL_RENDERER_TARGETTEXTURE))
@@ -150,15 +156,14 @@ void SdlDrawListRenderer::CaptureUnder(std::size_t commands) {
     DropUnder();
     Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
     if (box.width <= 0 || box.height <= 0) return;
-    // Read back as it is, kept in a format that holds every channel of the output's.
-    under_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box.width,
-                               box.height);
+    // Read back as it is, in the output's own format: copied back, it is copied as it is.
+    under_ = SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_STREAMING, box.width, box.height);
     if (!under_) return;
     void* pixels = nullptr;
     int pitch = 0;
     SDL_Rect area{box.x, box.y, box.width, box.height};
     bool read = SDL_LockTexture(under_, nullptr, &pixels, &pitch) == 0 &&
-                SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+                SDL_RenderReadPixels(renderer_, &area, outputFormat_, pixels, pitch) == 0;
     if (pixels) SDL_UnlockTexture(under_);
     if (!read) {
         DropUnder();

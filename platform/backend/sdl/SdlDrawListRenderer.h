@@ -39,7 +39,9 @@ class SdlScaledCopies;
 
 class SdlDrawListRenderer {
 public:
-    explicit SdlDrawListRenderer(SDL_Renderer* renderer);
+    // `outputFormat`: the SDL pixel format of what the renderer draws into, for a renderer of a
+    // surface (0: the window's).
+    explicit SdlDrawListRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat = 0);
     ~SdlDrawListRenderer();
     SdlDrawListRenderer(const SdlDrawListRenderer&) = delete;
     SdlDrawListRenderer& operator=(const SdlDrawListRenderer&) = delete;
@@ -138,6 +140,7 @@ private:
     // the clear colour and those commands. candidate_ is the first command changed in the
     // partial frames in a row counted by candidateFrames_.
     SDL_Texture* under_ = nullptr;
+    std::uint32_t outputFormat_ = 0; // the layer's format: copied back, it is copied as it is
     std::size_t underCount_ = 0;
     std::size_t candidate_ = 0;
     int candidateFrames_ = 0;

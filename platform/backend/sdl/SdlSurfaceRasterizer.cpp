@@ -28,7 +28,7 @@ SdlSurfaceRasterizer::SdlSurfaceRasterizer(int width, int height, std::uint32_t 
         SDL_FreeSurface(surface_);
         throw std::runtime_error("SdlSurfaceRasterizer: no software renderer: " + error);
     }
-    drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
+    drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_, surface_->format->format);
 }
 
 SdlSurfaceRasterizer::~SdlSurfaceRasterizer() {

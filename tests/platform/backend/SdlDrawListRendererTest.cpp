@@ -403,8 +403,9 @@ TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
             EXPECT_EQ(differing, 0) << "up to " << most << " levels off";
             partials += s.partial && !keptLayer;
             EXPECT_EQ(kept.Renderer().PartialDraws(), partials);
-            if (!keptLayer)
+            if (!keptLayer) {
                 EXPECT_LE(static_cast<double>(kept.Renderer().LastDrawnPixels()), s.mostDrawn * w * h + 1);
+            }
         }
     }
 }
