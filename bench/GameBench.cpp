@@ -1,6 +1,7 @@
 // The shipped game, headless: one busy match frame on the largest board (pops, a talking
 // character and the score counting, with and without drawing it to pixels), and the start-up
 // from loading the application scene to the first drawn lobby frame.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include "match/effects/SvEffectManager.h"
 #include "match/talk/SvTalkManager.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/backend/sdl/SdlSurfaceRasterizer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/RenderSystem.h"
@@ -307,6 +310,90 @@ BENCHMARK(BM_GameMatchFrameRasterised)
     ->ArgNames({"w", "h"})
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
+
+// The board's hint playing in an otherwise still match (no tap for ten seconds), as a 1280 x 720
+// window's software renderer shows it: each changed frame drawn onto the last as its changes
+// (the engine's steps between them are not timed). The window's surface is RGB888, as under X11.
+void BM_GameHintFrameReplay(benchmark::State& state) {
+    if (std::string missing = MissingResources(); !missing.empty()) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
+    GameSession session;
+    // The same board, so the same hint, in every run.
+    session.engine.Random().SetSeed(22);
+    std::string error;
+    SvScene_MainGame* match = StartLargestMatch(session, error);
+    if (!match) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SvScene_MainGame::TimeScale = 1;
+    session.backend.RunSeconds(SvScene_MainGame::NStageInfo::HintTime + 1.0f);
+    SvLevel* level = match->Level.Get();
+    if (!level || level->HintBlocks().empty()) {
+        state.SkipWithError("no hint shows after ten seconds without a tap");
+        return;
+    }
+    RenderSystem* render = RenderSystem::Of(session.engine);
+    SdlSurfaceRasterizer window(1280, 720, SDL_PIXELFORMAT_RGB888);
+    window.Draw(render->Frame());
+    auto nextChange = [&] {
+        for (int i = 0; i < 60; ++i) {
+            session.engine.Step(kFrame);
+            if (render->FrameChanged()) return true;
+        }
+        return false;
+    };
+    // A second round of the hint's animation, so what is drawn again and again is known.
+    for (int i = 0; i < 60 && nextChange(); ++i)
+        window.Draw(render->Frame(), true);
+    double drawn = 0;
+    const int partialBefore = window.Renderer().PartialDraws();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool changed = nextChange();
+        state.ResumeTiming();
+        if (!changed) {
+            state.SkipWithError("the hint stopped changing the frame");
+            return;
+        }
+        window.Draw(render->Frame(), true);
+        drawn += static_cast<double>(window.Renderer().LastDrawnPixels());
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["partial_share"] =
+        frames > 0 ? (window.Renderer().PartialDraws() - partialBefore) / frames : 0;
+    state.counters["drawn_pixels"] = frames > 0 ? drawn / frames : 0;
+    state.counters["commands"] = static_cast<double>(render->Frame().commands.size());
+}
+BENCHMARK(BM_GameHintFrameReplay)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// One step of the lobby left alone (what a still screen costs ten times a second): the
+// engine's frame, its draw list built and compared with the last.
+void BM_GameLobbyStillStep(benchmark::State& state) {
+    if (std::string missing = MissingResources(); !missing.empty()) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
+    GameSession session;
+    SceneFile::Load(session.engine, kScene);
+    if (!session.backend.RunUntil([&] { return LobbyFrameDrawn(session.engine); }, 600)) {
+        state.SkipWithError("the lobby's first frame was never drawn");
+        return;
+    }
+    session.backend.RunSeconds(5.0f); // fades and entrances over
+    RenderSystem* render = RenderSystem::Of(session.engine);
+    int changed = 0;
+    for (auto _ : state) {
+        session.engine.Step(0.1f);
+        changed += render->FrameChanged();
+    }
+    state.counters["changed_share"] =
+        state.iterations() > 0 ? changed / static_cast<double>(state.iterations()) : 0;
+    state.counters["commands"] = static_cast<double>(render->Frame().commands.size());
+}
+BENCHMARK(BM_GameLobbyStillStep)->Unit(benchmark::kMicrosecond);
 
 // From loading the application scene to the first frame of the lobby, in a fresh engine each
 // time. Cold: the resource cache is emptied first, so every scene, template, sprite, sound and

@@ -41,6 +41,10 @@ public:
 private:
     template <class Sample>
     void Run(Sample* samples, std::size_t frames, int channels, float fullScale);
+    // The block at rest (no reduction now or held, no frame that needs one), run as what the
+    // frame-by-frame run would give; false, doing nothing, otherwise.
+    template <class Sample>
+    bool RunAtRest(Sample* samples, std::size_t frames, int channels, float limit);
 
     // Frames in a row that were silent going in with no reduction left; once the look-ahead
     // and its hold are all silent and recovered, a silent block passes through untouched
@@ -55,6 +59,7 @@ private:
     // and larger entries drop, so that finding it costs the same for any look-ahead; the last
     // LookAhead of those least gains and their running sum; and the frames waiting to go out.
     float envelope_ = 1;
+    float reduction_ = 0; // 1 - envelope_, kept apart so that its decay never stalls
     struct Allowed {
         float gain;
         std::int64_t frame;

@@ -9,6 +9,7 @@
 
 #include "platform/backend/sdl/BoxBlur.h"
 #include "platform/backend/sdl/Letterbox.h"
+#include "platform/backend/sdl/SdlScaledCopies.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/backend/sdl/SdlTtfFontEngine.h"
 #include "platform/core/Log.h"
@@ -34,13 +35,30 @@ SDL_Rect Outer(float x, float y, float w, float h) {
 
 } // namespace
 
-SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+SdlDrawListRenderer::SdlDrawListRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat)
+    : renderer_(renderer), outputFormat_(outputFormat) {
+    if (SDL_Window* window = renderer_ && !outputFormat_ ? SDL_RenderGetWindow(renderer_) : nullptr)
+        outputFormat_ = SDL_GetWindowPixelFormat(window);
+    // A format of four bytes a pixel keeps every channel; any other is read back as ARGB8888.
+    if (SDL_BYTESPERPIXEL(outputFormat_) != 4 || SDL_ISPIXELFORMAT_FOURCC(outputFormat_))
+        outputFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+        (info.flags & SDL_RENDERER_TARGETTEXTURE))
+        scaled_ = std::make_unique<SdlScaledCopies>(renderer_);
+}
+
+std::size_t SdlDrawListRenderer::ScaledCopies() const {
+    return scaled_ ? scaled_->Copies() : 0;
+}
 
 SdlDrawListRenderer::~SdlDrawListRenderer() {
     ReleaseTextures();
 }
 
 void SdlDrawListRenderer::ReleaseTextures() {
+    DropUnder();
+    if (scaled_) scaled_->Clear();
     for (auto& [id, e] : textures_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     textures_.clear();
@@ -78,13 +96,31 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     bounds.reserve(list.commands.size());
     for (const DrawCommand& c : list.commands)
         bounds.push_back(BoundsOf(c));
+    // The layer under the changes holds while what it was drawn from stays.
+    const bool comparable = haveLast_ && sameOutput && list.clearColor == last_.clearColor;
+    const std::size_t first = comparable ? FirstChanged(list) : 0;
+    if (under_ && first < underCount_) DropUnder();
     std::optional<std::vector<PixelRect>> damage;
-    if (outputKept && haveLast_ && sameOutput) damage = Damage(list, bounds);
-    if (damage) {
+    if (outputKept && comparable) damage = Damage(list, bounds);
+    // Changes that keep coming above the same commands: those are drawn once more, whole, and
+    // kept as a layer.
+    std::size_t capture = 0;
+    if (damage && scaled_ && !under_ && first < list.commands.size()) {
+        if (first >= candidate_ && candidateFrames_ > 0) {
+            ++candidateFrames_;
+        } else {
+            candidate_ = first;
+            candidateFrames_ = 1;
+        }
+        if (candidate_ > 0 && candidateFrames_ >= FramesBeforeLayer) capture = candidate_;
+    } else if (!damage) {
+        candidateFrames_ = 0;
+    }
+    if (damage && !capture) {
         DrawDamage(list, bounds, *damage);
         ++partialDraws_;
     } else {
-        DrawAll(list);
+        DrawAll(list, capture);
         lastDrawnPixels_ = static_cast<long long>(ow) * oh;
     }
 
@@ -105,7 +141,46 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     if (frame_ % 30 == 0) Evict();
 }
 
-void SdlDrawListRenderer::DrawAll(const DrawList& list) {
+std::size_t SdlDrawListRenderer::FirstChanged(const DrawList& list) const {
+    const auto& was = last_.commands;
+    const auto& is = list.commands;
+    std::size_t i = 0;
+    for (; i < was.size() && i < is.size(); ++i) {
+        std::uint64_t version = is[i].texture ? is[i].texture->Version() : 0;
+        if (lastVersions_[i] != version || !was[i].SameAs(is[i])) break;
+    }
+    return i == was.size() && i == is.size() ? is.size() : i;
+}
+
+void SdlDrawListRenderer::CaptureUnder(std::size_t commands) {
+    DropUnder();
+    Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
+    if (box.width <= 0 || box.height <= 0) return;
+    // Read back as it is, in the output's own format: copied back, it is copied as it is.
+    under_ = SDL_CreateTexture(renderer_, outputFormat_, SDL_TEXTUREACCESS_STREAMING, box.width, box.height);
+    if (!under_) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_Rect area{box.x, box.y, box.width, box.height};
+    bool read = SDL_LockTexture(under_, nullptr, &pixels, &pitch) == 0 &&
+                SDL_RenderReadPixels(renderer_, &area, outputFormat_, pixels, pitch) == 0;
+    if (pixels) SDL_UnlockTexture(under_);
+    if (!read) {
+        DropUnder();
+        return;
+    }
+    SDL_SetTextureBlendMode(under_, SDL_BLENDMODE_NONE);
+    underCount_ = commands;
+}
+
+void SdlDrawListRenderer::DropUnder() {
+    if (under_) SDL_DestroyTexture(under_);
+    under_ = nullptr;
+    underCount_ = 0;
+    candidateFrames_ = 0;
+}
+
+void SdlDrawListRenderer::DrawAll(const DrawList& list, std::size_t capture) {
     // The whole output black (the bars), then the reference area in the clear colour.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -117,8 +192,14 @@ void SdlDrawListRenderer::DrawAll(const DrawList& list) {
     SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
     SDL_RenderFillRectF(renderer_, &all);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const DrawCommand& c : list.commands)
-        DrawCommandOf(c);
+    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+        if (capture > 0 && i == capture) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            clip_.reset();
+            CaptureUnder(capture);
+        }
+        DrawCommandOf(list.commands[i]);
+    }
 }
 
 void SdlDrawListRenderer::DrawCommandOf(const DrawCommand& c) {
@@ -222,14 +303,20 @@ SdlDrawListRenderer::Damage(const DrawList& list, const std::vector<PixelRect>& 
             mark(bounds[j]);
     }
 
-    // Overlapping rectangles become one, until none overlap; too many become their bounds.
+    // Overlapping rectangles become one where their bounds cover no more than the two do
+    // apart (each rectangle is drawn whole, so an overlap left is drawn twice, which costs less
+    // than the corners of an L-shaped group's bounds); too many become their bounds.
+    auto unite = [](const PixelRect& a, const PixelRect& b) {
+        return PixelRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                         std::max(a.y1, b.y1)};
+    };
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < rects.size() && !merged; ++i)
             for (std::size_t j = i + 1; j < rects.size(); ++j)
-                if (rects[i].Touches(rects[j])) {
-                    rects[i] = {std::min(rects[i].x0, rects[j].x0), std::min(rects[i].y0, rects[j].y0),
-                                std::max(rects[i].x1, rects[j].x1), std::max(rects[i].y1, rects[j].y1)};
+                if (rects[i].Touches(rects[j]) &&
+                    unite(rects[i], rects[j]).Area() <= rects[i].Area() + rects[j].Area()) {
+                    rects[i] = unite(rects[i], rects[j]);
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
                     merged = true;
                     break;
@@ -267,13 +354,25 @@ void SdlDrawListRenderer::DrawDamage(const DrawList& list, const std::vector<Pix
         // Exactly the damaged pixels are cleared and drawn again: every clip below is cut to them.
         region_ = PixelRect{r.x0 - box.x, r.y0 - box.y, r.x1 - box.x, r.y1 - box.y};
         SetClipPixels(region_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-        SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
-        SDL_RenderFillRectF(renderer_, &all);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        std::size_t from = 0;
+        if (under_) {
+            // What the unchanged commands under the changes drew, copied back.
+            SDL_Rect part{region_->x0, region_->y0, region_->x1 - region_->x0, region_->y1 - region_->y0};
+            float sx = 1, sy = 1;
+            SDL_RenderGetScale(renderer_, &sx, &sy);
+            SDL_RenderSetScale(renderer_, 1, 1);
+            SDL_RenderCopy(renderer_, under_, &part, &part);
+            SDL_RenderSetScale(renderer_, sx, sy);
+            from = underCount_;
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+            SDL_FRect all{-2, -2, kReferenceWidth + 4, kReferenceHeight + 4};
+            SDL_RenderFillRectF(renderer_, &all);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
         PixelRect near{r.x0 - reach, r.y0 - reach, r.x1 + reach, r.y1 + reach};
-        for (std::size_t i = 0; i < list.commands.size(); ++i)
+        for (std::size_t i = from; i < list.commands.size(); ++i)
             if (bounds[i].Touches(near)) DrawCommandOf(list.commands[i]);
     }
     region_.reset();
@@ -320,6 +419,8 @@ SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
         it->second.lastUsed = frame_;
         return it->second.texture;
     }
+    // Copies scaled from the picture uploaded before are of the old picture.
+    if (scaled_) scaled_->Forget(t.Id());
     if (t.Width() <= 0 || t.Height() <= 0 ||
         t.Pixels().size() < static_cast<std::size_t>(t.Width()) * t.Height() * 4) {
         if (it != textures_.end()) {
@@ -474,6 +575,16 @@ bool SdlDrawListRenderer::DrawQuadOnPixels(const DrawCommand& c, SDL_Texture* te
             flip |= SDL_FLIP_VERTICAL;
         }
         SDL_Rect src{u0, w0, u1 - u0, w1 - w0};
+        // Drawn again and again at one size (the picture under a changing part of the screen):
+        // from a copy at that size, one to one.
+        SDL_Texture* scaled =
+            scaled_ && flip == SDL_FLIP_NONE && (src.w != dst.w || src.h != dst.h) && src.w > 0 && src.h > 0
+                ? scaled_->Find(c.texture->Id(), texture, src, dst.w, dst.h, frame_)
+                : nullptr;
+        if (scaled) {
+            src = {0, 0, dst.w, dst.h};
+            texture = scaled;
+        }
         if (src.w > 0 && src.h > 0) {
             SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
             SDL_SetTextureAlphaMod(texture, tint.a);
@@ -595,9 +706,11 @@ void SdlDrawListRenderer::DrawBlur(const DrawCommand& c) {
 }
 
 void SdlDrawListRenderer::Evict() {
+    if (scaled_) scaled_->Evict(frame_, TextureKeepFrames);
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (frame_ - it->second.lastUsed > TextureKeepFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (scaled_) scaled_->Forget(it->first);
             it = textures_.erase(it);
         } else {
             ++it;

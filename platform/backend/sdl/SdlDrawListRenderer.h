@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -34,9 +35,13 @@ struct SDL_Texture;
 
 namespace Kavro {
 
+class SdlScaledCopies;
+
 class SdlDrawListRenderer {
 public:
-    explicit SdlDrawListRenderer(SDL_Renderer* renderer);
+    // `outputFormat`: the SDL pixel format of what the renderer draws into, for a renderer of a
+    // surface (0: the window's).
+    explicit SdlDrawListRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat = 0);
     ~SdlDrawListRenderer();
     SdlDrawListRenderer(const SdlDrawListRenderer&) = delete;
     SdlDrawListRenderer& operator=(const SdlDrawListRenderer&) = delete;
@@ -57,6 +62,14 @@ public:
     int Uploads() const { return uploads_; }
     std::size_t CachedTextures() const { return textures_.size(); }
     std::size_t CachedTexts() const { return texts_.size(); }
+    // Textures kept scaled to the size they are drawn at (software renderers only).
+    std::size_t ScaledCopies() const;
+    // Commands kept drawn in the layer under what changes (software renderers only; 0: none).
+    std::size_t CommandsUnderChanges() const { return under_ ? underCount_ : 0; }
+
+    // Partial frames in a row whose changes all lie above the same commands before those
+    // commands are kept drawn as one layer.
+    static constexpr int FramesBeforeLayer = 4;
     // Frames drawn as their changes only, and the output pixels the last frame drew (the whole
     // output for a full frame; 0 when nothing visible changed).
     int PartialDraws() const { return partialDraws_; }
@@ -93,7 +106,13 @@ private:
         bool operator==(const PixelRect&) const = default;
     };
 
-    void DrawAll(const DrawList& list);
+    // Draws the whole frame; with `capture`, keeps what the first `capture` commands drew as
+    // the layer under what changes.
+    void DrawAll(const DrawList& list, std::size_t capture = 0);
+    // The first command that differs from the last frame drawn (the list's size when none).
+    std::size_t FirstChanged(const DrawList& list) const;
+    void CaptureUnder(std::size_t commands);
+    void DropUnder();
     // The damaged rectangles from the last drawn frame to `list`; none when the whole frame must
     // be drawn.
     std::optional<std::vector<PixelRect>> Damage(const DrawList& list, const std::vector<PixelRect>& bounds);
@@ -118,6 +137,17 @@ private:
 
     SDL_Renderer* renderer_;
     std::unordered_map<std::uint64_t, Uploaded> textures_;
+    // Null unless the renderer draws in memory.
+    std::unique_ptr<SdlScaledCopies> scaled_;
+    // Software renderers: the drawn area as the first underCount_ commands of the last frame
+    // left it, while those stay unchanged; damaged rectangles start from it rather than from
+    // the clear colour and those commands. candidate_ is the first command changed in the
+    // partial frames in a row counted by candidateFrames_.
+    SDL_Texture* under_ = nullptr;
+    std::uint32_t outputFormat_ = 0; // the layer's format: copied back, it is copied as it is
+    std::size_t underCount_ = 0;
+    std::size_t candidate_ = 0;
+    int candidateFrames_ = 0;
     std::unordered_map<std::string, RenderedText> texts_;
     std::unordered_map<std::string, bool> warned_;
     std::uint64_t frame_ = 0;

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -13,12 +12,14 @@
 
 namespace Kavro {
 
-SdlSurfaceRasterizer::SdlSurfaceRasterizer(int width, int height) : width_(width), height_(height) {
+SdlSurfaceRasterizer::SdlSurfaceRasterizer(int width, int height, std::uint32_t pixelFormat)
+    : width_(width), height_(height) {
     if (width < 1 || height < 1 || width > 16384 || height > 16384)
         throw std::invalid_argument(
             "SdlSurfaceRasterizer: the output must be 1 to 16384 pixels each way, not " +
             std::to_string(width) + " x " + std::to_string(height));
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(
+        0, width, height, 32, pixelFormat ? pixelFormat : static_cast<std::uint32_t>(SDL_PIXELFORMAT_RGBA32));
     if (!surface_)
         throw std::runtime_error(std::string("SdlSurfaceRasterizer: no surface: ") + SDL_GetError());
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
@@ -27,7 +28,7 @@ SdlSurfaceRasterizer::SdlSurfaceRasterizer(int width, int height) : width_(width
         SDL_FreeSurface(surface_);
         throw std::runtime_error("SdlSurfaceRasterizer: no software renderer: " + error);
     }
-    drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
+    drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_, surface_->format->format);
 }
 
 SdlSurfaceRasterizer::~SdlSurfaceRasterizer() {
@@ -44,11 +45,8 @@ void SdlSurfaceRasterizer::Draw(const DrawList& list, bool changesOnly) {
 std::vector<std::uint8_t> SdlSurfaceRasterizer::Pixels() const {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width_) * height_ * 4);
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    const auto* src = static_cast<const std::uint8_t*>(surface_->pixels);
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y) * width_ * 4,
-                    src + static_cast<std::ptrdiff_t>(y) * surface_->pitch,
-                    static_cast<std::size_t>(width_) * 4);
+    SDL_ConvertPixels(width_, height_, surface_->format->format, surface_->pixels, surface_->pitch,
+                      SDL_PIXELFORMAT_RGBA32, out.data(), width_ * 4);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     return out;
 }

@@ -19,9 +19,10 @@ class SdlDrawListRenderer;
 
 class SdlSurfaceRasterizer {
 public:
-    // An output of `width` x `height` pixels (each at least 1). Throws std::runtime_error when
-    // SDL cannot make the surface or the renderer.
-    SdlSurfaceRasterizer(int width, int height);
+    // An output of `width` x `height` pixels (each at least 1), in SDL pixel format
+    // `pixelFormat` (0: RGBA32; a window's surface is often RGB888). Throws std::runtime_error
+    // when SDL cannot make the surface or the renderer.
+    SdlSurfaceRasterizer(int width, int height, std::uint32_t pixelFormat = 0);
     ~SdlSurfaceRasterizer();
     SdlSurfaceRasterizer(const SdlSurfaceRasterizer&) = delete;
     SdlSurfaceRasterizer& operator=(const SdlSurfaceRasterizer&) = delete;

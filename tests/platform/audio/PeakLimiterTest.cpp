@@ -1,6 +1,7 @@
 // The limiter after the mixer: a quiet mix comes back at its own level, overlapping loud voices
 // are turned down to the ceiling at once and never reach full scale, and the gain recovers
 // after the peak has passed.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -126,5 +127,44 @@ TEST(PeakLimiterTest, SilenceBetweenSoundsGivesTheSameOutputInAnyBlockSize) {
             limiter.Process(blocks.data() + 2 * f, std::min(block, blocks.size() / 2 - f), 2);
         EXPECT_EQ(blocks, whole);
         EXPECT_EQ(limiter.Reduction(), reference.Reduction());
+    }
+}
+
+// Music that never reaches the ceiling goes through a limiter at rest as delayed and scaled
+// samples; a loud overlap in the middle of it is limited and released as before. Wherever the
+// blocks begin (so whichever frames pass at rest), the output is that of one run over all.
+TEST(PeakLimiterTest, QuietMusicWithALoudOverlapGivesTheSameOutputInAnyBlockSize) {
+    std::vector<std::int16_t> signal = Mixed(1, 0.5, 3.0);
+    const std::vector<std::int16_t> loud = Mixed(4, 0.9, 0.05);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        signal[20000 + i] = static_cast<std::int16_t>(std::clamp(signal[20000 + i] + loud[i], -32767, 32767));
+    const std::size_t frames = signal.size() / 2;
+    for (bool floats : {false, true}) {
+        SCOPED_TRACE(floats ? "float" : "16-bit");
+        // The output as floats of full scale 1, run in blocks of `block` frames.
+        auto run = [&](std::size_t block) {
+            PeakLimiter limiter(kMakeup, PeakLimiter::DefaultCeiling, kRate);
+            std::vector<std::int16_t> ints = signal;
+            std::vector<float> out;
+            for (std::int16_t s : signal)
+                out.push_back(static_cast<float>(s) / 32767.0f);
+            for (std::size_t f = 0; f < frames; f += block) {
+                std::size_t n = std::min(block, frames - f);
+                if (floats)
+                    limiter.Process(out.data() + 2 * f, n, 2);
+                else
+                    limiter.Process(ints.data() + 2 * f, n, 2);
+            }
+            if (!floats)
+                for (std::size_t i = 0; i < ints.size(); ++i)
+                    out[i] = static_cast<float>(ints[i]) / 32767.0f;
+            return std::pair{out, limiter.Reduction()};
+        };
+        auto [whole, reduction] = run(frames);
+        EXPECT_LE(*std::max_element(whole.begin(), whole.end()), PeakLimiter::DefaultCeiling + 1e-4f)
+            << "the overlap is limited";
+        EXPECT_EQ(reduction, 1.0f) << "and released by the end";
+        for (std::size_t block : {1u, 37u, 1024u})
+            EXPECT_EQ(run(block).first, whole) << "blocks of " << block;
     }
 }

@@ -391,30 +391,34 @@ TEST_F(SdlChangedFramesTest, ChangedFramesLookAsWholeFramesAndDrawLittle) {
         int partials = 0;
         for (const Step& s : steps) {
             SCOPED_TRACE(s.what);
+            const bool layered = kept.Renderer().CommandsUnderChanges() > 0;
             kept.Draw(s.list, true);
+            // The frame that keeps the layer under the changes is drawn whole.
+            const bool keptLayer = !layered && kept.Renderer().CommandsUnderChanges() > 0;
             SdlSurfaceRasterizer fresh(w, h);
             fresh.Draw(s.list);
-            // A scaled texture cut at a damaged rectangle's edge is resampled from a source
-            // position SDL rounds to whole texels: inside the rectangle the picture may sit up to
-            // half a texel off, which moves the hard stripe edges of these test textures (140
-            // levels apart) by a pixel here and there. A stale or missing part would differ
-            // fully and in a patch; the scenes of plain colours and text below must match exactly.
+            // Scaled textures drawn in frames in a row are drawn from copies at their size, so a
+            // damaged rectangle shows exactly that part of the whole picture.
             auto [differing, most] = Difference(kept.Pixels(), fresh.Pixels());
-            EXPECT_LE(differing, w * h / 400);
-            EXPECT_LE(most, 140);
-            partials += s.partial;
+            EXPECT_EQ(differing, 0) << "up to " << most << " levels off";
+            partials += s.partial && !keptLayer;
             EXPECT_EQ(kept.Renderer().PartialDraws(), partials);
-            EXPECT_LE(static_cast<double>(kept.Renderer().LastDrawnPixels()), s.mostDrawn * w * h + 1);
+            if (!keptLayer) {
+                EXPECT_LE(static_cast<double>(kept.Renderer().LastDrawnPixels()), s.mostDrawn * w * h + 1);
+            }
         }
     }
 }
 
+// Also when it was drawn from a copy at its drawn size: the copy is of the old picture.
 TEST_F(SdlChangedFramesTest, AReloadedTextureIsDrawnAgain) {
     auto texture = Solid(4, 4, {255, 0, 0, 255});
     DrawList list = WhiteScreen();
     Quad(list, texture, {200, 200, 100, 100});
     SdlSurfaceRasterizer r(192, 108);
     r.Draw(list);
+    r.Draw(list);
+    EXPECT_EQ(r.Renderer().ScaledCopies(), 1u) << "drawn at one size in two frames in a row";
     texture->SetPixels(4, 4, [] {
         std::vector<std::uint8_t> px;
         for (int i = 0; i < 16; ++i)
@@ -428,7 +432,8 @@ TEST_F(SdlChangedFramesTest, AReloadedTextureIsDrawnAgain) {
 
 // Something moving behind something else (a label behind a message box, a sprite under a
 // clipped panel): each frame drawn as its changes onto the last is, pixel for pixel, the frame
-// drawn afresh, at the window sizes whose scales fall between device pixels. The scenes draw
+// drawn afresh, at the window sizes whose scales fall between device pixels, also once what
+// lies under the moving part is kept as a layer. The scenes draw
 // plain colours and text runs only (copied one to one), so nothing is resampled and any
 // difference is a stale or missing pixel.
 TEST_F(SdlChangedFramesTest, WhatMovesBehindAWindowLeavesNoStalePixels) {
@@ -480,14 +485,21 @@ TEST_F(SdlChangedFramesTest, WhatMovesBehindAWindowLeavesNoStalePixels) {
             SCOPED_TRACE(testing::Message() << scene.what << ", " << w << " x " << h);
             SdlSurfaceRasterizer kept(w, h);
             kept.Draw(scene.make(0));
+            std::size_t layer = 0;
             for (int step = 1; step <= 24; ++step) {
                 DrawList list = scene.make(static_cast<float>(step));
                 kept.Draw(list, true);
+                if (step == SdlDrawListRenderer::FramesBeforeLayer)
+                    layer = kept.Renderer().CommandsUnderChanges();
                 SdlSurfaceRasterizer fresh(w, h);
                 fresh.Draw(list);
                 auto [differing, most] = Difference(kept.Pixels(), fresh.Pixels());
                 ASSERT_EQ(differing, 0) << "step " << step << ": up to " << most << " levels off";
             }
-            EXPECT_EQ(kept.Renderer().PartialDraws(), 24);
+            // What lies under the moving part is kept as a layer after a few frames (that one
+            // frame drawn whole); the frames after it start their damaged rectangles from it.
+            EXPECT_GT(layer, 0u);
+            EXPECT_EQ(kept.Renderer().CommandsUnderChanges(), layer);
+            EXPECT_EQ(kept.Renderer().PartialDraws(), 23);
         }
 }
