@@ -179,7 +179,7 @@ public:
 
         std::ostringstream out;
         out << "scene " << SceneName(root) << "\nfade " << fading << "\nwindows " << windows << '\n';
-        if (match) {
+        if (match && match->IsActiveAndEnabled()) {
             const SvTalkManager* talk = SvTalkManager::Instance();
             out << "combo " << match->StageInfo.Combo << "\nscore " << match->StageInfo.Score << "\ntime "
                 << static_cast<int>(std::ceil(match->StageInfo.Time)) << "\nquiz " << QuizOut(match)
