@@ -330,6 +330,7 @@ tap_until_quiz() {
     local t
     for ((t = 0; t < 10; t++)); do
         tap_group && await_tap || return 1
+        quiz_taps=$((t + 1))
         [ "$(value quiz)" = 1 ] && break
     done
     [ "$(value quiz)" = 1 ] || { fail "no quiz opened after $t scoring taps"; return 1; }
@@ -377,7 +378,7 @@ else
             break
         fi
         tap_until_quiz || { fail "quiz $round: the quiz board never came down"; break; }
-        note "quiz $round: on screen after $((SECONDS - started)) s"
+        note "quiz $round: on screen after $((SECONDS - started)) s, $quiz_taps scoring taps after the last"
         if [ "$round" -eq 1 ]; then
             rim_before=$(very_dark_pixels "$work/quiz-open.png" "$x_crop")
             green_before=$(colour_pixels "$work/quiz-open.png" "$o_crop" "rgb(47,179,68)" 12%)
@@ -428,6 +429,7 @@ else
             fi
         fi
         wait_quiz_gone || { fail "quiz $round: the quiz board did not slide away"; break; }
+        note "quiz $round: gone after $((SECONDS - started)) s"
     done
     [ -f "$out/quiz-wrong.png" ] || fail "no quiz was answered X"
     [ -f "$out/quiz-right.png" ] || fail "no quiz was answered right"
