@@ -86,6 +86,14 @@ const char* SceneName(const SvRoot* root) {
     return "none";
 }
 
+int Bombs(const SvLevel* level) {
+    int bombs = 0;
+    if (level)
+        for (const SvBlock* block : level->Blocks())
+            if (block && block->IsBombBlock()) ++bombs;
+    return bombs;
+}
+
 // The quiz board is down or sliding: it covers part of the board, and a tap there is the
 // board's no more.
 bool QuizOut(const SvScene_MainGame* match) {
@@ -183,7 +191,8 @@ public:
             const SvTalkManager* talk = SvTalkManager::Instance();
             out << "combo " << match->StageInfo.Combo << "\nscore " << match->StageInfo.Score << "\ntime "
                 << static_cast<int>(std::ceil(match->StageInfo.Time)) << "\nquiz " << QuizOut(match)
-                << "\nanswerable " << QuizReady(match) << "\ntalk " << (talk && talk->IsTalkShown()) << '\n';
+                << "\nanswerable " << QuizReady(match) << "\ntalk " << (talk && talk->IsTalkShown())
+                << "\nbombs " << Bombs(level) << '\n';
         }
         out << "rest " << (rest ? "1" : "0 " + unrest) << "\nsettled " << settled_ << '\n';
         if (rest) DescribeBoard(out, *level, root ? root->EngineCamera.Get() : nullptr);

@@ -7,7 +7,7 @@
 //
 // The report, one "key value..." line each:
 //   scene lobby|match|none   fade 0|1   windows N (open windows: the message box)
-//   combo N   score N   time S (whole seconds left)   talk 0|1 (a character talks)
+//   combo N   score N   time S (whole seconds left)   talk 0|1 (a character talks)   bombs N
 //   quiz 0|1 (the quiz board is down or sliding)   answerable 0|1 (down, taking an answer)
 //   rest 1 | rest 0 WHY      settled N (times the board has come to rest)
 // and, while the board is at rest, "board W H", one "row" line of cell letters per row from

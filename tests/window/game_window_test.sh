@@ -206,7 +206,8 @@ await_scene() {
 audio_bytes() { stat -c %s "$audio" 2>/dev/null || echo 0; }
 
 # Taps a group that pops, once the board is at rest (up to 30 s for it: a board without a group
-# is rebuilt within a few seconds). Sets tapped_at (where, reference pixels), tap_settled and
+# is rebuilt within a few seconds): the lowest, the largest of those, so that what stands above
+# it falls and the board visibly changes. Sets tapped_at (where, reference pixels), tap_settled and
 # tap_combo (the report before the tap). Status 1, with a failed check, when the board never
 # comes to rest.
 tap_group() {
@@ -216,7 +217,8 @@ tap_group() {
     fi
     tap_settled=$(value settled)
     tap_combo=$(value combo)
-    tapped_at=$(awk '$1 == "group" { print $5, $6; exit }' "$work/report")
+    tapped_at=$(awk '$1 == "group" && ($3 > row || ($3 == row && $4 > size)) { row = $3; size = $4; at = $5 " " $6 }
+        END { print at }' row=-1 size=0 "$work/report")
     xdotool mousemove --sync $(to_screen $tapped_at) click 1
 }
 # Waits for the last tap's outcome: it scored (the combo grew by one) and the board came to rest
@@ -408,11 +410,16 @@ else
             [ -f "$out/quiz-right.png" ] || cp "$work/quiz-right.png" "$out/quiz-right.png"
             note "quiz $round answered O: $red red mark pixels on O ($red_before before)"
             [ $((red - red_before)) -gt 400 ] || fail "quiz-right.png: no right mark on O"
-            # A character comes, talks and leaves (about five seconds); then its bonus runs.
-            for ((i = 0; i < 60; i++)); do
-                sleep 0.2
+            # A character comes, talks and leaves; then its bonus runs: a badge shows, or (the
+            # bomb character) a block of the board becomes a bomb.
+            bombs=$(report_value bombs)
+            wait_report 20 'v["talk"] == "0" && v["quiz"] == "0"' ||
+                fail "quiz $round: the quiz board and the character did not leave after the right answer"
+            for ((i = 0; i < 30; i++)); do
                 import -window root "$work/badge-probe.png"
                 badge_at=$(badge_shown "$work/badge-probe.png") && break
+                [ "$(report_value bombs)" -gt "${bombs:-0}" ] && break
+                sleep 0.1
             done
             if [ -n "$badge_at" ]; then
                 # The badge's text is drawn a moment after its panel.
@@ -424,8 +431,10 @@ else
                 done
                 note "bonus badge at ($badge_at) after quiz $round: $ink text pixels"
                 [ "$ink" -gt 300 ] || fail "bonus-badge.png: the badge at ($badge_at) shows no text"
+            elif [ "$(report_value bombs)" -gt "${bombs:-0}" ]; then
+                note "quiz $round: the character brought a bomb to the board, no badge"
             else
-                note "quiz $round: the character brought no badge (the bomb)"
+                fail "quiz $round: the character left, but neither a badge nor a bomb came"
             fi
         fi
         wait_quiz_gone || { fail "quiz $round: the quiz board did not slide away"; break; }
