@@ -219,7 +219,18 @@ tap_group() {
     tap_combo=$(value combo)
     tapped_at=$(awk '$1 == "group" && ($3 > row || ($3 == row && $4 > size)) { row = $3; size = $4; at = $5 " " $6 }
         END { print at }' row=-1 size=0 "$work/report")
-    xdotool mousemove --sync $(to_screen $tapped_at) click 1
+    tap_screen $(to_screen $tapped_at)
+}
+# Clicks screen point x y. "mousemove --sync" waits for the pointer to move, which it does not
+# when it is there already (the last tap's place): then it only clicks.
+tap_screen() {
+    local X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    if [ "$X" = "$1" ] && [ "$Y" = "$2" ]; then
+        xdotool click 1
+    else
+        xdotool mousemove --sync "$1" "$2" click 1
+    fi
 }
 # Waits for the last tap's outcome: it scored (the combo grew by one) and the board came to rest
 # again, or its combo opened the quiz. Status 1, with a failed check, otherwise.
