@@ -1,20 +1,23 @@
 #!/bin/bash
 # The real game in a real window under Xvfb, played as a pupil against the reference game server:
 # the guest login, the lobby and its sound panel, grade 3, main stage 1, sub stage 1, a few taps on
-# the board, the window's close button answered "아니요", the whole 180-second match (in real
-# time), the result popup, back to the lobby and "게임 종료" answered "예".
-# Each screen is waited for by a probe colour, screenshotted and checked loosely (it differs from
-# the screen before, Korean text is drawn, the board is full of fruit, the result panel is
-# there); the music is checked through SDL's disk audio driver, the requests through the
-# server's log, and the game must end by itself with status 0; the captured sound must stay below
-# full scale. Needs xvfb-run, xdotool, ImageMagick and sox; no display. Takes about three and a
-# half minutes.
+# the board, the window's close button answered "아니요", quizzes, the whole 180-second match (in
+# real time), the result popup, back to the lobby and "게임 종료" answered "예".
+# Each screen is waited for by a probe colour and for the screen to hold still, screenshotted and
+# checked loosely (it differs from the screen before, Korean text is drawn, the board is full of
+# fruit, the result panel is there); the music is checked through SDL's disk audio driver, the
+# requests through the server's log, and the game must end by itself with status 0; the captured
+# sound must stay below full scale. The board is known exactly from the game's board report
+# (SORVANE_WINDOW_TEST_BOARD, programs/sorvane/WindowTestProbe.h): each tap goes to a group that
+# pops, only while the board is at rest, and its outcome is waited for in the report. Needs
+# xvfb-run, xdotool, ImageMagick and sox; no display. Takes about three and a half minutes.
 #
 #   game_window_test.sh <sorvane executable> <sorvane-game-server executable> \
 #       <the build's assets folder> <output folder>
 #
 # The game talks to 127.0.0.1:18642, the address local builds are made with, so the server must
-# get that port. Screenshots, the game's log and the server's log stay in the output folder.
+# get that port. Screenshots, the game's log, its last board report (board.txt) and the
+# server's log stay in the output folder.
 # SORVANE_RENDERER picks the renderer (default here: software). X11_CLOSE_REQUEST names the program
 # that presses the window's close button (tests/support/X11CloseRequest.cpp; ctest sets it).
 set -u
@@ -29,9 +32,6 @@ result_panel_colour="255 253 246"       # Sprites/UI/Panel's fill (#FFFDF6)
 # the templates' size), fitted to the play area: drawn 1.6 times as large (153.6 px a cell),
 # centred one world unit (40 px) below the centre of the screen.
 board_rect="502 122 915 915"
-cell() { echo "$((960 + 768 * (2 * $1 - 5) / 10)) $((580 + 768 * (2 * $2 - 5) / 10))"; } # column row (0-based, from the top left)
-# Cells tapped, in this order, until four taps have scored (a fifth in a row would open a quiz).
-taps=("0 0" "2 1" "4 2" "1 3" "3 4" "5 5" "5 0" "2 2" "0 5" "4 4" "1 1" "3 3")
 server_port=18642
 
 if [ $# -ne 4 ]; then
@@ -57,7 +57,7 @@ if [ -z "${WINDOW_TEST_IN_X:-}" ]; then
     [ -f "$build_assets/Resources/DataInfo/QuizTable.bytes" ] ||
         { echo "$test_name: $build_assets holds no built quiz data file" >&2; exit 1; }
     mkdir -p "$out"
-    rm -f "$out"/*.png "$out"/audio.raw "$out"/sorvane.log "$out"/game-server.*
+    rm -f "$out"/*.png "$out"/audio.raw "$out"/sorvane.log "$out"/game-server.* "$out"/board.txt*
     WINDOW_TEST_IN_X=1 exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
 fi
 
@@ -112,6 +112,9 @@ export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$audio"
 # What the game keeps on the device (sound settings, unsent records) starts empty, in $work.
 export XDG_DATA_HOME="$work/data"
+# The game reports the screen and the board to this file whenever they change.
+board_report="$out/board.txt"
+export SORVANE_WINDOW_TEST_BOARD="$board_report"
 
 : >"$log"
 "$bin" >"$log" 2>&1 &
@@ -135,16 +138,52 @@ game_window=$(xdotool search --onlyvisible --name '^Sorvane$' | head -1)
 
 # ---- playing ----------------------------------------------------------------------------------
 shots=()
-# Waits up to $3 seconds for the screen "look[$2]" and keeps it as $1.png; gives up when it
-# never shows, since every later step needs it.
+fading() { [ "$(report_value fade)" = 1 ]; }
+# Waits up to $1 seconds for the board report to meet the awk condition $2, written over v[key]
+# (the rest of each line after its key); the report that met it stays in $work/report. Status 1
+# when it never does or the game ends.
+wait_report() {
+    local deadline=$((SECONDS + $1))
+    while :; do
+        if cp "$board_report" "$work/report" 2>/dev/null &&
+            awk '{ k = $1; $1 = ""; v[k] = substr($0, 2) } END { exit !('"$2"') }' "$work/report"; then
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+}
+report_value() { # key -> its value in the board report now
+    cp "$board_report" "$work/report" 2>/dev/null
+    value "$1"
+}
+value() { awk -v k="$1" '$1 == k { $1 = ""; print substr($0, 2); exit }' "$work/report" 2>/dev/null; }
+# Waits up to $1 seconds for the screen to hold still (two screenshots in a row differ in fewer
+# than 0.3 % of the screen's pixels) with no fade under way; the last screenshot stays as $2.
+# Status 1 when it never holds still.
+screen_still() {
+    local deadline=$((SECONDS + $1)) changed least=$((WIDTH * HEIGHT / 300))
+    import -window root "$2"
+    while :; do
+        import -window root "$work/still.png"
+        changed=$(changed_pixels "$2" "$work/still.png")
+        mv "$work/still.png" "$2"
+        [ "${changed:-$least}" -lt "$least" ] 2>/dev/null && ! fading && return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        kill -0 "$pid" 2>/dev/null || return 1
+    done
+}
+# Waits up to $3 seconds for the screen "look[$2]" and keeps it, once it holds still, as $1.png;
+# gives up when it never shows, since every later step needs it.
 await_screen() {
     local name=$1 probe=$2 deadline=$((SECONDS + $3))
     while [ "$SECONDS" -lt "$deadline" ]; do
         import -window root "$work/probe.png"
         if probe_matches "$work/probe.png" "$probe"; then
-            # A fade or a count-up may still be under way: the picture kept is taken once it is over.
-            sleep 0.5
-            import -window root "$out/$name.png"
+            # A fade, a slide or a count-up may still be under way: the picture kept is taken
+            # once the screen holds still.
+            screen_still 10 "$out/$name.png" || note "$name: the screen did not hold still; the last picture is kept"
             if probe_matches "$out/$name.png" "$probe"; then
                 shots+=("$name")
                 note "$name: on screen after $((SECONDS - started)) s"
@@ -159,7 +198,51 @@ await_screen() {
     give_up "$name never showed: reference pixel ($1, $2) is rgb $(rgb_at "$out/$name.png" $(to_screen "$1" "$2")),"\
         "not ($3 $4 $5); the last screen is $out/$name.png"
 }
+# Waits up to $2 seconds for the game's scene $1 with its fade-in over.
+await_scene() {
+    wait_report "$2" "v[\"scene\"] == \"$1\" && v[\"fade\"] == \"0\"" ||
+        give_up "the $1 never came up with its fade over (board report: $(tr '\n' ' ' <"$board_report"))"
+}
 audio_bytes() { stat -c %s "$audio" 2>/dev/null || echo 0; }
+
+# Taps a group that pops, once the board is at rest (up to 30 s for it: a board without a group
+# is rebuilt within a few seconds): the lowest, the largest of those, so that what stands above
+# it falls and the board visibly changes. Sets tapped_at (where, reference pixels), tap_settled and
+# tap_combo (the report before the tap). Status 1, with a failed check, when the board never
+# comes to rest.
+tap_group() {
+    if ! wait_report 30 'v["rest"] == "1" && v["group"] != ""'; then
+        fail "the board did not come to rest with a group to tap (board report: $(tr '\n' ' ' <"$board_report"))"
+        return 1
+    fi
+    tap_settled=$(value settled)
+    tap_combo=$(value combo)
+    tapped_at=$(awk '$1 == "group" && ($3 > row || ($3 == row && $4 > size)) { row = $3; size = $4; at = $5 " " $6 }
+        END { print at }' row=-1 size=0 "$work/report")
+    tap_screen $(to_screen $tapped_at)
+}
+# Clicks screen point x y. "mousemove --sync" waits for the pointer to move, which it does not
+# when it is there already (the last tap's place): then it only clicks.
+tap_screen() {
+    local X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    if [ "$X" = "$1" ] && [ "$Y" = "$2" ]; then
+        xdotool click 1
+    else
+        xdotool mousemove --sync "$1" "$2" click 1
+    fi
+}
+# Waits for the last tap's outcome: it scored (the combo grew by one) and the board came to rest
+# again, or its combo opened the quiz. Status 1, with a failed check, otherwise.
+await_tap() {
+    if ! wait_report 30 "v[\"combo\"] + 0 != $tap_combo && (v[\"settled\"] + 0 > $tap_settled || v[\"quiz\"] == \"1\")"; then
+        fail "the tap at ($tapped_at) had no outcome (board report: $(tr '\n' ' ' <"$board_report"))"
+        return 1
+    fi
+    [ "$(value combo)" -eq $((tap_combo + 1)) ] && return 0
+    fail "the tap at ($tapped_at) did not score: the combo went from $tap_combo to $(value combo)"
+    return 1
+}
 
 await_screen login login 30
 press guest
@@ -178,66 +261,75 @@ await_screen main-stage-popup main_stage 10
 press stage1
 await_screen sub-stage-popup sub_stage 10
 press sub_stage1
-sleep 2.2 # the lobby fades out, the match fades in
+await_scene match 20 # the lobby fades out, the match fades in
 await_screen match-start match_start 20
 press start
 match_audio_from=$(audio_bytes)
-sleep 0.5
+wait_report 10 'v["rest"] == "1"' || give_up "the board did not come to rest after \"시작!\" (board report: $(tr '\n' ' ' <"$board_report"))"
 import -window root "$out/board.png"
 shots+=(board)
 
-# Taps until four have scored; a tap that scores changes the score text within its count-up.
+# Four groups are tapped (a fifth scoring tap in a row would open a quiz); each one scores and
+# changes the score text within its count-up.
 score=$(crop_of $score_rect)
-scored=0
-tapped=0
-import -window root "$work/before-tap.png"
 # The second scoring tap in a row shows its combo text ("2 콤보" on a navy panel, drawn on the
-# window manager's PostCanvas over the tapped cell) for about a second: a picture 0.3 s after
-# each tap is kept as combo.png for the first tap that scored after one that scored.
-last_scored=0
-combo_at=""
-for tap in "${taps[@]}"; do
-    [ "$scored" -ge 4 ] && break
-    xdotool mousemove --sync $(to_screen $(cell $tap)) click 1
-    tapped=$((tapped + 1))
-    sleep 0.3
-    import -window root "$work/early.png"
-    sleep 0.9
-    import -window root "$work/after-tap.png"
-    if [ "$(changed_pixels "$work/before-tap.png" "$work/after-tap.png" "$score")" -gt 50 ]; then
-        scored=$((scored + 1))
-        if [ "$last_scored" = 1 ] && [ -z "$combo_at" ]; then
-            cp "$work/early.png" "$out/combo.png"
-            cp "$work/before-tap.png" "$work/before-combo.png"
-            combo_at=$tap
-        fi
-        last_scored=1
-    else
-        last_scored=0
+# window manager's PostCanvas over the tapped cell) for about a second: pictures are taken from
+# the tap on until the panel shows, and the first that shows it is kept as combo.png.
+navy_pixels() { # picture crop -> pixels near the combo panel's navy over the board
+    convert "$1" -crop "$2" +repage -fuzz 14% -transparent "rgb(88,100,136)" -alpha extract -negate \
+        -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+combo_crop_at() { # reference x y of the tapped block -> the crop where its combo text shows
+    crop_of $(($1 - 140)) $(($2 - 48)) 280 96
+}
+crop_pixels() { echo "$1" | awk -Fx '{split($2, h, "+"); print $1 * h[1]}'; }
+scored=0
+for ((t = 1; t <= 4; t++)); do
+    # The picture before the tap shows the board at rest (tap_group then taps at once).
+    wait_report 30 'v["rest"] == "1" && v["group"] != ""' && import -window root "$work/before-tap.png"
+    tap_group || break
+    if [ "$t" -eq 2 ]; then
+        cp "$work/before-tap.png" "$work/before-combo.png"
+        combo_crop=$(combo_crop_at $tapped_at)
+        combo_before=$(navy_pixels "$work/before-combo.png" "$combo_crop")
+        combo_least=$((combo_before + $(crop_pixels "$combo_crop") / 4))
+        for ((i = 0; i < 20; i++)); do
+            import -window root "$out/combo.png"
+            [ "$(navy_pixels "$out/combo.png" "$combo_crop")" -gt "$combo_least" ] && break
+        done
     fi
-    mv "$work/after-tap.png" "$work/before-tap.png"
+    await_tap || break
+    scored=$((scored + 1))
+    note "tap $t at ($tapped_at): scored after $((SECONDS - started)) s"
+    for ((i = 0; i < 25; i++)); do
+        import -window root "$work/after-tap.png"
+        [ "$(changed_pixels "$work/before-tap.png" "$work/after-tap.png" "$score")" -gt 50 ] && break
+        sleep 0.2
+    done
+    [ "$i" -lt 25 ] || fail "tap $t at ($tapped_at) scored, but the score text did not change"
 done
 import -window root "$out/match.png"
 shots+=(match)
 match_audio_to=$(audio_bytes)
-note "board: $scored of $tapped taps scored"
-[ "$scored" -ge 1 ] || fail "none of $tapped taps on the board scored"
+note "board: $scored of 4 taps on groups scored"
 
-# The window's close button during the match asks first; "아니요" goes on playing.
+# The window's close button during the match asks first; "아니요" goes on playing: the message
+# box closes and the board comes to rest again under a running game.
 "$X11_CLOSE_REQUEST" "$game_window" || fail "the close request could not be sent"
 await_screen quit-question-match quit_question 10
 press quit_no
-sleep 0.5
+wait_report 10 'v["windows"] == "0" && v["rest"] == "1"' ||
+    fail "the match did not go on after 아니요 (board report: $(tr '\n' ' ' <"$board_report"))"
 kill -0 "$pid" 2>/dev/null || give_up "the game ended although the question was answered 아니요"
 
 # ---- the quiz marks and a bonus badge ---------------------------------------------------------
 # With the window test's quiz table first among the resources ($SORVANE_WINDOW_TEST_QUIZ: grade 3,
-# main stage 1, O-and-X questions whose answer is O), fruit pairs read off the screen are tapped
-# until the fifth scoring tap in a row brings the quiz board down. The first quiz is answered X:
-# quiz-wrong.png shows the wrong mark on the red X answer and the right answer framed. Later
-# ones are answered O (quiz-right.png) until a character's bonus shows its badge beside the
-# score or the clock (bonus-badge.png); the bomb character brings none, so quizzes go on (up to
-# seven right answers, as many as the match's time allows).
+# main stage 1, O-and-X questions whose answer is O), groups are tapped until the fifth scoring
+# tap in a row brings the quiz board down. The first quiz is answered X: quiz-wrong.png shows
+# the wrong mark on the red X answer and the right answer framed. The second is answered O
+# (quiz-right.png: the right mark). Both must come. Later ones are answered O too until a
+# character's bonus shows its badge beside the score or the clock (bonus-badge.png); the bomb
+# character brings none, so quizzes go on while the match has time for them.
 colour_pixels() { # picture crop colour fuzz -> pixels near that colour
     convert "$1" -crop "$2" +repage -fuzz "$4" -transparent "$3" -alpha extract -negate \
         -format "%[fx:int(mean*w*h+0.5)]" info:
@@ -245,69 +337,32 @@ colour_pixels() { # picture crop colour fuzz -> pixels near that colour
 very_dark_pixels() { # picture crop -> pixels darker than 18 % grey
     convert "$1" -crop "$2" +repage -colorspace gray -negate -threshold 82% -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-board_colours() { # picture -> "r g b" of the 36 cells (row by row), a little below each centre
-    local picture=$1 fmt="" c r
-    for ((r = 0; r < 6; r++)); do
-        for ((c = 0; c < 6; c++)); do
-            set -- $(cell $c $r)
-            set -- $(to_screen "$1" $(($2 + 8)))
-            fmt+="%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]\n"
-        done
-    done
-    convert "$picture" -format "$fmt" info:
-}
-pick_pair() { # board colours on stdin -> "column row" of a fruit with a neighbour of its colour
-    awk '{ r[NR - 1] = $1; g[NR - 1] = $2; b[NR - 1] = $3 }
-        function sat(i,   mx, mn) { mx = r[i]; if (g[i] > mx) mx = g[i]; if (b[i] > mx) mx = b[i]
-                                   mn = r[i]; if (g[i] < mn) mn = g[i]; if (b[i] < mn) mn = b[i]
-                                   return mx > 0 && (mx - mn) / mx > 0.4 }
-        function near(i, j) { return sat(i) && sat(j) && (r[i] - r[j])^2 < 900 && (g[i] - g[j])^2 < 900 && (b[i] - b[j])^2 < 900 }
-        END { for (i = 0; i < 36; i++) { c = i % 6; if ((c < 5 && near(i, i + 1)) || (i < 30 && near(i, i + 6))) { print c, int(i / 6); exit } }
-              print 2, 2 }'
-}
-settled_board() { # waits up to 4 s for the board's colours to hold still; prints them
-    local last now i
-    import -window root "$work/settle.png"
-    last=$(board_colours "$work/settle.png")
-    for ((i = 0; i < 20; i++)); do
-        sleep 0.2
-        import -window root "$work/settle.png"
-        now=$(board_colours "$work/settle.png")
-        [ "$now" = "$last" ] && break
-        last=$now
-    done
-    echo "$now"
-}
-# Taps scoring pairs until the quiz board is down (status 1 after 40 taps without one).
+# Taps groups until the quiz opens (status 1, with a failed check, when it does not within ten
+# scoring taps), then waits for its board to have slid fully down and kept as quiz-open.png.
 tap_until_quiz() {
-    local t i
-    for ((t = 0; t < 40; t++)); do
-        xdotool mousemove --sync $(to_screen $(cell $(settled_board | pick_pair))) click 1
-        for ((i = 0; i < 6; i++)); do
-            sleep 0.25
-            import -window root "$work/quiz-probe.png"
-            if probe_matches "$work/quiz-probe.png" quiz; then
-                # The board slides down for a second; the O answer's ring is where it belongs
-                # only at the very end of the slide.
-                wait_screen quiz_answers 5 || return 1
-                sleep 0.5
-                return 0
-            fi
-        done
-        # The match is over: no more quizzes.
-        probe_matches "$work/quiz-probe.png" result && return 1
-        kill -0 "$pid" 2>/dev/null || return 1
+    local t
+    for ((t = 0; t < 10; t++)); do
+        tap_group && await_tap || return 1
+        quiz_taps=$((t + 1))
+        [ "$(value quiz)" = 1 ] && break
     done
-    return 1
+    [ "$(value quiz)" = 1 ] || { fail "no quiz opened after $t scoring taps"; return 1; }
+    wait_report 10 'v["answerable"] == "1"' || { fail "the quiz board did not come fully down"; return 1; }
+    # The O answer's ring is where it belongs only at the very end of the slide.
+    wait_screen quiz_answers 10 || { fail "the quiz is down but its board does not show on the screen"; return 1; }
+    screen_still 10 "$work/quiz-open.png" || note "the quiz board did not hold still; the last picture is kept"
 }
-wait_quiz_gone() { # up to 10 s for the board to have slid away
-    local i
-    for ((i = 0; i < 50; i++)); do
-        import -window root "$work/quiz-probe.png"
-        probe_matches "$work/quiz-probe.png" quiz || { sleep 1.2; return 0; }
+wait_quiz_gone() { # up to 15 s for the quiz to end and its board to have slid away
+    wait_report 15 'v["quiz"] == "0"' && wait_screen_gone quiz 5
+}
+wait_screen_gone() { # look, seconds: waits for the screen "look[$1]" to be gone
+    local deadline=$((SECONDS + $2))
+    while :; do
+        import -window root "$work/gone-probe.png"
+        probe_matches "$work/gone-probe.png" "$1" || return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
-    return 1
 }
 badge_shown() { # picture -> the badge's rectangle ("x y w h") when one shows
     local rect
@@ -315,7 +370,7 @@ badge_shown() { # picture -> the badge's rectangle ("x y w h") when one shows
         local crop navy px
         crop=$(crop_of $rect)
         navy=$(colour_pixels "$1" "$crop" "rgb(46,63,110)" 12%)
-        px=$(echo "$crop" | awk -Fx '{split($2, h, "+"); print $1 * h[1]}')
+        px=$(crop_pixels "$crop")
         [ "$navy" -gt $((px / 3)) ] && { echo "$rect"; return 0; }
     done
     return 1
@@ -325,57 +380,79 @@ if [ -z "${SORVANE_WINDOW_TEST_QUIZ:-}" ]; then
 else
     o_crop=$(crop_of 635 505 250 250)
     x_crop=$(crop_of 1035 505 250 250)
-    answered_wrong="" badge_at=""
+    badge_at=""
     for ((round = 1; round <= 8; round++)); do
         [ -n "$badge_at" ] && break
-        # Reaching a quiz depends on reading the board off the screen between refills, which a
-        # busy machine can defeat (the headless scenario tests open quizzes exactly); once a quiz
-        # is on screen, its marks are checked strictly.
-        if ! tap_until_quiz; then
-            note "quiz $round: the quiz board did not come down within the taps; no more rounds"
+        # The first two rounds must come; later ones (a badge depends on the random character,
+        # and the badges themselves are checked frame by frame in the match's unit tests) only
+        # while the match has time for a round.
+        if [ "$round" -gt 2 ] && [ "$(report_value time)" -lt 25 ]; then
+            note "quiz $round: $(value time) s of the match left; no more rounds"
             break
         fi
-        import -window root "$work/quiz-open.png"
-        if [ -z "$answered_wrong" ]; then
-            press answer_x
-            sleep 0.6
-            import -window root "$out/quiz-wrong.png"
-            shots+=(quiz-wrong)
-            answered_wrong=1
+        tap_until_quiz || { fail "quiz $round: the quiz board never came down"; break; }
+        note "quiz $round: on screen after $((SECONDS - started)) s, $quiz_taps scoring taps after the last"
+        if [ "$round" -eq 1 ]; then
             rim_before=$(very_dark_pixels "$work/quiz-open.png" "$x_crop")
-            rim=$(very_dark_pixels "$out/quiz-wrong.png" "$x_crop")
             green_before=$(colour_pixels "$work/quiz-open.png" "$o_crop" "rgb(47,179,68)" 12%)
-            green=$(colour_pixels "$out/quiz-wrong.png" "$o_crop" "rgb(47,179,68)" 12%)
+            press answer_x
+            # The wrong mark on X and the frame around O show until the board slides away.
+            for ((i = 0; i < 20; i++)); do
+                import -window root "$out/quiz-wrong.png"
+                rim=$(very_dark_pixels "$out/quiz-wrong.png" "$x_crop")
+                green=$(colour_pixels "$out/quiz-wrong.png" "$o_crop" "rgb(47,179,68)" 12%)
+                [ $((rim - rim_before)) -gt 400 ] && [ $((green - green_before)) -gt 400 ] && break
+                sleep 0.1
+            done
+            shots+=(quiz-wrong)
             note "quiz $round answered X: $rim dark rim pixels on the X answer ($rim_before before), $green green frame pixels around O ($green_before before)"
             [ $((rim - rim_before)) -gt 400 ] || fail "quiz-wrong.png: the wrong mark does not show on the red X answer"
             [ $((green - green_before)) -gt 400 ] || fail "quiz-wrong.png: the right answer O is not framed"
         else
-            press answer_o
-            sleep 0.9 # the right mark fills for 0.75 s
-            import -window root "$out/quiz-right.png"
             red_before=$(colour_pixels "$work/quiz-open.png" "$o_crop" "rgb(227,45,42)" 14%)
-            red=$(colour_pixels "$out/quiz-right.png" "$o_crop" "rgb(227,45,42)" 14%)
+            press answer_o
+            # The right mark fills for 0.75 s.
+            for ((i = 0; i < 30; i++)); do
+                import -window root "$work/quiz-right.png"
+                red=$(colour_pixels "$work/quiz-right.png" "$o_crop" "rgb(227,45,42)" 14%)
+                [ $((red - red_before)) -gt 400 ] && break
+                sleep 0.1
+            done
+            [ -f "$out/quiz-right.png" ] || cp "$work/quiz-right.png" "$out/quiz-right.png"
             note "quiz $round answered O: $red red mark pixels on O ($red_before before)"
             [ $((red - red_before)) -gt 400 ] || fail "quiz-right.png: no right mark on O"
-            # A character comes, talks and leaves (about five seconds); then its bonus runs.
-            for ((i = 0; i < 60; i++)); do
-                sleep 0.2
+            # A character comes, talks and leaves; then its bonus runs: a badge shows, or (the
+            # bomb character) a block of the board becomes a bomb.
+            bombs=$(report_value bombs)
+            wait_report 20 'v["talk"] == "0" && v["quiz"] == "0"' ||
+                fail "quiz $round: the quiz board and the character did not leave after the right answer"
+            for ((i = 0; i < 30; i++)); do
                 import -window root "$work/badge-probe.png"
                 badge_at=$(badge_shown "$work/badge-probe.png") && break
+                [ "$(report_value bombs)" -gt "${bombs:-0}" ] && break
+                sleep 0.1
             done
             if [ -n "$badge_at" ]; then
-                sleep 0.3
-                import -window root "$out/bonus-badge.png"
-                ink=$(bright_pixels "$out/bonus-badge.png" "$(crop_of $badge_at)")
+                # The badge's text is drawn a moment after its panel.
+                for ((i = 0; i < 20; i++)); do
+                    import -window root "$out/bonus-badge.png"
+                    ink=$(bright_pixels "$out/bonus-badge.png" "$(crop_of $badge_at)")
+                    [ "$ink" -gt 300 ] && break
+                    sleep 0.1
+                done
                 note "bonus badge at ($badge_at) after quiz $round: $ink text pixels"
                 [ "$ink" -gt 300 ] || fail "bonus-badge.png: the badge at ($badge_at) shows no text"
+            elif [ "$(report_value bombs)" -gt "${bombs:-0}" ]; then
+                note "quiz $round: the character brought a bomb to the board, no badge"
             else
-                note "quiz $round: the character brought no badge (the bomb)"
+                fail "quiz $round: the character left, but neither a badge nor a bomb came"
             fi
         fi
         wait_quiz_gone || { fail "quiz $round: the quiz board did not slide away"; break; }
+        note "quiz $round: gone after $((SECONDS - started)) s"
     done
-    [ -n "$answered_wrong" ] && [ ! -f "$out/quiz-right.png" ] && note "no quiz was answered right in these rounds"
+    [ -f "$out/quiz-wrong.png" ] || fail "no quiz was answered X"
+    [ -f "$out/quiz-right.png" ] || fail "no quiz was answered right"
     [ -n "$badge_at" ] || note "no bonus badge showed in these rounds (the characters drawn brought none)"
     [ -f "$out/quiz-right.png" ] && shots+=(quiz-right)
     [ -n "$badge_at" ] && shots+=(bonus-badge)
@@ -385,7 +462,7 @@ fi
 await_screen result result 300
 match_audio_end=$(audio_bytes)
 press result_exit
-sleep 2.2 # the match fades out, the lobby fades in
+await_scene lobby 20 # the match fades out, the lobby fades in
 await_screen lobby-again lobby 15
 
 # ---- leaving ----------------------------------------------------------------------------------
@@ -436,22 +513,16 @@ for shot in lobby lobby-again; do
     [ "$ink" -gt 2000 ] && note "$shot: $ink title text pixels" || fail "the lobby's Korean title has only $ink text pixels in $shot.png"
 done
 
-# The combo panel: navy (Sprites/UI/Panel_Dark at 80 %) where the tapped cell was a moment before.
-navy_pixels() { # picture crop -> pixels near the combo panel's navy over the board
-    convert "$1" -crop "$2" +repage -fuzz 14% -transparent "rgb(88,100,136)" -alpha extract -negate \
-        -format "%[fx:int(mean*w*h+0.5)]" info:
-}
-if [ -n "$combo_at" ]; then
-    set -- $(cell $combo_at)
-    combo_crop=$(crop_of $(($1 - 140)) $(($2 - 48)) 280 96)
+# The combo panel: navy (Sprites/UI/Panel_Dark at 80 %) where the second tapped block was a
+# moment before.
+if [ -f "$out/combo.png" ]; then
     before=$(navy_pixels "$work/before-combo.png" "$combo_crop")
     after=$(navy_pixels "$out/combo.png" "$combo_crop")
-    combo_px=$(echo "$combo_crop" | awk -Fx '{split($2, h, "+"); print $1 * h[1]}')
+    combo_px=$(crop_pixels "$combo_crop")
     note "combo: $after navy pixels over the tapped cell ($before before the tap, of $combo_px)"
     [ $((after - before)) -gt $((combo_px / 4)) ] || fail "combo.png shows no combo panel over the tapped cell ($before -> $after navy pixels)"
 else
-    # The board is random: rarely, no two of the taps in a row score.
-    note "combo: no two taps in a row scored this time; no combo text to look at"
+    fail "combo: the second tap was not made; no combo text to look at"
 fi
 
 board_area=$(saturated_pixels "$out/board.png" "$board")
