@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "framework/network/KUploadProgress.h"
 
@@ -35,7 +36,8 @@ public:
     void Close();
 
 private:
-    explicit KUploadProgressRelay(std::shared_ptr<const Callback> callback) : callback_(std::move(callback)) {}
+    explicit KUploadProgressRelay(std::shared_ptr<const Callback> callback)
+        : callback_(std::move(callback)) {}
 
     std::shared_ptr<const Callback> callback_;
     std::mutex mutex_;
