@@ -11,9 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/core/KAwaitExtensions.h"
-#include "framework/core/KScheduler.h"
+#include "framework/core/WaitForMainThread.h"
 #include "framework/network/KMultipartForm.h"
 #include "framework/network/KTaskCompleter.h"
+#include "framework/network/KUploadProgressRelay.h"
 #include "framework/util/KLogger.h"
 #include "framework/util/TextParsing.h"
 #include "platform/core/Engine.h"
@@ -224,7 +225,9 @@ Task<bool> UploadOnce(const std::shared_ptr<UploadJob>& job) {
     request.bodyLength = job->data->size();
     // Called on the uploader's worker thread; each finished piece is reported on the main thread,
     // in order, ahead of the result.
-    request.bodyReader = [job, cursor = std::make_shared<UploadCursor>()](char* into, std::size_t room) {
+    auto progress = KUploadProgressRelay::Make(job->progress);
+    request.bodyReader = [job, progress, cursor = std::make_shared<UploadCursor>()](char* into,
+                                                                                    std::size_t room) {
         const std::vector<std::uint8_t>& data = *job->data;
         if (cursor->offset >= data.size()) return std::size_t{0};
         if (cursor->offset == cursor->pieceEnd)
@@ -232,10 +235,7 @@ Task<bool> UploadOnce(const std::shared_ptr<UploadJob>& job) {
         std::size_t n = std::min(room, cursor->pieceEnd - cursor->offset);
         std::memcpy(into, data.data() + cursor->offset, n);
         cursor->offset += n;
-        if (cursor->offset == cursor->pieceEnd && job->progress && *job->progress) {
-            KUploadProgress report = MakeProgress(cursor->offset, data.size());
-            KScheduler::RunOnEngineScheduler([progress = job->progress, report] { (*progress)(report); });
-        }
+        if (cursor->offset == cursor->pieceEnd) progress->Post(MakeProgress(cursor->offset, data.size()));
         return n;
     };
 
@@ -248,7 +248,9 @@ Task<bool> UploadOnce(const std::shared_ptr<UploadJob>& job) {
         source->SetException(std::current_exception());
         return result;
     }
-    sent.ContinueWith([source](Task<HttpResponse> done) mutable {
+    sent.ContinueWith([source, progress](Task<HttpResponse> done) mutable {
+        // The reports of this attempt are all heard before its result, and none after it.
+        progress->Close();
         HttpResponse response = done.Result();
         if (IsSuccess(response)) {
             KLogger::Write("BinaryUpload Complate");

@@ -95,8 +95,9 @@ public:
     static Task<std::string> LongPollingAsync(std::string url);
 
     // POSTs `data` to `url` as `content_type`, handing it over in pieces of UploadPieceBytes;
-    // `fun_progress` gets one report per piece, on the main thread, before the result. True when
-    // the server took it (a 2xx answer); false after a transfer error or another status.
+    // `fun_progress` gets one report per piece, on the main thread, all before the result and none
+    // after it. True when the server took it (a 2xx answer); false after a transfer error or
+    // another status.
     using ProgressCallback = std::function<void(const KUploadProgress&)>;
     static Task<bool> BinaryUpload(std::string url, std::string content_type, std::vector<std::uint8_t> data,
                                    ProgressCallback fun_progress);
