@@ -8,7 +8,7 @@
 # fruit, the result panel is there); the music is checked through SDL's disk audio driver, the
 # requests through the server's log, and the game must end by itself with status 0; the captured
 # sound must stay below full scale. The board is known exactly from the game's board report
-# (SORVANE_WINDOW_TEST_BOARD, programs/sorvane/WindowTestProbe.h): each tap goes to a group that
+# (SORVANE_WINDOW_TEST_BOARD, tests/window/probe/BoardReport.cpp): each tap goes to a group that
 # pops, only while the board is at rest, and its outcome is waited for in the report. Needs
 # xvfb-run, xdotool, ImageMagick and sox; no display. Takes about three and a half minutes.
 #
