@@ -29,6 +29,12 @@ set(SORVANE_QUIZ_IMPORT "" CACHE FILEPATH "The native sorvane-quiz-import that m
 # This emscripten's libc++ has the coroutine library only as <experimental/coroutine>; the
 # header of that name in this folder brings it into std.
 include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/platform/backend/web/include")
+# Every first visit downloads the program: it is built for size. -Oz (compile and link) makes the
+# wasm about 6 % smaller on the network than -O3 (975 against 1035 KB as brotli); a match's frame
+# costs about the same (the time goes to drawing, in the browser).
+foreach(lang C CXX)
+  set(CMAKE_${lang}_FLAGS_RELEASE "-Oz -DNDEBUG")
+endforeach()
 # The code reports failures with exceptions; the browser build catches them like the others.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
