@@ -79,6 +79,8 @@ private:
     SdlEventTranslator translator_;
     std::vector<InputEvent> translated_;
     bool redraw_ = true;
+    // The fonts' generation of the last frame drawn: a change draws the whole frame again.
+    std::uint64_t fontGeneration_ = 0;
     bool animationFrames_ = true;
     bool paused_ = false;
     bool finished_ = false;
