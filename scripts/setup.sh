@@ -28,6 +28,8 @@ PACKAGES=(
   emscripten dpkg-dev librsvg2-bin chromium
   # the web build's precompressed copies (.br) beside the files the page loads
   brotli
+  # the web build's partial cuts of the fonts (pyftsubset)
+  fonttools
 )
 
 # The browser test's driver (tests/web) runs on Node.js with npm; a machine that has them from

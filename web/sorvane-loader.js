@@ -3,8 +3,10 @@
 // each weighed by the bytes it takes on the network (sorvane-files.json has the sizes). The wasm
 // is compiled while it arrives; the runtime is started once its script and the resources are
 // in, and given both, so nothing is fetched twice. After the first frame the files the first
-// frame does not need (the music: it cannot play before a tap anyway) are fetched and handed to
-// the game, and only then the service worker is registered, so that its copy of the app shell
+// frame does not need are fetched one by one and handed to the game: the whole fonts first (the
+// pack has partial cuts with the game's own texts; pupils' names, typed text and the quizzes wait
+// for the whole fonts), then the music (it cannot play before a tap anyway). Only then the
+// service worker is registered, so that its copy of the app shell
 // does not compete with the first visit for a slow network. Any failure shows the page's
 // "could not load" notice (Module.onAbort, web/sorvane-page.js).
 "use strict";
@@ -94,16 +96,26 @@
       Module._free(at);
     }
   };
+  // A file that does not come is asked for again a few times (texts wait for a whole font).
+  const LATER_ATTEMPTS = 4, LATER_RETRY_MS = 2000;
   const fetchLater = async () => {
     const later = (await files).later || [];
     for (const file of later) {
-      try {
-        const response = await fetch("later/" + encodeURI(file.path));
-        if (!response.ok) throw new Error("HTTP " + response.status);
-        if (!handOver(file.path, await response.arrayBuffer())) throw new Error("the game refused it");
-      } catch (e) {
-        // The game plays on without it (a missing track is silence), and says so here.
-        console.warn("sorvane: " + file.path + " could not be loaded (" + e + ")");
+      for (let attempt = 1; ; attempt++) {
+        try {
+          const response = await fetch("later/" + encodeURI(file.path));
+          if (!response.ok) throw new Error("HTTP " + response.status);
+          if (!handOver(file.path, await response.arrayBuffer())) throw new Error("the game refused it");
+          break;
+        } catch (e) {
+          if (attempt < LATER_ATTEMPTS) {
+            await new Promise((resolve) => setTimeout(resolve, LATER_RETRY_MS * attempt));
+            continue;
+          }
+          // The game plays on without it (a missing track is silence), and says so here.
+          console.warn("sorvane: " + file.path + " could not be loaded (" + e + ")");
+          break;
+        }
       }
     }
   };

@@ -1,6 +1,6 @@
 // The page around the game's canvas: the input method's hidden text boxes, audio that starts
 // with the first tap, the closing page and the Korean notices (turn the device, server
-// unreachable, game finished). The game calls window.SorvanePage;
+// unreachable, stored records unread, game finished). The game calls window.SorvanePage;
 // the page calls the game's exported kavro_web_* functions.
 "use strict";
 (function () {
@@ -121,6 +121,15 @@
   };
   window.addEventListener("sorvane-server", (e) => serverNotice(!!e.detail.reachable));
   window.addEventListener("online", () => { if ($("server").classList.contains("shown")) probeServer(); });
+
+  // ---- the device's storage -------------------------------------------------------------------
+  // The stored settings and records could not be read (the browser's storage failed or did not
+  // answer): the game plays on without them, and the pupil is told for a while.
+  const STORAGE_NOTICE_MS = 12000;
+  window.addEventListener("sorvane-storage-unread", () => {
+    $("storage").classList.add("shown");
+    setTimeout(() => $("storage").classList.remove("shown"), STORAGE_NOTICE_MS);
+  });
 
   // ---- what the game calls -------------------------------------------------------------------
   window.SorvanePage = {

@@ -30,6 +30,13 @@ set(SORVANE_QUIZ_IMPORT "" CACHE FILEPATH "The native sorvane-quiz-import that m
 # This emscripten's libc++ has the coroutine library only as <experimental/coroutine>; the
 # header of that name in this folder brings it into std.
 include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/platform/backend/web/include")
+# Every first visit downloads the program: it is built for size. -Oz (compile and link) makes the
+# wasm about 6 % smaller on the network than -O3 (978 against 1035 KB as brotli, 0.3 s at
+# 1.6 Mbit/s); a match frame's main-thread time goes from about 0.5 to 0.9 ms (median,
+# tests/web/measure.mjs), far inside its 16.7 ms. -Os is as slow and 1 % larger.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_FLAGS_RELEASE "-Oz -DNDEBUG")
+endforeach()
 # The code reports failures with exceptions; the browser build catches them like the others.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

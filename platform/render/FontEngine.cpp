@@ -58,4 +58,8 @@ std::uint64_t FontEngine::Generation() {
     return g_generation;
 }
 
+void FontEngine::FontsChanged() {
+    ++g_generation;
+}
+
 } // namespace Kavro

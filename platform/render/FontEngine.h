@@ -35,8 +35,12 @@ public:
     static std::shared_ptr<FontEngine> Install(std::shared_ptr<FontEngine> engine);
     // The estimate's width of `text`, for engines that could not open a font.
     static float EstimatedAdvance(int pixelSize, std::string_view text);
-    // Changes with every Install, so cached layouts know when to measure again.
+    // Changes with every Install and FontsChanged, so cached layouts and rendered texts know
+    // when to measure and draw again.
     static std::uint64_t Generation();
+    // The installed engine calls this when its fonts changed under the same names (a whole
+    // font took the place of a partial one).
+    static void FontsChanged();
 };
 
 } // namespace Kavro

@@ -14,9 +14,33 @@ add_custom_command(OUTPUT ${quiz_data}
   DEPENDS ${quiz_table} ${SORVANE_QUIZ_IMPORT}
   COMMENT "Importing the quiz table into ${quiz_data}" VERBATIM)
 
-# The fonts the game's texts name, from fonts-nanum.
+# The fonts the game's texts name, from fonts-nanum. The pack has partial cuts of them with the
+# characters of the game's own texts (pyftsubset, from fonttools): 40 KB each on the network
+# instead of 270. The whole fonts, for pupils' names, typed text and the quizzes, are fetched
+# after the first frame; a text the cut cannot draw waits for them (SdlTtfFontEngine.h).
 set(font_dir /usr/share/fonts/truetype/nanum)
 set(fonts NanumSquareRoundB NanumSquareRoundR)
+find_program(SORVANE_PYFTSUBSET pyftsubset REQUIRED)
+file(GLOB_RECURSE font_text_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/assets/*.scene ${CMAKE_SOURCE_DIR}/assets/*.template ${CMAKE_SOURCE_DIR}/assets/*.json)
+foreach(dir app lobby server match data framework platform)
+  file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  list(APPEND font_text_sources ${dir_sources})
+endforeach()
+set(font_text ${CMAKE_BINARY_DIR}/fonts/game-text.txt)
+add_custom_command(OUTPUT ${font_text}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${font_text} "-DFILES=${font_text_sources}" -P ${CMAKE_CURRENT_LIST_DIR}/WebFontText.cmake
+  DEPENDS ${font_text_sources} ${CMAKE_CURRENT_LIST_DIR}/WebFontText.cmake VERBATIM)
+set(partial_fonts)
+foreach(font ${fonts})
+  set(partial ${CMAKE_BINARY_DIR}/fonts/${font}.partial.ttf)
+  # The kerning table stays: SDL_ttf kerns with it, so the cut measures as the whole font does.
+  add_custom_command(OUTPUT ${partial}
+    COMMAND ${SORVANE_PYFTSUBSET} ${font_dir}/${font}.ttf --text-file=${font_text} --drop-tables-=kern
+            --output-file=${partial}
+    DEPENDS ${font_dir}/${font}.ttf ${font_text} VERBATIM)
+  list(APPEND partial_fonts ${partial})
+endforeach()
 
 add_executable(sorvane WebMain.cpp)
 sorvane_web_link_layers(sorvane sorvane_game kavro_framework kavro_platform kavro_sdl kavro_web)
@@ -24,8 +48,9 @@ sorvane_warnings(sorvane)
 set_target_properties(sorvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX ".js")
 
 # What is packed: the assets but the spreadsheet and its dump (the data file stands for them)
-# and the music. The music is fetched by the page after the first frame (it cannot play before
-# a tap anyway), from later/ beside the page, and handed to the game.
+# and the music, and the fonts' partial cuts. The whole fonts and the music are fetched by the
+# page after the first frame (the music cannot play before a tap anyway), from later/ beside the
+# page, and handed to the game.
 file(GLOB_RECURSE packed_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 list(FILTER packed_assets EXCLUDE REGEX "\\.(xlsx|tsv|md)$")
 set(later_assets ${packed_assets})
@@ -37,8 +62,7 @@ foreach(file ${packed_assets})
   list(APPEND pack_options "--preload-file" "${file}@/assets/${relative}")
 endforeach()
 foreach(font ${fonts})
-  list(APPEND pack_options "--preload-file" "${font_dir}/${font}.ttf@/assets/Fonts/${font}.ttf")
-  list(APPEND packed_assets ${font_dir}/${font}.ttf)
+  list(APPEND pack_options "--preload-file" "${CMAKE_BINARY_DIR}/fonts/${font}.partial.ttf@/assets/Fonts/${font}.partial.ttf")
 endforeach()
 # SDL's audio and timers call these helpers of the runtime (its own port would pull them in).
 list(APPEND pack_options "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall")
@@ -50,9 +74,9 @@ foreach(option ${pack_options})
 endforeach()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/link.rsp CONTENT "${pack_lines}")
 
-add_custom_target(sorvane_web_pack_inputs DEPENDS ${quiz_data})
+add_custom_target(sorvane_web_pack_inputs DEPENDS ${quiz_data} ${partial_fonts})
 add_dependencies(sorvane sorvane_web_pack_inputs)
-set_property(TARGET sorvane APPEND PROPERTY LINK_DEPENDS ${packed_assets} ${quiz_data})
+set_property(TARGET sorvane APPEND PROPERTY LINK_DEPENDS ${packed_assets} ${quiz_data} ${partial_fonts})
 target_link_options(sorvane PRIVATE
   "SHELL:@${CMAKE_BINARY_DIR}/link.rsp"
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
@@ -84,8 +108,18 @@ add_custom_command(OUTPUT ${site}/icons/icon.svg COMMAND ${CMAKE_COMMAND} -E cop
   DEPENDS ${icon_source} VERBATIM)
 list(APPEND site_files ${site}/icons/icon.svg)
 
+# After the first frame: the whole fonts first (texts may wait for them), then the music.
 set(later_files)
 set(later_paths)
+set(later_fonts)
+foreach(font ${fonts})
+  set(file "${site}/later/Fonts/${font}.ttf")
+  add_custom_command(OUTPUT ${file} COMMAND ${CMAKE_COMMAND} -E copy ${font_dir}/${font}.ttf ${file}
+    DEPENDS ${font_dir}/${font}.ttf VERBATIM)
+  list(APPEND later_files ${file})
+  list(APPEND later_fonts ${file})
+  list(APPEND later_paths "Fonts/${font}.ttf")
+endforeach()
 foreach(file ${later_assets})
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/assets ${file})
   add_custom_command(OUTPUT "${site}/later/${relative}" COMMAND ${CMAKE_COMMAND} -E copy ${file} "${site}/later/${relative}"
@@ -117,5 +151,13 @@ foreach(file ${site_files})
     DEPENDS ${file} VERBATIM)
   list(APPEND compressed ${file}.gz ${file}.br)
 endforeach()
-# (The music is compressed already: it has no copies.)
+# The whole fonts have copies too. (The music is compressed already: it has none.)
+foreach(file ${later_fonts})
+  add_custom_command(OUTPUT ${file}.gz ${file}.br
+    COMMAND gzip -9 -n -k -f ${file}
+    COMMAND ${SORVANE_BROTLI} -q 11 -n -f ${file}
+    COMMAND chmod 644 ${file}.br
+    DEPENDS ${file} VERBATIM)
+  list(APPEND compressed ${file}.gz ${file}.br)
+endforeach()
 add_custom_target(sorvane_site ALL DEPENDS ${site_files} ${compressed} ${later_files} ${site}/sorvane-files.json)

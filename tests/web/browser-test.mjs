@@ -4,7 +4,8 @@
 // profile, a pupil types a Korean id through the input method's composition events and logs in.
 // Then the table of phone and tablet viewports is played by touch (touch-table.mjs), and the page
 // around the game is checked: its service worker (also on a network that never answers), the
-// server notice, the turn notice, the name.
+// server notice, the turn notice, the name, the device's store (kept across a reload, missing,
+// and a storage that never answers).
 // Every screen is waited for by a probe colour, kept as a screenshot and checked loosely by its
 // pixels; the server's request log must show each request once (a tap never counts twice).
 //
@@ -369,7 +370,7 @@ try {
   await new Promise((r) => setTimeout(r, 500));
   const musicOff = await keep(storePage, "store-music-off");
   // The store as the browser keeps it (emscripten's IDBFS: one database named after the folder).
-  const storedMusic = () => storePage.evaluate(async () => {
+  const storedStore = () => storePage.evaluate(async () => {
     const dbs = (await indexedDB.databases()).map((d) => d.name).filter((n) => n && n.endsWith("/Sorvane"));
     if (!dbs.length) return null;
     const db = await new Promise((ok, no) => { const r = indexedDB.open(dbs[0]); r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });
@@ -378,10 +379,13 @@ try {
         const r = db.transaction("FILE_DATA").objectStore("FILE_DATA").get(dbs[0] + "/Sorvane.store");
         r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error);
       });
-      const m = entry && entry.contents && /Sound\.Music=(\w+)/.exec(new TextDecoder().decode(entry.contents));
-      return m ? m[1] : null;
+      return entry && entry.contents ? { text: new TextDecoder().decode(entry.contents), timestamp: +entry.timestamp } : null;
     } finally { db.close(); }
   });
+  const storedMusic = async () => {
+    const m = /Sound\.Music=(\w+)/.exec((await storedStore())?.text || "");
+    return m ? m[1] : null;
+  };
   let stored = null;
   for (const until = Date.now() + 5000; Date.now() < until && stored !== "False";) {
     stored = await storedMusic();
@@ -406,6 +410,35 @@ try {
   if (switched < 100) fail(`switching the music off changed only ${switched} pixels of its label`);
   if (kept * 4 > switched || back * 2 < switched) fail("after the reload the sound panel no longer says the music is off");
   await touch(storePage, "soundClose");
+  // A storage that never answers (its open request stays pending): the game starts after its
+  // wait without the stored folder, says so in the log and to the pupil, and what the storage
+  // holds stays as it was, also after a changed setting.
+  const storeBefore = await storedStore();
+  const hungPage = await storeContext.newPage();
+  await hungPage.setViewport(VIEW);
+  const hungLines = [];
+  hungPage.on("console", (m) => hungLines.push(m.text()));
+  hungPage.on("pageerror", (e) => fail(`page error with a silent storage: ${e.message}`));
+  await hungPage.evaluateOnNewDocument(() => { IDBFactory.prototype.open = function () { return {}; }; });
+  await hungPage.goto(server.url, { waitUntil: "load" });
+  if (!(await untilQuietly(hungPage, "!!window.sorvaneFirstFrame", 60000))) throw new Error("with a silent storage the game never started");
+  await awaitScreen(hungPage, "hung-login", "login", 30);
+  const storageNotice = await quietly(hungPage, `(() => { const n = document.getElementById("storage");
+    return n.classList.contains("shown") ? n.textContent : ""; })()`);
+  await touch(hungPage, "guest");
+  await awaitScreen(hungPage, "hung-lobby", "lobby", 20);
+  await touch(hungPage, "sound");
+  await awaitScreen(hungPage, "hung-sound", "soundPanel", 10);
+  await touch(hungPage, "soundMusic");
+  await new Promise((r) => setTimeout(r, 1000));
+  await hungPage.close(); // a hidden, closed page would save now
+  const storeAfter = await storedStore();
+  const saidNoAnswer = hungLines.filter((l) => l.includes("the browser's storage did not answer")).length;
+  note(`silent storage: ${saidNoAnswer} log line(s), notice "${storageNotice}", store kept ${JSON.stringify(storeAfter) === JSON.stringify(storeBefore)}`);
+  if (saidNoAnswer !== 1) fail(`with a silent storage the game should say so once: ${hungLines.filter((l) => l.includes("WebPersistentFolder")).join(" | ")}`);
+  if (!storageNotice.includes("불러오지 못했어요")) fail("with a silent storage the pupil is not told in Korean");
+  if (!storeBefore || JSON.stringify(storeAfter) !== JSON.stringify(storeBefore))
+    fail(`what the storage held was changed while it did not answer: ${JSON.stringify(storeBefore)} -> ${JSON.stringify(storeAfter)}`);
   await storeContext.close();
   // Without IndexedDB (as in some private windows) the game starts all the same and keeps its
   // store in memory: one line says so, a changed setting says nothing more.

@@ -13,6 +13,7 @@
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/backend/sdl/SdlTtfFontEngine.h"
 #include "platform/core/Log.h"
+#include "platform/render/FontEngine.h"
 
 namespace Kavro {
 
@@ -86,6 +87,15 @@ void SdlDrawListRenderer::BeginFrame() {
 void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     if (!renderer_) return;
     BeginFrame();
+    // The fonts changed under their names (a whole font took a partial cut's place): every text
+    // is made again and the whole frame drawn, as an unchanged command may look different now.
+    if (fontGeneration_ != FontEngine::Generation()) {
+        fontGeneration_ = FontEngine::Generation();
+        for (auto& [key, e] : texts_)
+            if (e.texture) SDL_DestroyTexture(e.texture);
+        texts_.clear();
+        haveLast_ = false;
+    }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     bool sameOutput = ow == outputWidth_ && oh == outputHeight_;
@@ -616,6 +626,9 @@ const SdlDrawListRenderer::RenderedText* SdlDrawListRenderer::TextFor(const Draw
     SdlTtfFontEngine* fonts = SdlServices::Fonts();
     TTF_Font* font = fonts ? fonts->Open(c.font, pixelSize) : nullptr;
     if (!font) return &e;
+    // A partial cut of the font lacks some of its characters: the text waits for the whole font
+    // (then the fonts' generation changes) rather than show missing glyphs.
+    if (!fonts->Covers(c.font, pixelSize, c.text)) return &e;
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, c.text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return &e; // blank text has no width
     e.texture = SDL_CreateTextureFromSurface(renderer_, surface);

@@ -151,6 +151,8 @@ private:
     std::unordered_map<std::string, RenderedText> texts_;
     std::unordered_map<std::string, bool> warned_;
     std::uint64_t frame_ = 0;
+    // The fonts' generation the rendered texts were made with (FontEngine::Generation).
+    std::uint64_t fontGeneration_ = 0;
     int uploads_ = 0;
     float scale_ = 1;
     // The clip set on the renderer, in output pixels of the drawn area.

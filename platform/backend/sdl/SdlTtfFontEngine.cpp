@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 
 namespace Kavro {
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kMaxPixelSize = 1024;
 constexpr std::size_t kMaxCachedWidths = 4096;
+// The file ending of a font's partial cut, packed beside where its whole file goes.
+constexpr const char* kPartialEnding = ".partial.ttf";
 
 int ClampSize(int size) {
     return std::clamp(size, 1, kMaxPixelSize);
@@ -38,37 +41,80 @@ SdlTtfFontEngine::~SdlTtfFontEngine() {
     if (ready_) TTF_Quit();
 }
 
-std::filesystem::path SdlTtfFontEngine::FindFile(std::string_view font) const {
+SdlTtfFontEngine::Found SdlTtfFontEngine::FindFile(std::string_view font) const {
     std::filesystem::path name{std::string(font)};
     if (name.has_extension() && (name.extension() == ".ttf" || name.extension() == ".otf"))
         name.replace_extension();
     for (const char* ext : {".ttf", ".otf", ".ttc"}) {
         std::filesystem::path packed = assetRoot_ / name;
         packed += ext;
-        if (IsFile(packed)) return packed;
+        if (IsFile(packed)) return {packed, false};
     }
+    std::filesystem::path partial = assetRoot_ / name;
+    partial += kPartialEnding;
+    if (IsFile(partial)) return {partial, true};
     for (const char* ext : {".ttf", ".otf", ".ttc"}) {
         std::filesystem::path system = systemFontDir_ / name.filename();
         system += ext;
-        if (IsFile(system)) return system;
+        if (IsFile(system)) return {system, false};
     }
     return {};
 }
 
 std::filesystem::path SdlTtfFontEngine::Resolve(const std::string& fontName) {
     const std::string& font = fontName.empty() ? std::string(kDefaultFont) : fontName;
-    if (auto it = resolved_.find(font); it != resolved_.end()) return it->second;
-    std::filesystem::path file = FindFile(font);
-    if (file.empty()) {
-        file = FindFile(std::string("Fonts/") + kFallbackStem);
-        if (file.empty())
+    if (auto it = resolved_.find(font); it != resolved_.end()) return it->second.file;
+    Found found = FindFile(font);
+    if (found.file.empty()) {
+        found = FindFile(std::string("Fonts/") + kFallbackStem);
+        if (found.file.empty())
             Log::Error("SdlTtfFontEngine: font \"" + font + "\" not found, nor the fallback " +
                        kFallbackStem + "; text is measured by estimate.");
         else
             Log::Warning("SdlTtfFontEngine: font \"" + font + "\" not found; using " + kFallbackStem + ".");
     }
-    resolved_.emplace(font, file);
-    return file;
+    resolved_.emplace(font, found);
+    return found.file;
+}
+
+bool SdlTtfFontEngine::Covers(const std::string& fontName, int pixelSize, std::string_view text) {
+    const std::string& font = fontName.empty() ? std::string(kDefaultFont) : fontName;
+    Resolve(font);
+    auto it = resolved_.find(font);
+    if (it == resolved_.end() || !it->second.partial) return true;
+    TTF_Font* f = Open(font, pixelSize);
+    if (!f) return true; // not drawn at all
+    for (char32_t c : Utf8::Decode(text))
+        if (c >= 0x20 && !TTF_GlyphIsProvided32(f, static_cast<Uint32>(c))) return false;
+    return true;
+}
+
+void SdlTtfFontEngine::Close(const std::filesystem::path& file) {
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+        if (it->first.first != file.string()) {
+            ++it;
+            continue;
+        }
+        widths_.erase(it->second);
+        TTF_CloseFont(it->second);
+        it = fonts_.erase(it);
+    }
+    std::erase_if(failed_, [&](const auto& key) { return key.first == file.string(); });
+}
+
+bool SdlTtfFontEngine::Refresh() {
+    bool replaced = false;
+    for (auto& [font, found] : resolved_) {
+        if (!found.partial) continue;
+        Found now = FindFile(font);
+        if (now.partial || now.file.empty()) continue;
+        Log::Info("SdlTtfFontEngine: the whole font " + now.file.string() + " replaces its partial cut.");
+        Close(found.file);
+        found = now;
+        replaced = true;
+    }
+    if (replaced) FontEngine::FontsChanged();
+    return replaced;
 }
 
 TTF_Font* SdlTtfFontEngine::Open(const std::string& font, int pixelSize) {

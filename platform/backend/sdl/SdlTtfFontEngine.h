@@ -3,6 +3,11 @@
 // ("assets/Fonts/NanumSquareRoundB.ttf") when there is one, else the system font of the same
 // file stem from fonts-nanum. A font found nowhere falls back to NanumGothic, with one log line.
 // Opened fonts are cached per (file, pixel size). TTF_Init needs no display.
+//
+// A font may also be packed as a partial cut ("assets/Fonts/NanumSquareRoundB.partial.ttf", the
+// glyphs of the game's own texts) that stands in until the whole font is added beside it (the
+// browser fetches it after the first frame): Refresh then takes the whole font, and until then
+// Covers says which texts the cut cannot draw, so they wait rather than show missing glyphs.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +48,25 @@ public:
     // The file a font name stands for (the fallback's file when it is found nowhere; empty
     // when not even the fallback exists).
     std::filesystem::path Resolve(const std::string& font);
+    // Whether `font` at `pixelSize` has a glyph for every character of `text`. Always true but
+    // for a partial cut.
+    bool Covers(const std::string& font, int pixelSize, std::string_view text);
+    // Looks again for the whole files of fonts that were resolved to a partial cut; when one is
+    // found, it replaces the cut (its opened sizes are closed) and text layouts measure again
+    // (FontEngine::FontsChanged). Returns whether a font was replaced.
+    bool Refresh();
 
 private:
-    std::filesystem::path FindFile(std::string_view font) const;
+    struct Found {
+        std::filesystem::path file;
+        bool partial = false;
+    };
+    Found FindFile(std::string_view font) const;
+    void Close(const std::filesystem::path& file);
 
     std::filesystem::path assetRoot_, systemFontDir_;
     bool ready_ = false;
-    std::unordered_map<std::string, std::filesystem::path> resolved_;
+    std::unordered_map<std::string, Found> resolved_;
     std::map<std::pair<std::string, int>, _TTF_Font*> fonts_;
     std::set<std::pair<std::string, int>> failed_;
     // Measured widths per opened font, so re-laying out an unchanged text costs little.

@@ -20,6 +20,7 @@
 #include "platform/backend/web/WebPage.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/render/FontEngine.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/UIEventSystem.h"
@@ -263,6 +264,10 @@ void WebBackend::Frame() {
     bool changed = false;
     if (!paused_) {
         RenderSystem* render = RenderSystem::Of(engine_);
+        if (FontEngine::Generation() != fontGeneration_) {
+            fontGeneration_ = FontEngine::Generation();
+            redraw_ = true;
+        }
         changed = render && (render->FrameChanged() || redraw_);
         if (changed) Draw();
         pacer_.FrameShown(changed, Now());

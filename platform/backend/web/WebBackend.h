@@ -90,6 +90,8 @@ private:
     bool redraw_ = true;
     // The canvas keeps the last frame's pixels (frames draw only what changed).
     bool outputKept_ = false;
+    // The fonts' generation of the last frame drawn: a change draws the whole frame again.
+    std::uint64_t fontGeneration_ = 0;
     bool animationFrames_ = true;
     // The previous frame's start (ms) and whether it came on an animation frame.
     double lastFrameStart_ = 0;

@@ -1,7 +1,8 @@
-// Files the page fetches after the first frame (the music, which cannot play before a tap
-// anyway) and hands to the game: each is written under the first resource root, and the
-// resources are told, so that music asked for meanwhile starts. A path that would leave the root
-// is refused with a log line.
+// Files the page fetches after the first frame (the whole fonts, whose partial cuts drew the
+// first screens, and the music, which cannot play before a tap anyway) and hands to the game:
+// each is written under the first resource root, and the resources and the fonts are told, so
+// that music asked for meanwhile starts and a whole font replaces its cut. A path that would
+// leave the root is refused with a log line.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/sdl/SdlServices.h"
+#include "platform/backend/sdl/SdlTtfFontEngine.h"
 #include "platform/backend/web/WebPage.h"
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
@@ -49,6 +52,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kavro_web_add_file(const char* path, const s
         return 0;
     }
     Resources::NoteFilesAdded();
+    // A whole font takes its partial cut's place.
+    if (SdlTtfFontEngine* fonts = SdlServices::Fonts()) fonts->Refresh();
     WebPage::Wake();
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/core/Application.h"
@@ -19,14 +20,14 @@ std::function<void()>& LoadedCallback() {
 } // namespace
 
 // The page's side (WebPersistentFolder.js).
-extern "C" void kavro_folder_open(const char* folder);
+extern "C" void kavro_folder_open(const char* folder, int waitMilliseconds);
 extern "C" void kavro_folder_changed();
 
 void WebPersistentFolder::Open(const std::string& folder, std::function<void()> loaded) {
     LoadedCallback() = std::move(loaded);
     // No threads in the page: the listener runs on the main thread, between or inside frames.
     Application::SetPersistentDataListener([] { kavro_folder_changed(); });
-    kavro_folder_open(folder.c_str());
+    kavro_folder_open(folder.c_str(), LoadWaitMilliseconds);
 }
 
 void WebPersistentFolder::Loaded(int outcome, const std::string& detail) {
@@ -37,6 +38,12 @@ void WebPersistentFolder::Loaded(int outcome, const std::string& detail) {
     case 1:
         Log::Warning("WebPersistentFolder: this browser offers no IndexedDB (a private window?); "
                      "settings and unsent records are kept for this visit only.");
+        break;
+    case 3:
+        Log::Warning("WebPersistentFolder: the browser's storage did not answer in " +
+                     std::to_string(LoadWaitMilliseconds / 1000) +
+                     " s; the game starts without the stored settings and records and keeps changes "
+                     "for this visit only (what the storage holds is left as it is).");
         break;
     default:
         Log::Warning("WebPersistentFolder: the browser's storage could not be read (" + detail +

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/backend/sdl/SdlSurfaceRasterizer.h"
+#include "platform/backend/sdl/SdlTtfFontEngine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
@@ -502,4 +506,68 @@ TEST_F(SdlChangedFramesTest, WhatMovesBehindAWindowLeavesNoStalePixels) {
             EXPECT_EQ(kept.Renderer().CommandsUnderChanges(), layer);
             EXPECT_EQ(kept.Renderer().PartialDraws(), 23);
         }
+}
+
+// A font packed as a partial cut draws what it has; a text with a character it lacks waits (no
+// missing-glyph boxes) until the whole font is added, which then replaces the cut: the text is
+// drawn, also in a frame that draws only what changed.
+TEST(SdlPartialFontTest, TextsTheCutCannotDrawWaitForTheWholeFont) {
+    namespace fs = std::filesystem;
+    const fs::path whole = fs::path(SdlTtfFontEngine::kSystemFontDir) / "NanumSquareRoundR.ttf";
+    ASSERT_TRUE(fs::exists(whole)) << "fonts-nanum is installed";
+    const fs::path root =
+        fs::temp_directory_path() / ("sorvane-partial-font-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "Fonts");
+    // Any cut of the face serves; it counts as partial by its name, and lacks the emoji.
+    fs::copy_file(whole, root / "Fonts/Face.partial.ttf");
+    auto fonts = std::make_shared<SdlTtfFontEngine>(root, root / "no-system-fonts");
+    std::shared_ptr<FontEngine> previous = FontEngine::Install(fonts);
+
+    const std::string waiting = "가\U0001F600";
+    EXPECT_EQ(fonts->Resolve("Fonts/Face"), root / "Fonts/Face.partial.ttf");
+    EXPECT_TRUE(fonts->Covers("Fonts/Face", 40, "가나 ABC"));
+    EXPECT_FALSE(fonts->Covers("Fonts/Face", 40, waiting));
+    EXPECT_FALSE(fonts->Refresh()) << "no whole font yet";
+
+    const int w = 480, h = 270;
+    SdlSurfaceRasterizer r(w, h);
+    DrawList list = WhiteScreen();
+    for (auto [text, x] : {std::pair{std::string("가나"), 200.0f}, std::pair{waiting, 1200.0f}}) {
+        DrawCommand& run = list.commands.emplace_back();
+        run.kind = DrawCommand::Kind::Text;
+        run.text = text;
+        run.font = "Fonts/Face";
+        run.fontSize = 120;
+        run.color = Color::Black();
+        run.position = {x, 300};
+    }
+    // Dark pixels left and right of the screen's middle.
+    auto ink = [&] {
+        auto px = r.Pixels();
+        std::pair<int, int> n{0, 0};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (At(px, w, x, y).r < 128) (x < w / 2 ? n.first : n.second)++;
+        return n;
+    };
+    r.Draw(list);
+    auto [drawn, waited] = ink();
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(waited, 0) << "the text with a character the cut lacks is not drawn";
+
+    const std::uint64_t generation = FontEngine::Generation();
+    fs::copy_file(whole, root / "Fonts/Face.ttf");
+    EXPECT_TRUE(fonts->Refresh());
+    EXPECT_NE(FontEngine::Generation(), generation) << "layouts measure again";
+    EXPECT_EQ(fonts->Resolve("Fonts/Face"), root / "Fonts/Face.ttf");
+    EXPECT_TRUE(fonts->Covers("Fonts/Face", 40, waiting)) << "the whole font draws what it has";
+    EXPECT_FALSE(fonts->Refresh()) << "once";
+    r.Draw(list, true);
+    auto [drawnAfter, waitedAfter] = ink();
+    EXPECT_GT(drawnAfter, 100);
+    EXPECT_GT(waitedAfter, 100) << "the waiting text is drawn, though its command did not change";
+
+    FontEngine::Install(std::move(previous));
+    fonts.reset();
+    fs::remove_all(root);
 }
