@@ -99,6 +99,9 @@ private:
     void DrawCommandOf(const DrawCommand& command);
     void BeginFrame();
     SDL_Texture* TextureFor(const Texture& texture);
+    // Makes, side by side on a few workers, the pixels of the pictures this frame will upload
+    // that still have to be read from the sprite cache or rasterised; returns once all are made.
+    void MakePixelsAhead(const DrawList& list);
     const RenderedText* TextFor(const DrawCommand& command, int pixelSize);
     bool ApplyClip(const std::optional<RectF>& clip);
     // The clip in output pixels of the drawn area (the letterbox's origin), set as it is.

@@ -51,10 +51,12 @@ TEST(UnicodeCharacters, ClassifiesByGeneralCategory) {
         char32_t c;
         bool letterOrDigit, otherLetter, space;
     } cases[] = {
-        {U'a', true, false, false},      {U'Z', true, false, false},      {U'7', true, false, false},
-        {U'\u0663', true, false, false}, {U'한', true, true, false},      {U'\u3131', true, true, false},
-        {U'日', true, true, false},      {U' ', false, false, true},      {U'\t', false, false, true},
-        {U'\u3000', false, false, true}, {U'\u2028', false, false, true}, {U'!', false, false, false},
+        {U'a', true, false, false},       {U'Z', true, false, false},
+        {U'7', true, false, false},       {U'\u0663', true, false, false},
+        {U'한', true, true, false},       {U'\u3131', true, true, false},
+        {U'日', true, true, false},       {U' ', false, false, true},
+        {U'\t', false, false, true},      {U'\u3000', false, false, true},
+        {U'\u2028', false, false, true},  {U'!', false, false, false},
         {U'\u00B7', false, false, false}, {char32_t{0x110000}, false, false, false},
     };
     for (const Case& c : cases) {
