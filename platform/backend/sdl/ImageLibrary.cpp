@@ -48,7 +48,8 @@ Loaded LoadLibrary() {
 #endif
     constexpr int wanted = IMG_INIT_PNG;
     if ((r.functions.Init(wanted) & wanted) != wanted)
-        Log::Warning(std::string("ImageLibrary: SDL_image could not start its PNG support: ") + IMG_GetError());
+        Log::Warning(std::string("ImageLibrary: SDL_image could not start its PNG support: ") +
+                     IMG_GetError());
     return r;
 }
 
