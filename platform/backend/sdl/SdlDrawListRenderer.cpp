@@ -69,6 +69,7 @@ void SdlDrawListRenderer::BeginFrame() {
 
 void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     if (!renderer_) return;
+    DropLargeUnshown(list);
     MakePixelsAhead(list);
     BeginFrame();
     int ow = 0, oh = 0;
@@ -317,6 +318,20 @@ void SdlDrawListRenderer::SetClipPixels(const std::optional<PixelRect>& clip) {
     SDL_RenderSetScale(renderer_, sx, sy);
 }
 
+void SdlDrawListRenderer::DropLargeUnshown(const DrawList& list) {
+    std::vector<std::uint64_t> large;
+    for (const auto& [id, e] : textures_)
+        if (e.bytes >= LargeTextureBytes) large.push_back(id);
+    if (large.empty()) return;
+    for (const DrawCommand& c : list.commands)
+        if (c.texture) std::erase(large, c.texture->Id());
+    for (std::uint64_t id : large) {
+        auto it = textures_.find(id);
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+    }
+}
+
 void SdlDrawListRenderer::MakePixelsAhead(const DrawList& list) {
     // A first start rasterises every drawing of its first screen here, a later one reads them
     // from the cache. Workers only make pixels (Texture::Pixels is thread-safe); this thread
@@ -393,6 +408,7 @@ SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
     t.ReleasePixels();
     e.version = t.Version();
     e.lastUsed = frame_;
+    e.bytes = static_cast<std::size_t>(t.Width()) * t.Height() * 4;
     ++uploads_;
     return e.texture;
 }
