@@ -321,7 +321,8 @@ void SdlDrawListRenderer::SetClipPixels(const std::optional<PixelRect>& clip) {
 void SdlDrawListRenderer::DropLargeUnshown(const DrawList& list) {
     std::vector<std::uint64_t> large;
     for (const auto& [id, e] : textures_)
-        if (e.bytes >= LargeTextureBytes) large.push_back(id);
+        if (e.bytes >= LargeTextureBytes && frame_ - e.lastUsed >= LargeTextureKeepFrames)
+            large.push_back(id);
     if (large.empty()) return;
     for (const DrawCommand& c : list.commands)
         if (c.texture) std::erase(large, c.texture->Id());

@@ -67,9 +67,11 @@ public:
     // and the last screen's pictures need not stay in memory beside the next one's).
     static constexpr std::uint64_t TextureKeepFrames = 120;
     static constexpr std::uint64_t TextKeepFrames = 120;
-    // Uploaded pictures this large go as soon as a frame does not draw them (a screen's
-    // background need not stay beside the next screen's); they are made again if they return.
+    // Uploaded pictures this large go once frames have not drawn them for a little while (a
+    // screen's background need not stay beside the next screen's; something that blinks is
+    // not made again each time); they are made again if they return.
     static constexpr std::size_t LargeTextureBytes = std::size_t{1} << 20;
+    static constexpr std::uint64_t LargeTextureKeepFrames = 30;
 
 private:
     struct Uploaded {
@@ -106,7 +108,7 @@ private:
     // Makes, side by side on a few workers, the pixels of the pictures this frame will upload
     // that still have to be read from the sprite cache or rasterised; returns once all are made.
     void MakePixelsAhead(const DrawList& list);
-    // Drops the uploaded large pictures `list` does not draw.
+    // Drops the uploaded large pictures neither `list` nor the last LargeTextureKeepFrames frames drew.
     void DropLargeUnshown(const DrawList& list);
     const RenderedText* TextFor(const DrawCommand& command, int pixelSize);
     bool ApplyClip(const std::optional<RectF>& clip);

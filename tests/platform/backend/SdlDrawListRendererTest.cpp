@@ -120,8 +120,9 @@ std::shared_ptr<Texture> Remakeable(int w, int h, Color32 c, std::atomic<int>& m
     });
 }
 
-// The next screen's pictures are made side by side before the frame draws; a large picture the
-// frame no longer draws is dropped at once (small ones stay a while) and made again on return.
+// The next screen's pictures are made side by side before the frame draws; a large picture that
+// frames have not drawn for a little while is dropped (small ones stay longer) and made again on
+// return.
 TEST(SdlDrawListRendererTest, MakesAFramesPicturesAheadAndDropsLargeOnesNoLongerDrawn) {
     SdlSurfaceRasterizer r(192, 108);
     std::atomic<int> madeA{0}, madeB{0}, madeSmall{0};
@@ -141,6 +142,9 @@ TEST(SdlDrawListRendererTest, MakesAFramesPicturesAheadAndDropsLargeOnesNoLonger
     EXPECT_EQ(At(r.Pixels(), 192, 30, 54), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(At(r.Pixels(), 192, 150, 54), (Rgba{255, 0, 0, 255}));
 
+    for (std::uint64_t frame = 0; frame < SdlDrawListRenderer::LargeTextureKeepFrames; ++frame)
+        r.Draw(screenB);
+    EXPECT_EQ(r.Renderer().CachedTextures(), 3u) << "a large picture stays a little while";
     r.Draw(screenB);
     EXPECT_EQ(r.Renderer().CachedTextures(), 2u) << "the large picture off screen went, the small one stayed";
     EXPECT_EQ(At(r.Pixels(), 192, 30, 54), (Rgba{0, 0, 255, 255}));
@@ -148,7 +152,7 @@ TEST(SdlDrawListRendererTest, MakesAFramesPicturesAheadAndDropsLargeOnesNoLonger
     r.Draw(screenA);
     EXPECT_EQ(madeA, 2) << "made again on its return";
     EXPECT_EQ(madeSmall, 1);
-    EXPECT_EQ(r.Renderer().CachedTextures(), 2u);
+    EXPECT_EQ(r.Renderer().CachedTextures(), 3u) << "the other background stays its little while";
     EXPECT_EQ(At(r.Pixels(), 192, 30, 54), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(At(r.Pixels(), 192, 150, 54), (Rgba{255, 0, 0, 255}));
 }
