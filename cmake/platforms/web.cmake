@@ -60,9 +60,12 @@ endfunction()
 # its JavaScript side), the Unicode rules on tables of their own (UnicodeWeb.cpp), the spreadsheet
 # reader fails with a clear message, and a page cannot listen on a port: no KWebListener.
 set(kavro_platform_deps)
-set(kavro_platform_leave_out platform/io/XlsxWorkbook.cpp platform/net/HttpClient.cpp
-    platform/core/UnicodeCharacters.cpp platform/core/UnicodeText.cpp)
+set(kavro_platform_leave_out platform/io/XlsxWorkbook.cpp platform/io/ZipLibrary.cpp platform/net/HttpClient.cpp
+    platform/net/CurlLibrary.cpp platform/core/UnicodeCharacters.cpp platform/core/UnicodeText.cpp
+    platform/core/IcuLibrary.cpp)
+# No loading by name in the browser: the mixer and SDL_image are linked in.
 set(kavro_sdl_mixer SDL2_mixer::SDL2_mixer)
+set(kavro_sdl_image SDL2_image::SDL2_image)
 set(kavro_framework_deps)
 set(kavro_framework_leave_out framework/network/KWebListener.cpp)
 # No shared libraries in the browser: the layers are static, and the program takes in every

@@ -1,7 +1,6 @@
 #include "platform/io/XlsxWorkbook.h"
 #include "platform/core/Utf8.h"
-
-#include <zip.h>
+#include "platform/io/ZipLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -35,28 +34,36 @@ using SharedText = std::shared_ptr<const std::string>;
 
 // ---- zip access ----
 
+// libzip, loaded when the first spreadsheet is read.
+const ZipFunctions& Zip() {
+    std::string reason;
+    const ZipFunctions* zip = ZipLibrary::Load(reason);
+    if (!zip) throw XlsxError("spreadsheets cannot be read here: " + reason);
+    return *zip;
+}
+
 struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { Zip().discard(archive); }
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { Zip().fclose(file); }
 };
 
 ZipPtr OpenArchive(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) throw XlsxError("not a spreadsheet (the data is empty)");
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    Zip().error_init(&error);
+    zip_source_t* source = Zip().source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source == nullptr) {
-        zip_error_fini(&error);
+        Zip().error_fini(&error);
         throw XlsxError("not a spreadsheet (zip archive could not be opened)");
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zip_t* archive = Zip().open_from_source(source, ZIP_RDONLY, &error);
+    Zip().error_fini(&error);
     if (archive == nullptr) {
-        zip_source_free(source);
+        Zip().source_free(source);
         throw XlsxError("not a spreadsheet (zip archive could not be opened)");
     }
     return ZipPtr(archive);
@@ -65,24 +72,24 @@ ZipPtr OpenArchive(std::span<const std::uint8_t> bytes) {
 // The bytes of the part at `name`, or nothing when the archive has no such entry. Part names
 // are case-insensitive in the package format, so an exact match is tried first, then any case.
 std::optional<std::string> ReadPart(zip_t* archive, const std::string& name) {
-    zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
-    if (index < 0) index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+    zip_int64_t index = Zip().name_locate(archive, name.c_str(), 0);
+    if (index < 0) index = Zip().name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return std::nullopt;
 
     std::string data;
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+    Zip().stat_init(&stat);
+    if (Zip().stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
         (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= kMaxPartBytes)
         data.reserve(static_cast<std::size_t>(stat.size));
 
     std::unique_ptr<zip_file_t, ZipFileCloser> file(
-        zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
-    if (!file) throw XlsxError(name + " could not be read (" + zip_strerror(archive) + ")");
+        Zip().fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+    if (!file) throw XlsxError(name + " could not be read (" + Zip().strerror(archive) + ")");
     std::array<char, 64 * 1024> chunk;
     for (;;) {
-        zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
-        if (n < 0) throw XlsxError(name + " could not be read (" + zip_file_strerror(file.get()) + ")");
+        zip_int64_t n = Zip().fread(file.get(), chunk.data(), chunk.size());
+        if (n < 0) throw XlsxError(name + " could not be read (" + Zip().file_strerror(file.get()) + ")");
         if (n == 0) break;
         if (data.size() + static_cast<std::size_t>(n) > kMaxPartBytes)
             throw XlsxError(name + " is too large (over " + std::to_string(kMaxPartBytes / (1024 * 1024)) +

@@ -1,7 +1,5 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +14,8 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/EngineSystem.h"
+#include "platform/core/Log.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/HttpRequestChecks.h"
 
 namespace Kavro {
@@ -76,14 +76,6 @@ const bool g_linkInstalled = [] {
     return true;
 }();
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (result != CURLE_OK)
-        throw std::runtime_error(std::string("libcurl could not start: ") + curl_easy_strerror(result));
-}
-
 std::atomic<long> g_dnsCacheSeconds{-1};
 std::atomic<long> g_maxHostConnections{0};
 
@@ -107,8 +99,8 @@ struct HttpTransfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~HttpTransfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
+        if (easy) Curl().easy_cleanup(easy);
+        if (headerList) Curl().slist_free_all(headerList);
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -183,13 +175,21 @@ struct HttpClient::Impl {
     std::uint64_t cancelRequested = 0;
     std::uint64_t cancelDone = 0;
 
-    CURLM* multi = nullptr;
+    // Wakes the worker while it waits for its first request (before libcurl is loaded).
+    std::condition_variable wakeUp;
+    // Set by the worker once libcurl is loaded; from then on the worker waits in libcurl.
+    std::atomic<CURLM*> multi{nullptr};
     long hostConnectionLimit = 0;
     std::thread worker;
     // Owned by the worker thread alone.
     std::unordered_map<CURL*, std::unique_ptr<HttpTransfer>> active;
+    // Why libcurl cannot be used, once loading it failed: every request then fails with it.
+    std::string unavailable;
 
-    void Wake() { curl_multi_wakeup(multi); }
+    void Wake() {
+        wakeUp.notify_all();
+        if (CURLM* m = multi.load()) Curl().multi_wakeup(m);
+    }
 
     void CancelAllAndWait() {
         std::unique_lock lock(mutex);
@@ -223,79 +223,111 @@ struct HttpClient::Impl {
                 if (stop) return;
                 continue;
             }
+            if (!batch.empty() && !multi.load() && unavailable.empty() && OpenCurl()) {
+                for (auto& transfer : batch)
+                    Start(std::move(transfer));
+                // Requests sent while libcurl loaded found no transfer set to wake: look again.
+                continue;
+            }
             for (auto& transfer : batch)
-                Start(std::move(transfer));
+                if (unavailable.empty())
+                    Start(std::move(transfer));
+                else
+                    Fail(std::move(transfer), unavailable);
 
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left))
-                if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (CURLM* m = multi.load()) {
+                int running = 0;
+                Curl().multi_perform(m, &running);
+                int left = 0;
+                while (CURLMsg* message = Curl().multi_info_read(m, &left))
+                    if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
+                Curl().multi_poll(m, nullptr, 0, 1000, nullptr);
+            } else {
+                std::unique_lock lock(mutex);
+                wakeUp.wait(lock,
+                            [&] { return stopping || cancelRequested != cancelSeen || !incoming.empty(); });
+            }
         }
+    }
+
+    // Loads libcurl and makes the transfer set; false, with the reason kept in `unavailable`
+    // (and logged once for the process), when that fails.
+    bool OpenCurl() {
+        std::string reason;
+        if (CurlLibrary::Load(reason)) {
+            if (CURLM* m = Curl().multi_init()) {
+                multi.store(m);
+                return true;
+            }
+            reason = "libcurl could not create a transfer set.";
+        }
+        unavailable = "The HTTP client cannot work: " + reason;
+        static std::once_flag logged;
+        std::call_once(logged, [&] { Log::Error("HttpClient: " + reason + "; every request fails."); });
+        return false;
     }
 
     void Start(std::unique_ptr<HttpTransfer> transfer) {
         HttpTransfer& t = *transfer;
         const HttpRequest& r = t.request;
-        t.easy = curl_easy_init();
+        t.easy = Curl().easy_init();
         if (!t.easy) {
             Fail(std::move(transfer), "The transfer could not be set up.");
             return;
         }
         CURL* e = t.easy;
         if (long limit = g_maxHostConnections.load(); limit != hostConnectionLimit) {
-            curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+            Curl().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
             hostConnectionLimit = limit;
         }
         if (long seconds = g_dnsCacheSeconds.load(); seconds >= 0)
-            curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, seconds);
-        curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+            Curl().easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, seconds);
+        Curl().easy_setopt(e, CURLOPT_URL, r.url.c_str());
+        Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+        Curl().easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         if (!r.reuseConnection) {
-            curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-            curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+            Curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+            Curl().easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
         }
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!r.caBundlePath.empty()) {
-            curl_easy_setopt(e, CURLOPT_CAINFO, r.caBundlePath.c_str());
-            curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+            Curl().easy_setopt(e, CURLOPT_CAINFO, r.caBundlePath.c_str());
+            Curl().easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
         }
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout.count()));
+        Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
+        Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout.count()));
         if (r.stallTimeout.count() > 0) {
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
-                             static_cast<long>((r.stallTimeout.count() + 999) / 1000));
+            Curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            Curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                               static_cast<long>((r.stallTimeout.count() + 999) / 1000));
         }
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl decodes
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        Curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));
+        Curl().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl decodes
+        Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+        Curl().easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+        Curl().easy_setopt(e, CURLOPT_HEADERDATA, &t);
 
         if (r.method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else if (r.method == "GET" && r.body.empty() && !r.bodyReader) {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else if (r.bodyReader) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-            curl_easy_setopt(e, CURLOPT_READFUNCTION, &HttpTransfer::OnRead);
-            curl_easy_setopt(e, CURLOPT_READDATA, &t);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                             r.bodyLength ? static_cast<curl_off_t>(*r.bodyLength) : curl_off_t{-1});
+            Curl().easy_setopt(e, CURLOPT_POST, 1L);
+            if (r.method != "POST") Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+            Curl().easy_setopt(e, CURLOPT_READFUNCTION, &HttpTransfer::OnRead);
+            Curl().easy_setopt(e, CURLOPT_READDATA, &t);
+            Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                               r.bodyLength ? static_cast<curl_off_t>(*r.bodyLength) : curl_off_t{-1});
         } else {
-            if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+            if (r.method != "POST") Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+            Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            Curl().easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
         }
 
         for (const auto& [name, value] : r.headers)
@@ -303,9 +335,9 @@ struct HttpClient::Impl {
         if (!r.contentType.empty()) AppendHeader(t, "Content-Type: " + r.contentType);
         // No "Expect: 100-continue" round trip before larger bodies.
         AppendHeader(t, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+        Curl().easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        if (Curl().multi_add_handle(multi, e) != CURLM_OK) {
             Fail(std::move(transfer), "The transfer could not be started.");
             return;
         }
@@ -313,7 +345,7 @@ struct HttpClient::Impl {
     }
 
     static void AppendHeader(HttpTransfer& t, const std::string& line) {
-        if (curl_slist* next = curl_slist_append(t.headerList, line.c_str())) t.headerList = next;
+        if (curl_slist* next = Curl().slist_append(t.headerList, line.c_str())) t.headerList = next;
     }
 
     void Finish(CURL* easy, CURLcode code) {
@@ -321,12 +353,12 @@ struct HttpClient::Impl {
         if (it == active.end()) return;
         std::unique_ptr<HttpTransfer> transfer = std::move(it->second);
         active.erase(it);
-        curl_multi_remove_handle(multi, easy);
+        Curl().multi_remove_handle(multi, easy);
 
         HttpTransfer& t = *transfer;
         HttpResponse& response = t.response;
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         response.status = static_cast<int>(status);
         if (code == CURLE_OK) {
             if (status >= 400) {
@@ -349,7 +381,7 @@ struct HttpClient::Impl {
 
     static std::string CurlMessage(const HttpTransfer& t, CURLcode code) {
         if (t.errorBuffer[0]) return t.errorBuffer;
-        return curl_easy_strerror(code);
+        return Curl().easy_strerror(code);
     }
 
     void Fail(std::unique_ptr<HttpTransfer> transfer, std::string message) {
@@ -361,7 +393,7 @@ struct HttpClient::Impl {
     void CancelEverything(std::deque<std::unique_ptr<HttpTransfer>>& queued) {
         std::vector<std::unique_ptr<HttpTransfer>> all;
         for (auto& [easy, transfer] : active) {
-            curl_multi_remove_handle(multi, easy);
+            Curl().multi_remove_handle(multi, easy);
             all.push_back(std::move(transfer));
         }
         active.clear();
@@ -403,16 +435,10 @@ void CancelAllClients() {
 }
 } // namespace
 
+// libcurl is loaded by the worker when the first request arrives, not here: a client made at
+// start costs no library loading before the first frame.
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
-    InitCurlOnce();
-    impl_->multi = curl_multi_init();
-    if (!impl_->multi) throw std::runtime_error("libcurl could not create a transfer set.");
-    try {
-        impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
-    } catch (...) {
-        curl_multi_cleanup(impl_->multi);
-        throw;
-    }
+    impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
     std::lock_guard lock(Clients().mutex);
     Clients().clients.push_back(impl_.get());
 }
@@ -428,7 +454,7 @@ HttpClient::~HttpClient() {
     }
     impl_->Wake();
     impl_->worker.join();
-    curl_multi_cleanup(impl_->multi);
+    if (CURLM* m = impl_->multi.load()) Curl().multi_cleanup(m);
 }
 
 Task<HttpResponse> HttpClient::Send(HttpRequest request) {

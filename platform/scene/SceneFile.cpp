@@ -3,10 +3,13 @@
 #include "platform/scene/SceneFile.h"
 
 #include <stdexcept>
+#include <string>
+#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/resources/Resources.h"
+#include "platform/scene/NodeTemplate.h"
 #include "platform/scene/SceneBuilder.h"
 
 namespace Kavro {
@@ -79,6 +82,26 @@ std::vector<Node*> SceneFile::Load(Engine& engine, std::string_view path) {
         return {};
     }
     return scene->Instantiate(engine);
+}
+
+namespace {
+
+void PrefetchTemplates(const NodeDescription& d, std::unordered_set<std::string>& seen) {
+    if (!d.templatePath.empty() && seen.insert(d.templatePath).second)
+        if (auto nested = Resources::Load<NodeTemplate>(d.templatePath))
+            PrefetchTemplates(nested->Root(), seen);
+    for (const NodeDescription& child : d.children)
+        PrefetchTemplates(child, seen);
+}
+
+} // namespace
+
+void SceneFile::Prefetch(std::string_view path) {
+    auto scene = Resources::Load<SceneFile>(path);
+    if (!scene) return;
+    std::unordered_set<std::string> seen;
+    for (const NodeDescription& root : scene->RootDescriptions())
+        PrefetchTemplates(root, seen);
 }
 
 std::vector<Node*> SceneFile::Instantiate(Engine& engine, Node* parent) const {

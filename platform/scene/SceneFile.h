@@ -33,6 +33,12 @@ public:
     const std::vector<NodeDescription>& RootDescriptions() const { return roots_; }
     const std::string& File() const { return file_; }
 
+    // Reads the scene at a resource path and every template it names, nested ones too, into the
+    // resource store, so that building it later reads and parses no file. Builds nothing, so it
+    // may run on a worker thread while the window opens (the store is thread-safe); what is
+    // missing or broken is reported as any load reports it.
+    static void Prefetch(std::string_view path);
+
     // Builds the roots under `parent` (null: at the root level), then activates them as authored.
     std::vector<Node*> Instantiate(Engine& engine, Node* parent = nullptr) const;
 

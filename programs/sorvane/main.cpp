@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // After a C library header: that is what defines __GLIBC__.
@@ -78,8 +80,18 @@ int Play(const char* scene) {
     SdlBackend backend(engine, options);
     // The sound's libraries load while the window opens.
     SdlBackend::InstallSystemsButAudio(engine);
+    // So are the default scene and its templates read (building them waits for that).
+    std::future<void> prefetched;
+    if (!scene) {
+        try {
+            prefetched = std::async(std::launch::async, [] { SceneFile::Prefetch(kDefaultScene); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the scene is read when it is built.
+        }
+    }
     if (!backend.Open()) return 1;
     SdlBackend::InstallAudio(engine);
+    if (prefetched.valid()) prefetched.wait();
     if (!StartScene(engine, scene)) return 2;
     backend.Run();
     return 0;

@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/backend/sdl/BoxBlur.h"
@@ -86,6 +88,8 @@ void SdlDrawListRenderer::BeginFrame() {
 
 void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     if (!renderer_) return;
+    DropLargeUnshown(list);
+    MakePixelsAhead(list);
     BeginFrame();
     // The fonts changed under their names (a whole font took a partial cut's place): every text
     // is made again and the whole frame drawn, as an unchanged command may look different now.
@@ -423,6 +427,59 @@ void SdlDrawListRenderer::SetClipPixels(const std::optional<PixelRect>& clip) {
     SDL_RenderSetScale(renderer_, sx, sy);
 }
 
+void SdlDrawListRenderer::DropLargeUnshown(const DrawList& list) {
+    std::vector<std::uint64_t> large;
+    for (const auto& [id, e] : textures_)
+        if (e.bytes >= LargeTextureBytes && frame_ - e.lastUsed >= LargeTextureKeepFrames)
+            large.push_back(id);
+    if (large.empty()) return;
+    for (const DrawCommand& c : list.commands)
+        if (c.texture) std::erase(large, c.texture->Id());
+    for (std::uint64_t id : large) {
+        auto it = textures_.find(id);
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+    }
+}
+
+void SdlDrawListRenderer::MakePixelsAhead(const DrawList& list) {
+    // A first start rasterises every drawing of its first screen here, a later one reads them
+    // from the cache. Workers only make pixels (Texture::Pixels is thread-safe); this thread
+    // waits for all of them before it uploads or releases any, so no pixels change hands while
+    // a worker holds them.
+    constexpr std::size_t kMaxWorkers = 4;
+    std::vector<const Texture*> pending;
+    for (const DrawCommand& c : list.commands) {
+        const Texture* t = c.texture.get();
+        if (!t || !t->CanRemake() || t->HasPixels()) continue;
+        if (auto it = textures_.find(t->Id());
+            it != textures_.end() && it->second.texture && it->second.version == t->Version())
+            continue;
+        if (std::find(pending.begin(), pending.end(), t) == pending.end()) pending.push_back(t);
+    }
+    if (pending.size() < 2) return;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < pending.size(); i = next++) {
+            try {
+                pending[i]->Pixels();
+            } catch (...) {
+                // Left unmade: the upload asks again and meets the failure where it always has.
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (std::size_t k = 1; k < std::min(pending.size(), kMaxWorkers); ++k)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: the ones started and this one share the work.
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
     auto it = textures_.find(t.Id());
     if (it != textures_.end() && it->second.texture && it->second.version == t.Version()) {
@@ -463,6 +520,7 @@ SDL_Texture* SdlDrawListRenderer::TextureFor(const Texture& t) {
     t.ReleasePixels();
     e.version = t.Version();
     e.lastUsed = frame_;
+    e.bytes = static_cast<std::size_t>(t.Width()) * t.Height() * 4;
     ++uploads_;
     return e.texture;
 }

@@ -84,12 +84,18 @@ public:
     // and the last screen's pictures need not stay in memory beside the next one's).
     static constexpr std::uint64_t TextureKeepFrames = 120;
     static constexpr std::uint64_t TextKeepFrames = 120;
+    // Uploaded pictures this large go once frames have not drawn them for a little while (a
+    // screen's background need not stay beside the next screen's; something that blinks is
+    // not made again each time); they are made again if they return.
+    static constexpr std::size_t LargeTextureBytes = std::size_t{1} << 20;
+    static constexpr std::uint64_t LargeTextureKeepFrames = 30;
 
 private:
     struct Uploaded {
         SDL_Texture* texture = nullptr;
         std::uint64_t version = 0;
         std::uint64_t lastUsed = 0;
+        std::size_t bytes = 0;
     };
     struct RenderedText {
         SDL_Texture* texture = nullptr; // null: nothing to draw (blank or failed)
@@ -122,6 +128,11 @@ private:
     void DrawCommandOf(const DrawCommand& command);
     void BeginFrame();
     SDL_Texture* TextureFor(const Texture& texture);
+    // Makes, side by side on a few workers, the pixels of the pictures this frame will upload
+    // that still have to be read from the sprite cache or rasterised; returns once all are made.
+    void MakePixelsAhead(const DrawList& list);
+    // Drops the uploaded large pictures neither `list` nor the last LargeTextureKeepFrames frames drew.
+    void DropLargeUnshown(const DrawList& list);
     const RenderedText* TextFor(const DrawCommand& command, int pixelSize);
     bool ApplyClip(const std::optional<RectF>& clip);
     // The clip in output pixels of the drawn area (the letterbox's origin), set as it is.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/backend/sdl/ImageLibrary.h"
 #include "platform/backend/sdl/SvgRasterCache.h"
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
@@ -46,7 +47,9 @@ bool SdlImageLoader::IsSvg(const std::vector<std::uint8_t>& bytes, const std::st
     if (!ext.empty() || bytes.empty()) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
-    bool svg = IMG_isSVG(rw) != 0;
+    std::string unavailable;
+    const ImageFunctions* image = ImageLibrary::Load(unavailable);
+    bool svg = image && image->isSVG(rw) != 0;
     SDL_RWclose(rw);
     return svg;
 }
@@ -73,19 +76,19 @@ std::vector<std::uint8_t> PixelsOf(SDL_Surface* surface, int& w, int& h) {
 
 // Rasterises an SVG at `w` x `h` (0: the drawing's own size on that side); null when it cannot.
 SurfacePtr RasteriseSvg(const std::vector<std::uint8_t>& bytes, int w, int h) {
+    std::string unavailable;
+    const ImageFunctions* image = ImageLibrary::Load(unavailable);
+    if (!image) {
+        SDL_SetError("%s", unavailable.c_str());
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
     SurfacePtr surface;
-#if SDL_IMAGE_VERSION_ATLEAST(2, 6, 0)
     if (w > 0 || h > 0)
-        surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
+        surface.reset(image->LoadSizedSVG_RW(rw, w, h));
     else
-        surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
-#else
-    (void)w;
-    (void)h;
-    surface.reset(IMG_LoadTyped_RW(rw, 0, "SVG"));
-#endif
+        surface.reset(image->LoadTyped_RW(rw, 0, "SVG"));
     SDL_RWclose(rw);
     return surface;
 }
@@ -213,9 +216,10 @@ std::shared_ptr<Texture> SdlImageLoader::DecodeTexture(const std::vector<std::ui
         texture->SetPath(StripExtension(file));
         return texture;
     }
+    const ImageFunctions& image = ImageLibrary::Require();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) throw std::runtime_error(std::string("the bytes cannot be read: ") + SDL_GetError());
-    SurfacePtr surface(IMG_Load_RW(rw, 0));
+    SurfacePtr surface(image.Load_RW(rw, 0));
     SDL_RWclose(rw);
     if (!surface) throw std::runtime_error(std::string("not an image SDL_image can read: ") + IMG_GetError());
     auto texture = FromSurface(surface.get());

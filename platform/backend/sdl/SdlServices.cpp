@@ -1,10 +1,9 @@
 #include "platform/backend/sdl/SdlServices.h"
 
-#include <SDL_image.h>
-
 #include <memory>
 #include <mutex>
 
+#include "platform/backend/sdl/ImageLibrary.h"
 #include "platform/backend/sdl/SdlImageLoader.h"
 #include "platform/backend/sdl/SdlTtfFontEngine.h"
 #include "platform/core/Log.h"
@@ -13,13 +12,8 @@
 namespace Kavro {
 
 void SdlServices::Install() {
-    static std::once_flag imageInit;
-    std::call_once(imageInit, [] {
-        constexpr int wanted = IMG_INIT_PNG;
-        if ((IMG_Init(wanted) & wanted) != wanted)
-            Log::Warning(std::string("SdlServices: SDL_image could not start its PNG support: ") +
-                         IMG_GetError());
-    });
+    // The image decoders load while the window opens; the first image decoded waits for them.
+    ImageLibrary::Preload();
     SdlImageLoader::Install();
 
     if (!Fonts()) {

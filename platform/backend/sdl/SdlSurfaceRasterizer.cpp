@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/backend/sdl/ImageLibrary.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/core/Log.h"
 
@@ -55,7 +56,13 @@ bool SdlSurfaceRasterizer::SavePng(const std::string& path) const {
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+    std::string unavailable;
+    const ImageFunctions* image = ImageLibrary::Load(unavailable);
+    if (!image) {
+        Log::Error("SdlSurfaceRasterizer: cannot write " + path + ": " + unavailable);
+        return false;
+    }
+    if (image->SavePNG(surface_, path.c_str()) != 0) {
         Log::Error("SdlSurfaceRasterizer: cannot write " + path + ": " + IMG_GetError());
         return false;
     }

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace Kavro {
 
@@ -120,7 +122,9 @@ bool SvgRasterCache::Store(const std::filesystem::path& folder, const Key& key, 
     if (ec) return false;
     std::filesystem::path file = FileFor(folder, key);
     std::filesystem::path temporary = file;
-    temporary += ".tmp" + std::to_string(::getpid());
+    // Of this process and thread: pictures may be stored side by side.
+    temporary += ".tmp" + std::to_string(::getpid()) + "-" +
+                 std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
     Header h;
     h.requestedWidth = key.width;
     h.requestedHeight = key.height;

@@ -1,6 +1,7 @@
 // Replaying draw lists with SDL's software renderer: letterboxing, texture uploads keyed by
 // version, clip rectangles, vertex colours, broken triangle lists, blurs and text runs.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,54 @@ TEST(SdlDrawListRendererTest, TexturesUploadOncePerVersionAndAgainAfterTheyWereR
     r.Draw(list);
     EXPECT_EQ(r.Renderer().Uploads(), 3);
     EXPECT_EQ(At(r.Pixels(), 192, 96, 54), (Rgba{0, 0, 255, 255}));
+}
+
+// A texture whose pixels are made when asked for (as the sprite cache's are), counting how often.
+std::shared_ptr<Texture> Remakeable(int w, int h, Color32 c, std::atomic<int>& made) {
+    return std::make_shared<Texture>(w, h, [w, h, c, &made] {
+        ++made;
+        std::vector<std::uint8_t> px;
+        for (int i = 0; i < w * h; ++i)
+            px.insert(px.end(), {c.r, c.g, c.b, c.a});
+        return px;
+    });
+}
+
+// The next screen's pictures are made side by side before the frame draws; a large picture that
+// frames have not drawn for a little while is dropped (small ones stay longer) and made again on
+// return.
+TEST(SdlDrawListRendererTest, MakesAFramesPicturesAheadAndDropsLargeOnesNoLongerDrawn) {
+    SdlSurfaceRasterizer r(192, 108);
+    std::atomic<int> madeA{0}, madeB{0}, madeSmall{0};
+    auto backgroundA = Remakeable(1024, 512, {255, 0, 0, 255}, madeA); // 2 MiB
+    auto backgroundB = Remakeable(1024, 512, {0, 0, 255, 255}, madeB);
+    auto icon = Remakeable(8, 8, {0, 255, 0, 255}, madeSmall);
+    DrawList screenA = WhiteScreen();
+    Quad(screenA, backgroundA, {0, 0, 1920, 1080});
+    Quad(screenA, icon, {0, 0, 960, 1080});
+    DrawList screenB = WhiteScreen();
+    Quad(screenB, backgroundB, {0, 0, 1920, 1080});
+
+    r.Draw(screenA);
+    EXPECT_EQ(madeA, 1);
+    EXPECT_EQ(madeSmall, 1);
+    EXPECT_FALSE(backgroundA->HasPixels()) << "the renderer keeps the only copy";
+    EXPECT_EQ(At(r.Pixels(), 192, 30, 54), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(At(r.Pixels(), 192, 150, 54), (Rgba{255, 0, 0, 255}));
+
+    for (std::uint64_t frame = 0; frame < SdlDrawListRenderer::LargeTextureKeepFrames; ++frame)
+        r.Draw(screenB);
+    EXPECT_EQ(r.Renderer().CachedTextures(), 3u) << "a large picture stays a little while";
+    r.Draw(screenB);
+    EXPECT_EQ(r.Renderer().CachedTextures(), 2u) << "the large picture off screen went, the small one stayed";
+    EXPECT_EQ(At(r.Pixels(), 192, 30, 54), (Rgba{0, 0, 255, 255}));
+
+    r.Draw(screenA);
+    EXPECT_EQ(madeA, 2) << "made again on its return";
+    EXPECT_EQ(madeSmall, 1);
+    EXPECT_EQ(r.Renderer().CachedTextures(), 3u) << "the other background stays its little while";
+    EXPECT_EQ(At(r.Pixels(), 192, 30, 54), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(At(r.Pixels(), 192, 150, 54), (Rgba{255, 0, 0, 255}));
 }
 
 TEST(SdlDrawListRendererTest, PlainColoursVertexTintsBlendingAndClipRectangles) {

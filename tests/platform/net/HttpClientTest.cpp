@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -322,6 +323,31 @@ TEST_F(HttpClientTest, CancelAllLeavesTheClientUsable) {
     ASSERT_TRUE(StepUntil(engine, [&] { return held.response && next.response; }));
     EXPECT_TRUE(held.response->cancelled);
     EXPECT_EQ(next.response->Text(), "echo:7");
+}
+
+bool CurlIsLoaded() {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    if (library) dlclose(library);
+    return library != nullptr;
+}
+
+// libcurl is loaded by the first request, not by making a client: a program pays for it (and
+// the libraries it brings) only once it talks to a server.
+TEST_F(HttpClientTest, LoadsLibcurlOnTheFirstRequest) {
+    if (CurlIsLoaded()) GTEST_SKIP() << "an earlier test in this process loaded libcurl";
+    Engine engine;
+    {
+        HttpClient idle;
+        idle.CancelAll();
+        EXPECT_TRUE(idle.WaitForIdle(0ms));
+    }
+    HttpClient client;
+    EXPECT_FALSE(CurlIsLoaded());
+    Outcome outcome;
+    Capture(client.PostForm(server_.Url("/echo"), HttpForm().Add("i", 3)), outcome);
+    ASSERT_TRUE(StepUntil(engine, [&] { return outcome.response.has_value(); }));
+    EXPECT_EQ(outcome.response->Text(), "echo:3");
+    EXPECT_TRUE(CurlIsLoaded());
 }
 
 TEST_F(HttpClientTest, AnEngineGoneBeforeTheReplyRunsNoContinuation) {

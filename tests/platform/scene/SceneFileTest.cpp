@@ -3,7 +3,10 @@
 // and no shape of JSON crashes the loader.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <thread>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -176,6 +179,35 @@ TEST_F(SceneFileTest, BrokenFilesAndSelfIncludingTemplatesAreRefused) {
         << lines[0];
     EXPECT_NE(loop->Find("Again"), nullptr);
     EXPECT_NE(loop->Find("After"), nullptr);
+}
+
+// A scene read ahead on another thread builds from what was read: its files may be gone by then.
+// A template that includes itself is read once.
+TEST(SceneFilePrefetch, ReadsTheSceneAndEveryNestedTemplateOnAWorker) {
+    namespace fs = std::filesystem;
+    fs::path root =
+        fs::temp_directory_path() / ("sorvane-prefetch-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "Scenes");
+    fs::create_directories(root / "Prefabs");
+    auto write = [&](const fs::path& file, const char* text) { std::ofstream(root / file) << text; };
+    write("Scenes/Nest.scene",
+          R"({"roots": [{"name": "Top", "children": [{"template": "Prefabs/Outer"}]}]})");
+    write("Prefabs/Outer.template", R"({"name": "Outer", "children": [{"template": "Prefabs/Inner"}]})");
+    write("Prefabs/Inner.template", R"({"name": "Inner", "children": [{"template": "Prefabs/Self"}]})");
+    write("Prefabs/Self.template", R"({"name": "Self", "children": [{"template": "Prefabs/Self"}]})");
+    Resources::SetRoots({root});
+    std::thread worker([] { SceneFile::Prefetch("Scenes/Nest"); });
+    worker.join();
+    fs::remove_all(root);
+
+    Engine engine;
+    LogCapture log;
+    std::vector<Node*> roots = SceneFile::Load(engine, "Scenes/Nest");
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_NE(roots[0]->Find("Outer/Inner/Self"), nullptr);
+    for (const LogEntry& e : log.Entries())
+        EXPECT_EQ(e.text.find("missing template"), std::string::npos) << e.text;
+    Resources::SetRoots({});
 }
 
 // Random documents over the file format's own vocabulary, so that most of them reach deep
