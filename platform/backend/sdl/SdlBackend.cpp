@@ -12,6 +12,7 @@
 #include "platform/backend/sdl/MixerLibrary.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
 #include "platform/backend/sdl/SdlFrameTexture.h"
+#include "platform/backend/sdl/SdlGlxSubBufferPresenter.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/core/Application.h"
@@ -56,6 +57,7 @@ SdlBackend::~SdlBackend() {
     if (window_ && !options_.placementFile.empty()) placement_.Write(options_.placementFile);
     if (textInput_) SDL_StopTextInput();
     frameTexture_.reset();
+    subBufferPresenter_.reset();
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -153,14 +155,24 @@ bool SdlBackend::Open() {
     // SDL starts with text input on; it stays off until an input field takes focus.
     SDL_StopTextInput();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
-    // A back buffer that loses its pixels at each present (OpenGL) is drawn through a kept frame.
-    if (!outputKept_ && SdlFrameTexture::Supported(renderer_))
-        frameTexture_ = std::make_unique<SdlFrameTexture>(renderer_);
+    // A back buffer loses its pixels at each swap (OpenGL). OpenGL in software on GLX copies the
+    // changes to the window instead of swapping, and the back buffer keeps the frame (there is
+    // no vsync then: the frame cap paces); elsewhere the frame is kept in a texture.
+    if (!outputKept_) {
+        subBufferPresenter_ = SdlGlxSubBufferPresenter::For(renderer_);
+        if (subBufferPresenter_) {
+            outputKept_ = true;
+            pacer_.SetVsync(false);
+        } else if (SdlFrameTexture::Supported(renderer_)) {
+            frameTexture_ = std::make_unique<SdlFrameTexture>(renderer_);
+        }
+    }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     Log::Info("SdlBackend: window open, " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
               rendererName_ + " renderer" + (pacer_.VsyncHonoured() ? " with vsync" : ", frame cap") +
               (frameTexture_ ? ", frame kept in a texture" : "") +
+              (subBufferPresenter_ ? ", changes copied from the back buffer" : "") +
               (placement_.fullscreen ? ", full screen" : "") + ".");
     return true;
 }
@@ -349,7 +361,10 @@ void SdlBackend::Draw() {
         frameTexture_->Draw(*drawer_, frame, !redraw_);
     else
         drawer_->Draw(frame, outputKept_ && !redraw_);
-    SDL_RenderPresent(renderer_);
+    if (subBufferPresenter_)
+        subBufferPresenter_->Present(drawer_->LastDrawnRects());
+    else
+        SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1)
         Log::Info("SdlBackend: first frame presented " + std::to_string(std::lround(Now() * 1000)) +

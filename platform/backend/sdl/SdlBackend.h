@@ -17,8 +17,10 @@
 // software) it starts sooner, draws a frame's changes only (its output keeps its pixels) and
 // spares the 77 MB and the thread per core that software OpenGL takes. Environment:
 // SORVANE_RENDERER=accelerated (or opengl) asks for the accelerated renderer with vsync; its
-// back buffer keeps nothing between presents, so frames are drawn into a kept texture
-// (SdlFrameTexture), again only what changed, and copied to the window.
+// back buffer keeps nothing between swaps, so frames are drawn into a kept texture
+// (SdlFrameTexture), again only what changed, and copied to the window; where OpenGL runs in
+// software on GLX, changes are drawn into the back buffer and only they are copied to the window
+// (SdlGlxSubBufferPresenter), without swapping.
 #pragma once
 
 #include <chrono>
@@ -42,6 +44,7 @@ namespace Kavro {
 
 class SdlDrawListRenderer;
 class SdlFrameTexture;
+class SdlGlxSubBufferPresenter;
 
 struct SdlBackendOptions {
     std::string title = "Sorvane";
@@ -131,6 +134,8 @@ private:
     std::unique_ptr<SdlDrawListRenderer> drawer_;
     // The frame kept between presents where the output does not keep it (null: none).
     std::unique_ptr<SdlFrameTexture> frameTexture_;
+    // Presents by copying the changes from a back buffer that keeps its pixels (null: swaps).
+    std::unique_ptr<SdlGlxSubBufferPresenter> subBufferPresenter_;
     std::string rendererName_;
     WindowPlacement placement_;
     bool ownsVideo_ = false;
