@@ -357,6 +357,7 @@ void SdlBackend::Draw() {
     // unless the window was exposed, resized or lost its textures (redraw_); OpenGL's stay in
     // the kept frame's texture.
     const DrawList& frame = RenderSystem::Of(engine_)->Frame();
+    if (subBufferPresenter_) subBufferPresenter_->BeginFrame();
     if (frameTexture_)
         frameTexture_->Draw(*drawer_, frame, !redraw_);
     else

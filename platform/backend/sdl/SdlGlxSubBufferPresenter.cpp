@@ -71,6 +71,14 @@ SdlGlxSubBufferPresenter::SdlGlxSubBufferPresenter(SDL_Renderer* renderer, CopyS
     : renderer_(renderer), window_(SDL_RenderGetWindow(renderer)), context_(SDL_GL_GetCurrentContext()),
       copy_(copy), display_(display), drawable_(drawable) {}
 
+void SdlGlxSubBufferPresenter::BeginFrame() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (frameWidth_ > 0 && (w != frameWidth_ || h != frameHeight_)) SDL_RenderPresent(renderer_);
+    frameWidth_ = w;
+    frameHeight_ = h;
+}
+
 void SdlGlxSubBufferPresenter::Present(const std::vector<SdlDrawListRenderer::PixelRect>& rects) {
     SDL_RenderFlush(renderer_);
     if (SDL_GL_GetCurrentContext() != context_ && SDL_GL_MakeCurrent(window_, context_) != 0) {

@@ -25,6 +25,11 @@ public:
     // context is current (right after the renderer is made).
     static std::unique_ptr<SdlGlxSubBufferPresenter> For(SDL_Renderer* renderer);
 
+    // Call before drawing a frame. The window system makes the back buffer again at a new
+    // window size only at a swap: when the output's size changed since the last present, the
+    // back buffer is swapped once (showing the last frame again) so that this frame is drawn
+    // into one of the new size. The frame is then drawn whole (its output size changed).
+    void BeginFrame();
     // Sends what the renderer has queued and copies `rects` (output pixels, rows from the top)
     // from the back buffer to the window.
     void Present(const std::vector<SdlDrawListRenderer::PixelRect>& rects);
@@ -51,6 +56,7 @@ private:
     CurrentDrawable drawable_;
     long long copied_ = 0;
     bool warned_ = false;
+    int frameWidth_ = 0, frameHeight_ = 0;
 };
 
 } // namespace Kavro

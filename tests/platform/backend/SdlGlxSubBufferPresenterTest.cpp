@@ -169,6 +169,19 @@ struct GlWindow {
     }
 };
 
+int Differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
+
+// `kept` shows, and holds in its back buffer, what `whole` draws of `list` drawn whole (then
+// `whole` is swapped: its back buffer stays of its window's size).
+void ExpectShown(const GlWindow& kept, const GlWindow& whole, const DrawList& list) {
+    SdlDrawListRenderer reference(whole.renderer);
+    reference.Draw(list);
+    std::vector<std::uint8_t> expected = whole.BackBuffer();
+    SDL_RenderPresent(whole.renderer);
+    EXPECT_EQ(Differing(kept.Shown(), expected), 0) << "what the window shows";
+    EXPECT_EQ(Differing(kept.BackBuffer(), expected), 0) << "the back buffer";
+}
+
 int Differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     if (a.empty() || a.size() != b.size()) return -1;
     int n = 0;
@@ -235,22 +248,40 @@ TEST_F(SdlGlxSubBufferPresenterTest, ChangesCopiedToTheWindowShowWhatWholeFrames
         {"both change", 401.75f, "0:58"},
     };
     SdlDrawListRenderer drawer(kept.renderer);
-    SdlDrawListRenderer reference(whole.renderer);
     long long copied = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         DrawList list = Scene(s.spriteX, s.timer);
+        presenter->BeginFrame();
         drawer.Draw(list, true);
         presenter->Present(drawer.LastDrawnRects());
         copied += static_cast<long long>(drawer.LastDrawnRects().size());
-        reference.Draw(list);
-        std::vector<std::uint8_t> expected = whole.BackBuffer();
-        EXPECT_EQ(Differing(kept.Shown(), expected), 0) << "what the window shows";
-        EXPECT_EQ(Differing(kept.BackBuffer(), expected), 0) << "the back buffer";
+        ExpectShown(kept, whole, list);
     }
     EXPECT_EQ(drawer.PartialDraws(), 4);
     EXPECT_EQ(presenter->CopiedRects(), copied);
     EXPECT_GE(copied, 4) << "the first frame whole and a rectangle for each change";
+
+    // A new window size: the window system makes the back buffer again, and the frame is
+    // drawn whole into it.
+    for (GlWindow* w : {&kept, &whole})
+        SDL_SetWindowSize(w->window, 500, 300);
+    int width = 0, height = 0;
+    for (int i = 0; i < 500 && width != 500; ++i) {
+        SDL_PumpEvents();
+        SDL_GetRendererOutputSize(kept.renderer, &width, &height);
+        if (width != 500) SDL_Delay(10);
+    }
+    ASSERT_EQ(width, 500) << "the window was not resized";
+    for (float x : {380.0f, 420.5f}) {
+        SCOPED_TRACE(testing::Message() << "resized, the sprite at " << x);
+        DrawList list = Scene(x, "0:57");
+        presenter->BeginFrame();
+        drawer.Draw(list, true);
+        presenter->Present(drawer.LastDrawnRects());
+        ExpectShown(kept, whole, list);
+    }
+    EXPECT_EQ(drawer.PartialDraws(), 5) << "the first frame of the new size is drawn whole";
 }
 
 } // namespace
