@@ -355,7 +355,8 @@ bool SdlBackend::RunFrame() {
 void SdlBackend::Draw() {
     // The software renderer draws into the window's own pixels, which stay between frames
     // unless the window was exposed, resized or lost its textures (redraw_); OpenGL's stay in
-    // the kept frame's texture.
+    // the back buffer where changes are copied to the window without a swap, else in the kept
+    // frame's texture.
     const DrawList& frame = RenderSystem::Of(engine_)->Frame();
     if (subBufferPresenter_) subBufferPresenter_->BeginFrame();
     if (frameTexture_)
