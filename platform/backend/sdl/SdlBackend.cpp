@@ -11,6 +11,8 @@
 #include "platform/backend/sdl/Letterbox.h"
 #include "platform/backend/sdl/MixerLibrary.h"
 #include "platform/backend/sdl/SdlDrawListRenderer.h"
+#include "platform/backend/sdl/SdlFrameTexture.h"
+#include "platform/backend/sdl/SdlGlxSubBufferPresenter.h"
 #include "platform/backend/sdl/SdlMixerAudioDevice.h"
 #include "platform/backend/sdl/SdlServices.h"
 #include "platform/core/Application.h"
@@ -54,6 +56,8 @@ SdlBackend::~SdlBackend() {
     if (wakeEvent_) engine_.MainThread().SetWakeUp(nullptr);
     if (window_ && !options_.placementFile.empty()) placement_.Write(options_.placementFile);
     if (textInput_) SDL_StopTextInput();
+    frameTexture_.reset();
+    subBufferPresenter_.reset();
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -151,10 +155,24 @@ bool SdlBackend::Open() {
     // SDL starts with text input on; it stays off until an input field takes focus.
     SDL_StopTextInput();
     drawer_ = std::make_unique<SdlDrawListRenderer>(renderer_);
+    // A back buffer loses its pixels at each swap (OpenGL). OpenGL in software on GLX copies the
+    // changes to the window instead of swapping, and the back buffer keeps the frame (there is
+    // no vsync then: the frame cap paces); elsewhere the frame is kept in a texture.
+    if (!outputKept_) {
+        subBufferPresenter_ = SdlGlxSubBufferPresenter::For(renderer_);
+        if (subBufferPresenter_) {
+            outputKept_ = true;
+            pacer_.SetVsync(false);
+        } else if (SdlFrameTexture::Supported(renderer_)) {
+            frameTexture_ = std::make_unique<SdlFrameTexture>(renderer_);
+        }
+    }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     Log::Info("SdlBackend: window open, " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
               rendererName_ + " renderer" + (pacer_.VsyncHonoured() ? " with vsync" : ", frame cap") +
+              (frameTexture_ ? ", frame kept in a texture" : "") +
+              (subBufferPresenter_ ? ", changes copied from the back buffer" : "") +
               (placement_.fullscreen ? ", full screen" : "") + ".");
     return true;
 }
@@ -336,9 +354,19 @@ bool SdlBackend::RunFrame() {
 
 void SdlBackend::Draw() {
     // The software renderer draws into the window's own pixels, which stay between frames
-    // unless the window was exposed, resized or lost its textures (redraw_).
-    drawer_->Draw(RenderSystem::Of(engine_)->Frame(), outputKept_ && !redraw_);
-    SDL_RenderPresent(renderer_);
+    // unless the window was exposed, resized or lost its textures (redraw_); OpenGL's stay in
+    // the back buffer where changes are copied to the window without a swap, else in the kept
+    // frame's texture.
+    const DrawList& frame = RenderSystem::Of(engine_)->Frame();
+    if (subBufferPresenter_) subBufferPresenter_->BeginFrame();
+    if (frameTexture_)
+        frameTexture_->Draw(*drawer_, frame, !redraw_);
+    else
+        drawer_->Draw(frame, outputKept_ && !redraw_);
+    if (subBufferPresenter_)
+        subBufferPresenter_->Present(drawer_->LastDrawnRects());
+    else
+        SDL_RenderPresent(renderer_);
     redraw_ = false;
     if (++presented_ == 1)
         Log::Info("SdlBackend: first frame presented " + std::to_string(std::lround(Now() * 1000)) +
@@ -410,6 +438,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
     case SDL_RENDER_DEVICE_RESET:
         // The renderer lost its textures: upload again from the pixels kept in memory.
         if (drawer_) drawer_->ReleaseTextures();
+        if (frameTexture_) frameTexture_->Release();
         redraw_ = true;
         Log::Info("SdlBackend: the renderer lost its textures; they are uploaded again.");
         return;

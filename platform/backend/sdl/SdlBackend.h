@@ -16,7 +16,11 @@
 // The software renderer is the default: on the machines the game is for (no GPU, OpenGL in
 // software) it starts sooner, draws a frame's changes only (its output keeps its pixels) and
 // spares the 77 MB and the thread per core that software OpenGL takes. Environment:
-// SORVANE_RENDERER=accelerated (or opengl) asks for the accelerated renderer with vsync.
+// SORVANE_RENDERER=accelerated (or opengl) asks for the accelerated renderer with vsync; its
+// back buffer keeps nothing between swaps, so frames are drawn into a kept texture
+// (SdlFrameTexture), again only what changed, and copied to the window; where OpenGL runs in
+// software on GLX, changes are drawn into the back buffer and only they are copied to the window
+// (SdlGlxSubBufferPresenter), without swapping.
 #pragma once
 
 #include <chrono>
@@ -39,6 +43,8 @@ union SDL_Event;
 namespace Kavro {
 
 class SdlDrawListRenderer;
+class SdlFrameTexture;
+class SdlGlxSubBufferPresenter;
 
 struct SdlBackendOptions {
     std::string title = "Sorvane";
@@ -126,6 +132,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlDrawListRenderer> drawer_;
+    // The frame kept between presents where the output does not keep it (null: none).
+    std::unique_ptr<SdlFrameTexture> frameTexture_;
+    // Presents by copying the changes from a back buffer that keeps its pixels (null: swaps).
+    std::unique_ptr<SdlGlxSubBufferPresenter> subBufferPresenter_;
     std::string rendererName_;
     WindowPlacement placement_;
     bool ownsVideo_ = false;

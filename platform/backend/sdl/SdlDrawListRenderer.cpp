@@ -136,6 +136,7 @@ void SdlDrawListRenderer::Draw(const DrawList& list, bool outputKept) {
     } else {
         DrawAll(list, capture);
         lastDrawnPixels_ = static_cast<long long>(ow) * oh;
+        lastDrawnRects_.assign(1, PixelRect{0, 0, ow, oh});
     }
 
     // Whatever is on screen stays uploaded, also where a partial frame did not draw it again.
@@ -361,6 +362,7 @@ void SdlDrawListRenderer::DrawDamage(const DrawList& list, const std::vector<Pix
     Letterbox box = Letterbox::For(outputWidth_, outputHeight_);
     SDL_Color clear = ToSdl(list.clearColor);
     lastDrawnPixels_ = 0;
+    lastDrawnRects_ = damage;
     // Commands whose filtered or rounded edges reach into the damage are drawn too.
     const int reach = static_cast<int>(std::ceil(box.scale)) + 1;
     for (const PixelRect& r : damage) {

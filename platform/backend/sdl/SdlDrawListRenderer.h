@@ -39,6 +39,15 @@ class SdlScaledCopies;
 
 class SdlDrawListRenderer {
 public:
+    // A rectangle of output pixels, rows from the top (empty: none).
+    struct PixelRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool Empty() const { return x1 <= x0 || y1 <= y0; }
+        long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+        bool Touches(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+        bool operator==(const PixelRect&) const = default;
+    };
+
     // `outputFormat`: the SDL pixel format of what the renderer draws into, for a renderer of a
     // surface (0: the window's).
     explicit SdlDrawListRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat = 0);
@@ -74,6 +83,9 @@ public:
     // output for a full frame; 0 when nothing visible changed).
     int PartialDraws() const { return partialDraws_; }
     long long LastDrawnPixels() const { return lastDrawnPixels_; }
+    // The output rectangles the last frame drew: the whole output for a full frame, the damaged
+    // ones for a partial frame (none when nothing visible changed).
+    const std::vector<PixelRect>& LastDrawnRects() const { return lastDrawnRects_; }
 
     // Damage covering more than this share of the reference area draws the whole frame.
     static constexpr double FullRedrawShare = 0.6;
@@ -101,15 +113,6 @@ private:
         SDL_Texture* texture = nullptr; // null: nothing to draw (blank or failed)
         int width = 0, height = 0;      // output pixels
         std::uint64_t lastUsed = 0;
-    };
-
-    // Where a command can change output pixels, in output pixels (empty: nowhere).
-    struct PixelRect {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool Empty() const { return x1 <= x0 || y1 <= y0; }
-        long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
-        bool Touches(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-        bool operator==(const PixelRect&) const = default;
     };
 
     // Draws the whole frame; with `capture`, keeps what the first `capture` commands drew as
@@ -180,6 +183,7 @@ private:
     int outputWidth_ = 0, outputHeight_ = 0;
     int partialDraws_ = 0;
     long long lastDrawnPixels_ = 0;
+    std::vector<PixelRect> lastDrawnRects_;
 };
 
 } // namespace Kavro
