@@ -25,7 +25,7 @@ std::string SvPlayerBadge::Caption() {
 }
 
 void SvPlayerBadge::OnEnable() {
-    _drawn = false;
+    drawn_ = false;
     Refresh();
 }
 
@@ -38,10 +38,10 @@ void SvPlayerBadge::OnUpdate() {
 void SvPlayerBadge::Refresh() {
     std::string caption = Caption();
     const bool visible = !caption.empty();
-    if (_drawn && caption == _shown && visible == _visible) return;
-    _drawn = true;
-    _shown = caption;
-    _visible = visible;
+    if (drawn_ && caption == shown_ && visible == visible_) return;
+    drawn_ = true;
+    shown_ = caption;
+    visible_ = visible;
     if (Text* label = Label.Get()) label->SetText(caption);
     if (Node* frame = Frame.Get()) frame->SetActive(visible);
 }

@@ -33,9 +33,9 @@ protected:
 
 private:
     void Refresh();
-    std::string _shown;
-    bool _visible = false;
-    bool _drawn = false;
+    std::string shown_;
+    bool visible_ = false;
+    bool drawn_ = false;
 };
 
 } // namespace Kavro::Sorvane

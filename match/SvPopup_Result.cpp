@@ -67,8 +67,8 @@ void SvPopup_Result::OnEnable() {
 
     // Every match that runs out of time clears its stage; the server keeps no score.
     if (Node* note = PendingSaveNote.Get()) note->SetActive(false);
-    _reported = !NetworkManager::isGuestLogin;
-    if (_reported)
+    reported_ = !NetworkManager::isGuestLogin;
+    if (reported_)
         NetworkManager::StageClear(static_cast<int>(SvNetDataCenter::Grade) + 1,
                                    static_cast<int>(SvNetDataCenter::MainStage) + 1,
                                    static_cast<int>(SvNetDataCenter::SubStage) + 1);
@@ -78,7 +78,7 @@ void SvPopup_Result::OnEnable() {
 void SvPopup_Result::OnUpdate() {
     Node* note = PendingSaveNote.Get();
     if (!note) return;
-    const bool waiting = _reported && ProgressOutbox::LastSave() == ProgressOutbox::eLastSave::Waiting;
+    const bool waiting = reported_ && ProgressOutbox::LastSave() == ProgressOutbox::eLastSave::Waiting;
     if (note->ActiveSelf() != waiting) note->SetActive(waiting);
 }
 

@@ -54,7 +54,7 @@ protected:
 
 private:
     int _resultIdx = 0;
-    bool _reported = false;
+    bool reported_ = false;
 };
 
 } // namespace Kavro::Sorvane

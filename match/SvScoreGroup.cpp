@@ -49,7 +49,7 @@ void SvScoreGroup::Reflect(TypeBuilder<SvScoreGroup>& type) {
 }
 
 void SvScoreGroup::OnStart() {
-    _mainGame = Handle<SvScene_MainGame>(SvScene_MainGame::FromRoot());
+    mainGame_ = Handle<SvScene_MainGame>(SvScene_MainGame::FromRoot());
     // Every level has the same gauge and star scores, so the level of the first match serves
     // every later one.
     _levelInfo = SvNetDataCenter::GetCurrentLevelInfo();
@@ -96,11 +96,11 @@ void SvScoreGroup::OnUpdateScore() {
 }
 
 void SvScoreGroup::updateScore() {
-    const SvScene_MainGame* match = _mainGame.Get();
+    const SvScene_MainGame* match = mainGame_.Get();
     if (!match) {
-        if (!_warnedNoMatch)
+        if (!warnedNoMatch_)
             KLogger::WriteWarning("SvScoreGroup - there is no match; the score display stands still");
-        _warnedNoMatch = true;
+        warnedNoMatch_ = true;
         return;
     }
     const SvScene_MainGame::NStageInfo& stage = match->StageInfo;

@@ -69,9 +69,9 @@ private:
     float _trackingDelay = 0;
 
     // The match and the level read at the first start.
-    Handle<SvScene_MainGame> _mainGame;
+    Handle<SvScene_MainGame> mainGame_;
     std::shared_ptr<SvNetData_LevelInfo> _levelInfo;
-    bool _warnedNoMatch = false;
+    bool warnedNoMatch_ = false;
 };
 
 } // namespace Kavro::Sorvane

@@ -37,7 +37,7 @@ public:
 
     template <class... Args>
     KAnyHandler(const KHandler<Args...>& handler)
-        : _signature(&SignatureOf<std::decay_t<Args>...>()), _id(handler.Id()),
+        : signature_(&SignatureOf<std::decay_t<Args>...>()), _id(handler.Id()),
           _invoke(MakeInvoker<Args...>(handler.GetFunction(), std::index_sequence_for<Args...>{})) {
         static_assert(sizeof...(Args) <= MaxArguments, "events carry at most six arguments");
         static_assert(((!std::is_same_v<std::decay_t<Args>, const char*> &&
@@ -63,7 +63,7 @@ public:
         : KAnyHandler(
               typename detail::CallableSignature<std::decay_t<F>>::Handler(std::forward<F>(callable))) {}
 
-    const KSignature& Signature() const { return *_signature; }
+    const KSignature& Signature() const { return *signature_; }
     const KHandlerId& Id() const { return _id; }
 
     // `slots` holds one entry per parameter, as KParameterType::SlotOf lays them out.
@@ -78,7 +78,7 @@ private:
         return [f](void* const* slots) { f(KParameterType::FromSlot<std::decay_t<Args>>(slots[I])...); };
     }
 
-    const KSignature* _signature;
+    const KSignature* signature_;
     KHandlerId _id;
     std::function<void(void* const*)> _invoke;
 };

@@ -35,20 +35,20 @@ public:
     KHandler(void (*function)(Args...)) {
         if (!function) throw std::invalid_argument("KHandler: the function is null.");
         _id = KHandlerId::ForFunction(function);
-        _function = function;
+        function_ = function;
     }
 
     // Any other callable: every construction is a new identity; copies stay equal.
     template <class F>
     requires(!std::is_same_v<std::decay_t<F>, KHandler> && !std::is_pointer_v<std::decay_t<F>> &&
              std::is_invocable_v<std::decay_t<F>&, Args...>) KHandler(F&& callable)
-        : _function(std::forward<F>(callable)), _id(KHandlerId::Fresh()) {
-        if (!_function) throw std::invalid_argument("KHandler: the callable is empty.");
+        : function_(std::forward<F>(callable)), _id(KHandlerId::Fresh()) {
+        if (!function_) throw std::invalid_argument("KHandler: the callable is empty.");
     }
 
-    void operator()(Args... args) const { _function(std::forward<Args>(args)...); }
+    void operator()(Args... args) const { function_(std::forward<Args>(args)...); }
 
-    const Function& GetFunction() const { return _function; }
+    const Function& GetFunction() const { return function_; }
     const KHandlerId& Id() const { return _id; }
 
     friend bool operator==(const KHandler& a, const KHandler& b) { return a._id == b._id; }
@@ -58,10 +58,10 @@ private:
     KHandler(T* object, M method, int) {
         if (!object) throw std::invalid_argument("KHandler: the target object is null.");
         _id = KHandlerId::ForMember(object, method);
-        _function = [object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); };
+        function_ = [object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); };
     }
 
-    Function _function;
+    Function function_;
     KHandlerId _id;
 };
 

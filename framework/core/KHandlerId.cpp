@@ -7,8 +7,8 @@ namespace Kavro {
 KHandlerId KHandlerId::Fresh() {
     static std::atomic<std::uint64_t> s_next{1};
     KHandlerId id;
-    id._kind = Kind::Callable;
-    id._serial = s_next.fetch_add(1, std::memory_order_relaxed);
+    id.kind_ = Kind::Callable;
+    id.serial_ = s_next.fetch_add(1, std::memory_order_relaxed);
     return id;
 }
 

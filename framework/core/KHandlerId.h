@@ -22,8 +22,8 @@ public:
     static KHandlerId ForMember(const T* object, M method) {
         static_assert(std::is_member_function_pointer_v<M>);
         KHandlerId id;
-        id._kind = Kind::Member;
-        id._object = object;
+        id.kind_ = Kind::Member;
+        id.object_ = object;
         id._type = typeid(M);
         id.StoreBytes(method);
         return id;
@@ -33,7 +33,7 @@ public:
     static KHandlerId ForFunction(F* function) {
         static_assert(std::is_function_v<F>);
         KHandlerId id;
-        id._kind = Kind::Function;
+        id.kind_ = Kind::Function;
         id._type = typeid(F*);
         id.StoreBytes(function);
         return id;
@@ -43,8 +43,8 @@ public:
     static KHandlerId Fresh();
 
     friend bool operator==(const KHandlerId& a, const KHandlerId& b) {
-        return a._kind == b._kind && a._object == b._object && a._type == b._type && a._serial == b._serial &&
-               a._size == b._size && std::memcmp(a._bytes.data(), b._bytes.data(), a._size) == 0;
+        return a.kind_ == b.kind_ && a.object_ == b.object_ && a._type == b._type && a.serial_ == b.serial_ &&
+               a.size_ == b.size_ && std::memcmp(a.bytes_.data(), b.bytes_.data(), a.size_) == 0;
     }
 
 private:
@@ -52,17 +52,17 @@ private:
 
     template <class P>
     void StoreBytes(const P& pointer) {
-        static_assert(sizeof(P) <= sizeof(_bytes), "member function pointer larger than expected");
-        std::memcpy(_bytes.data(), &pointer, sizeof(P));
-        _size = sizeof(P);
+        static_assert(sizeof(P) <= sizeof(bytes_), "member function pointer larger than expected");
+        std::memcpy(bytes_.data(), &pointer, sizeof(P));
+        size_ = sizeof(P);
     }
 
-    Kind _kind = Kind::None;
-    const void* _object = nullptr;
+    Kind kind_ = Kind::None;
+    const void* object_ = nullptr;
     std::type_index _type = typeid(void);
-    std::uint64_t _serial = 0;
-    std::size_t _size = 0;
-    std::array<unsigned char, 32> _bytes{};
+    std::uint64_t serial_ = 0;
+    std::size_t size_ = 0;
+    std::array<unsigned char, 32> bytes_{};
 };
 
 } // namespace Kavro

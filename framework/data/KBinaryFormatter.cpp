@@ -212,20 +212,20 @@ using namespace KBinaryFormatterInternal;
 
 void KBinaryFormatter::AddSurrogate(std::unique_ptr<ISerializationSurrogate> surrogate) {
     if (!surrogate) return;
-    std::erase_if(_surrogates, [&](const std::unique_ptr<ISerializationSurrogate>& s) {
+    std::erase_if(surrogates_, [&](const std::unique_ptr<ISerializationSurrogate>& s) {
         return s->Type() == surrogate->Type() || s->TypeName() == surrogate->TypeName();
     });
-    _surrogates.push_back(std::move(surrogate));
+    surrogates_.push_back(std::move(surrogate));
 }
 
 const ISerializationSurrogate* KBinaryFormatter::FindSurrogate(std::type_index type) const {
-    for (const auto& s : _surrogates)
+    for (const auto& s : surrogates_)
         if (s->Type() == type) return s.get();
     return nullptr;
 }
 
 const ISerializationSurrogate* KBinaryFormatter::FindSurrogate(std::string_view typeName) const {
-    for (const auto& s : _surrogates)
+    for (const auto& s : surrogates_)
         if (s->TypeName() == typeName) return s.get();
     return nullptr;
 }

@@ -177,7 +177,7 @@ private:
                                             std::type_index wantCpp);
     [[noreturn]] static void ThrowUnregistered(std::type_index type);
 
-    std::vector<std::unique_ptr<ISerializationSurrogate>> _surrogates;
+    std::vector<std::unique_ptr<ISerializationSurrogate>> surrogates_;
 };
 
 } // namespace Kavro

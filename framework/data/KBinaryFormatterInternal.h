@@ -63,13 +63,13 @@ std::vector<KObjectRef> CollectGraph(const KObjectRef& root, std::unordered_set<
 class TargetCache {
 public:
     const TypeInfo* Of(const TypeDesc& d) {
-        auto it = _targets.find(&d);
-        if (it == _targets.end()) it = _targets.emplace(&d, d.Target()).first;
+        auto it = targets_.find(&d);
+        if (it == targets_.end()) it = targets_.emplace(&d, d.Target()).first;
         return it->second;
     }
 
 private:
-    std::unordered_map<const TypeDesc*, const TypeInfo*> _targets;
+    std::unordered_map<const TypeDesc*, const TypeInfo*> targets_;
 };
 
 // The writer and the reader of one graph (KBinaryFormatter::SerializeObject and Deserialize).

@@ -326,7 +326,7 @@ private:
         case ValueKind::Enum: {
             Expect(tag, KValueTag::Enum, at, where, d);
             TypeEntry& e = ReadTypeRef(EntryKind::Enum);
-            const TypeInfo* want = _targets.Of(d);
+            const TypeInfo* want = targets_.Of(d);
             if (!want)
                 Mismatch(at, where, d, "an enumeration '" + e.name + "' (the field's is not registered)");
             if (e.name != want->FullName()) Mismatch(at, where, d, "an enumeration '" + e.name + "'");
@@ -341,7 +341,7 @@ private:
         case ValueKind::Class: {
             Expect(tag, KValueTag::Struct, at, where, d);
             TypeEntry& e = ReadTypeRef(EntryKind::Class);
-            const TypeInfo* want = _targets.Of(d);
+            const TypeInfo* want = targets_.Of(d);
             if (!want || want->IsEnum())
                 Mismatch(at, where, d, "a '" + e.name + "' (the field's is not registered)");
             if (e.name != want->FullName()) Mismatch(at, where, d, "a '" + e.name + "'");
@@ -481,7 +481,7 @@ private:
         if (!slot.owner)
             throw KSerializationError("object " + std::to_string(id) + " referred to at byte " +
                                       std::to_string(at) + " is of unknown class '" + slot.entry->name + "'");
-        const TypeInfo* want = _targets.Of(d);
+        const TypeInfo* want = targets_.Of(d);
         if (!want || !slot.type->IsSubclassOf(want))
             Mismatch(at, where, d,
                      "object " + std::to_string(id) + " of class '" + slot.type->FullName() + "'");
@@ -608,7 +608,7 @@ private:
     std::deque<TypeEntry> _types; // a deque: entries stay put while later ones are added
     std::vector<ObjectSlot> _objects;
     bool _skippedObjects = false;
-    TargetCache _targets;
+    TargetCache targets_;
 };
 
 } // namespace

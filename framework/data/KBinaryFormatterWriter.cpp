@@ -197,7 +197,7 @@ private:
         }
         switch (d.kind) {
         case ValueKind::Enum: {
-            const TypeInfo* type = _targets.Of(d);
+            const TypeInfo* type = targets_.Of(d);
             if (!type || !type->IsEnum())
                 throw KSerializationError("cannot store " + where.Describe() + ": its " + TypeLabel(d) +
                                           " is not registered");
@@ -207,7 +207,7 @@ private:
             break;
         }
         case ValueKind::Class: {
-            const TypeInfo* type = _targets.Of(d);
+            const TypeInfo* type = targets_.Of(d);
             if (!type)
                 throw KSerializationError("cannot store " + where.Describe() + ": its " + TypeLabel(d) +
                                           " is not registered");
@@ -342,7 +342,7 @@ private:
     std::unordered_map<const void*, std::uint32_t> _typeIndex;
     std::unordered_map<const TypeInfo*, ClassPlan> _plans;
     std::unordered_map<std::type_index, const TypeInfo*> _dynamicTypes;
-    TargetCache _targets;
+    TargetCache targets_;
     std::unordered_map<const ISerializationSurrogate*, std::vector<std::string>> _surrogateMembers;
     std::unordered_map<ObjectKey, std::uint32_t, ObjectKeyHash> _objectIds;
 };

@@ -35,25 +35,25 @@ public:
         using reference = const std::shared_ptr<T>&;
 
         iterator() = default;
-        reference operator*() const { return _owner->_current; }
-        pointer operator->() const { return &_owner->_current; }
+        reference operator*() const { return owner_->_current; }
+        pointer operator->() const { return &owner_->_current; }
         iterator& operator++() {
-            _owner->Advance();
+            owner_->Advance();
             return *this;
         }
         void operator++(int) { ++*this; }
-        bool operator==(std::default_sentinel_t) const { return !_owner || !_owner->_current; }
+        bool operator==(std::default_sentinel_t) const { return !owner_ || !owner_->_current; }
 
     private:
         friend class KDataSheetRecords;
-        explicit iterator(KDataSheetRecords* owner) : _owner(owner) {}
-        KDataSheetRecords* _owner = nullptr;
+        explicit iterator(KDataSheetRecords* owner) : owner_(owner) {}
+        KDataSheetRecords* owner_ = nullptr;
     };
 
     // The first record is read here; begin() is meant to be called once.
     iterator begin() {
-        if (!_started) {
-            _started = true;
+        if (!started_) {
+            started_ = true;
             Advance();
         }
         return iterator(this);
@@ -80,7 +80,7 @@ private:
 
     KDataSheetReader _reader;
     std::shared_ptr<T> _current;
-    bool _started = false;
+    bool started_ = false;
 };
 
 } // namespace Kavro

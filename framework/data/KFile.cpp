@@ -141,14 +141,14 @@ std::unique_ptr<KFile> KFile::OpenBinary(const std::string& filename, bool read)
     if (read) {
         auto stream = std::make_unique<std::fstream>(filename, std::ios::in | std::ios::binary);
         if (!*stream) Fail("OpenBinary", filename, "open for reading");
-        if (!ReadRest(*stream, file->_binary_data)) Fail("OpenBinary", filename, "read");
-        file->_binary_file = std::move(stream);
-        file->_binary_reader = std::make_unique<Kavro::BinaryReader>(file->_binary_data);
+        if (!ReadRest(*stream, file->binary_data_)) Fail("OpenBinary", filename, "read");
+        file->binary_file_ = std::move(stream);
+        file->_binary_reader = std::make_unique<Kavro::BinaryReader>(file->binary_data_);
     } else {
         auto stream =
             std::make_unique<std::fstream>(filename, std::ios::out | std::ios::trunc | std::ios::binary);
         if (!*stream) Fail("OpenBinary", filename, "open for writing");
-        file->_binary_file = std::move(stream);
+        file->binary_file_ = std::move(stream);
         file->_binary_writer = std::make_unique<Kavro::BinaryWriter>();
     }
     return file;
@@ -249,21 +249,21 @@ bool KFile::ReadAllBinaryDatas(const std::string& filename, const BinaryDataRead
 std::fstream* KFile::Stream() {
     if (_binary_writer) {
         Flush();
-        return _binary_file.get();
+        return binary_file_.get();
     }
-    if (_binary_reader) return _binary_file.get();
+    if (_binary_reader) return binary_file_.get();
     if (_text_writer) return _text_writer.get();
     if (_text_reader) return _text_reader.get();
     return nullptr;
 }
 
 void KFile::Flush() {
-    if (!_binary_writer || !_binary_file) return;
+    if (!_binary_writer || !binary_file_) return;
     std::vector<std::uint8_t> pending = _binary_writer->TakeBuffer();
-    _binary_file->write(reinterpret_cast<const char*>(pending.data()),
+    binary_file_->write(reinterpret_cast<const char*>(pending.data()),
                         static_cast<std::streamsize>(pending.size()));
-    _binary_file->flush();
-    if (!*_binary_file) Fail("Flush", _fullname, "write");
+    binary_file_->flush();
+    if (!*binary_file_) Fail("Flush", _fullname, "write");
     Application::FileWritten(_fullname);
 }
 
@@ -279,7 +279,7 @@ void KFile::Close() {
     if (_binary_writer) {
         // The writer and the file are forgotten even when the last write fails.
         std::unique_ptr<Kavro::BinaryWriter> writer = std::move(_binary_writer);
-        std::unique_ptr<std::fstream> stream = std::move(_binary_file);
+        std::unique_ptr<std::fstream> stream = std::move(binary_file_);
         std::vector<std::uint8_t> pending = writer->TakeBuffer();
         stream->write(reinterpret_cast<const char*>(pending.data()),
                       static_cast<std::streamsize>(pending.size()));
@@ -289,9 +289,9 @@ void KFile::Close() {
     }
     if (_binary_reader) {
         _binary_reader.reset();
-        _binary_data.clear();
-        _binary_data.shrink_to_fit();
-        _binary_file.reset();
+        binary_data_.clear();
+        binary_data_.shrink_to_fit();
+        binary_file_.reset();
     }
 }
 

@@ -115,8 +115,8 @@ private:
 
     std::unique_ptr<std::fstream> _text_writer;
     std::unique_ptr<std::fstream> _text_reader;
-    std::unique_ptr<std::fstream> _binary_file;
-    std::vector<std::uint8_t> _binary_data; // the bytes under the binary reader
+    std::unique_ptr<std::fstream> binary_file_;
+    std::vector<std::uint8_t> binary_data_; // the bytes under the binary reader
     bool disposedValue = false;
 };
 

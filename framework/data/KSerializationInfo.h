@@ -27,7 +27,7 @@ public:
     // `V` is bool, an integer type, float, double or std::string.
     template <class V>
     void AddValue(std::string name, V value) {
-        _members.push_back({std::move(name), KindOf<V>(), Store(std::move(value))});
+        members_.push_back({std::move(name), KindOf<V>(), Store(std::move(value))});
     }
 
     template <class V>
@@ -63,14 +63,14 @@ public:
     }
 
     const Member* Find(std::string_view name) const {
-        for (const Member& m : _members)
+        for (const Member& m : members_)
             if (m.name == name) return &m;
         return nullptr;
     }
-    const std::vector<Member>& Members() const { return _members; }
+    const std::vector<Member>& Members() const { return members_; }
     // For readers that rebuild the list from stored data.
-    void AddMember(Member member) { _members.push_back(std::move(member)); }
-    void Clear() { _members.clear(); }
+    void AddMember(Member member) { members_.push_back(std::move(member)); }
+    void Clear() { members_.clear(); }
 
 private:
     template <class V>
@@ -81,7 +81,7 @@ private:
         return kind;
     }
 
-    std::vector<Member> _members;
+    std::vector<Member> members_;
 };
 
 } // namespace Kavro

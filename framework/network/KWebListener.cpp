@@ -60,7 +60,7 @@ KWebListener::~KWebListener() {
 
 bool KWebListener::StartHttpListener(int port, const std::string& address) {
     StopHttpListener();
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(mutex_);
     const std::string shown = KFormat(AddressPattern, address, port);
 
     HttpConnectionLimits limits;
@@ -115,28 +115,28 @@ bool KWebListener::StartHttpListener(int port, const std::string& address) {
     }
     server->Start();
     _http_listener = std::move(server);
-    _port = bound;
+    port_ = bound;
     KLogger::Write("KWebListener: listening on {0}", KFormat(AddressPattern, address, bound));
     return true;
 }
 
 void KWebListener::StopHttpListener() {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(mutex_);
     if (!_http_listener) return;
     // Returns once the requests in flight are answered and every thread has ended.
     _http_listener->Stop();
     _http_listener.reset();
-    _port = 0;
+    port_ = 0;
 }
 
 bool KWebListener::IsListening() const {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(mutex_);
     return _http_listener && _http_listener->Running();
 }
 
 int KWebListener::ListeningPort() const {
-    std::lock_guard lock(_mutex);
-    return _port;
+    std::lock_guard lock(mutex_);
+    return port_;
 }
 
 int KWebListener::ReadDataGet(KWebListenerContext&) {

@@ -78,8 +78,8 @@ private:
     HttpExchangeReply Serve(const HttpExchange& exchange);
     int Answer(const HttpServerRequest& request, KWebListenerResponse& response);
 
-    mutable std::mutex _mutex;
-    int _port = 0;
+    mutable std::mutex mutex_;
+    int port_ = 0;
 };
 
 } // namespace Kavro::Network

@@ -26,7 +26,7 @@ const std::string KHeadUpDisplay::_default_path = "SharedData/GUI/Templates/HUD/
 void KHeadUpDisplay::Initialize(KHeadUpDisplayCanvas* hud_canvas, Transform* targetTM, Transform* parentTM) {
     _hudCanvas = Handle<KHeadUpDisplayCanvas>(hud_canvas);
     _targetTM = targetTM ? Handle<Node>(&targetTM->GetNode()) : Handle<Node>();
-    _lostTargetLogged = false;
+    lostTargetLogged_ = false;
     Node* parent = parentTM ? &parentTM->GetNode() : (hud_canvas ? &hud_canvas->GetNode() : nullptr);
     if (parent) GetNode().SetParent(parent, false);
     KEventHandler::ExecuteEvent(this, KEvents::OnHeadUpDisplayInitialized);
@@ -85,8 +85,8 @@ void KHeadUpDisplay::UpdatePlacement(const Camera& camera, const Matrix4x4* canv
     if (!canvas) return;
     Vector3 anchor;
     if (!AnchorPoint(anchor)) {
-        if (_targetTM.Expired() && !_lostTargetLogged) {
-            _lostTargetLogged = true;
+        if (_targetTM.Expired() && !lostTargetLogged_) {
+            lostTargetLogged_ = true;
             KLogger::WriteWarning(
                 "KHeadUpDisplay: the target of \"{0}\" was destroyed; the display stays where it was.",
                 GetNode().Name());

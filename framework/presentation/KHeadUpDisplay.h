@@ -62,7 +62,7 @@ private:
     Handle<KHeadUpDisplayCanvas> _hudCanvas;
     Handle<Node> _targetTM;
     Handle<CanvasGroup> _canvas_group;
-    bool _lostTargetLogged = false;
+    bool lostTargetLogged_ = false;
 };
 
 } // namespace Kavro

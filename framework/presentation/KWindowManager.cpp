@@ -51,8 +51,8 @@ void KWindowManager::OnCreate() {
 }
 
 void KWindowManager::OnDisable() {
-    if (_fadesRunning == 0) return;
-    _fadesRunning = 0;
+    if (fadesRunning_ == 0) return;
+    fadesRunning_ = 0;
     if (Image* fade = _fade_image.Get()) {
         fade->SetColor({1, 1, 1, 0});
         fade->GetNode().SetActive(false);
@@ -271,7 +271,7 @@ void KWindowManager::FadeOutIn(float duration, std::function<void()> fun_next) {
 }
 
 Routine KWindowManager::FadeRoutine(float duration, std::function<void()> fun_next) {
-    ++_fadesRunning;
+    ++fadesRunning_;
     Handle<Image> fade = _fade_image;
     auto setAlpha = [&fade](float alpha) {
         if (Image* image = fade.Get()) image->SetColor({1, 1, 1, alpha});
@@ -288,7 +288,7 @@ Routine KWindowManager::FadeRoutine(float duration, std::function<void()> fun_ne
         setAlpha(t / duration);
         co_yield NextFrame{};
     }
-    if (--_fadesRunning > 0) co_return;
+    if (--fadesRunning_ > 0) co_return;
     setAlpha(0);
     if (Image* image = fade.Get()) image->GetNode().SetActive(false);
 }
@@ -296,7 +296,7 @@ Routine KWindowManager::FadeRoutine(float duration, std::function<void()> fun_ne
 // ---- message box ----
 
 void KWindowManager::ShowMessageBox(eMessageBoxType mbtype, std::string text, MessageBoxCallback fun_res) {
-    _showing = ShowMessageBoxLater(Handle<KWindowManager>(this), mbtype, std::move(text), std::move(fun_res));
+    showing_ = ShowMessageBoxLater(Handle<KWindowManager>(this), mbtype, std::move(text), std::move(fun_res));
 }
 
 Task<> KWindowManager::ShowMessageBoxLater(Handle<KWindowManager> self, eMessageBoxType mbtype,
@@ -317,7 +317,7 @@ Task<> KWindowManager::ShowMessageBoxLater(Handle<KWindowManager> self, eMessage
     KWindow_MessageBox* box = manager ? manager->_messageBox.Get() : nullptr;
     if (!box) co_return;
     Node& node = box->GetNode();
-    if (node.ActiveSelf() && !manager->_pendingAnswers.empty())
+    if (node.ActiveSelf() && !manager->pendingAnswers_.empty())
         KLogger::WriteWarning(
             "KWindowManager.ShowMessageBox: a message box is still open; its answer goes to "
             "every caller waiting for it.");
@@ -327,11 +327,11 @@ Task<> KWindowManager::ShowMessageBoxLater(Handle<KWindowManager> self, eMessage
     box->SetType(mbtype);
     box->SetMessage(text);
     if (fun_res) {
-        if (manager->_pendingAnswersNode.Get() != &node) manager->ForgetPendingAnswers();
+        if (manager->pendingAnswersNode_.Get() != &node) manager->ForgetPendingAnswers();
         KAnyHandler handler(KHandler<eMessageBoxButton>(std::move(fun_res)));
         KEventHandler::RegisterEvent(&node, kCloseWindow, handler);
-        manager->_pendingAnswers.push_back(std::move(handler));
-        manager->_pendingAnswersNode = &node;
+        manager->pendingAnswers_.push_back(std::move(handler));
+        manager->pendingAnswersNode_ = &node;
     }
 }
 
@@ -353,7 +353,7 @@ void KWindowManager::CloseMessageBox(eMessageBoxButton btnType) {
     // The callbacks of this showing answer once; a callback may show the box again and
     // register the next showing's callback meanwhile.
     std::vector<KAnyHandler> answering;
-    answering.swap(_pendingAnswers);
+    answering.swap(pendingAnswers_);
     Handle<Node> answered(&node);
     try {
         KEventHandler::ExecuteEvent(&node, kCloseWindow, btnType);
@@ -369,11 +369,11 @@ void KWindowManager::CloseMessageBox(eMessageBoxButton btnType) {
 }
 
 void KWindowManager::ForgetPendingAnswers() {
-    if (Node* node = _pendingAnswersNode.Get())
-        for (const KAnyHandler& handler : _pendingAnswers)
+    if (Node* node = pendingAnswersNode_.Get())
+        for (const KAnyHandler& handler : pendingAnswers_)
             KEventHandler::UnregisterEvent(node, kCloseWindow, handler);
-    _pendingAnswers.clear();
-    _pendingAnswersNode.Reset();
+    pendingAnswers_.clear();
+    pendingAnswersNode_.Reset();
 }
 
 void KWindowManager::SetMessageBox(KWindow_MessageBox* msgbox) {

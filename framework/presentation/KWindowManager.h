@@ -130,7 +130,7 @@ public:
     // Fades the screen to white over `duration` seconds, calls `fun_next`, waits 0.5 s and fades
     // back. With a duration of 0 or less `fun_next` runs at once.
     virtual void FadeOutIn(float duration, std::function<void()> fun_next);
-    bool IsFading() const { return _fadesRunning > 0; }
+    bool IsFading() const { return fadesRunning_ > 0; }
 
     // ---- the shared message box ----
     // Shows it (loading it on its first showing) with the type's buttons and the text; the
@@ -144,7 +144,7 @@ public:
     void CloseMessageBox(eMessageBoxButton btnType = eMessageBoxButton::OK);
     void SetMessageBox(KWindow_MessageBox* msgbox);
     // The showing under way, as a task (tests and callers that must wait for the load).
-    const Task<>& PendingMessageBox() const { return _showing; }
+    const Task<>& PendingMessageBox() const { return showing_; }
 
     static void Reflect(TypeBuilder<KWindowManager>& type);
 
@@ -176,11 +176,11 @@ private:
     Routine WaitForWindowRoutine(WindowClass cls, TaskSource<KWindow_base*> source);
 
     // The callbacks registered for the showings not answered yet, with the node they sit on.
-    std::vector<KAnyHandler> _pendingAnswers;
-    Handle<Node> _pendingAnswersNode;
-    Task<> _showing;
+    std::vector<KAnyHandler> pendingAnswers_;
+    Handle<Node> pendingAnswersNode_;
+    Task<> showing_;
     // Fade routines under way.
-    int _fadesRunning = 0;
+    int fadesRunning_ = 0;
 };
 
 } // namespace Kavro

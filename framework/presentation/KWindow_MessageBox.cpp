@@ -45,10 +45,10 @@ void KWindow_MessageBox::SetType(eMessageBoxType type) {
     if (Node* ok = _button_ok.Get()) ok->SetActive(type == eMessageBoxType::OK);
     if (Text* message = _message.Get())
         if (RectTransform* rect = message->GetNode().GetComponent<RectTransform>()) {
-            if (!_messageHome) _messageHome = rect->AnchoredPosition();
+            if (!messageHome_) messageHome_ = rect->AnchoredPosition();
             const bool noButton = type != eMessageBoxType::OK && type != eMessageBoxType::YESNO;
-            rect->SetAnchoredPosition(noButton ? *_messageHome + _messageOffsetWithoutButtons
-                                               : *_messageHome);
+            rect->SetAnchoredPosition(noButton ? *messageHome_ + _messageOffsetWithoutButtons
+                                               : *messageHome_);
         }
 }
 

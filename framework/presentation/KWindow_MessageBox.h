@@ -57,7 +57,7 @@ protected:
     Vector2 _messageOffsetWithoutButtons{0, 0};
 
 private:
-    std::optional<Vector2> _messageHome;
+    std::optional<Vector2> messageHome_;
     void Answer(eMessageBoxButton button);
 };
 

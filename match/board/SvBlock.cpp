@@ -112,7 +112,7 @@ void SvBlock::Init(const SvBlockData& blockData) {
     GetTransform().SetPosition(blockData.Position);
     findParts();
     if (SpriteRenderer* display = SpriteDisplay.Get()) display->sortingOrder = blockData.SortingOrder;
-    _index = blockData.Index;
+    index_ = blockData.Index;
     _score = blockData.Score;
 }
 

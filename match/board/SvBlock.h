@@ -33,8 +33,8 @@ public:
     eFruitType FruitType() const { return _fruitShape; }
     eBombType BombType() const { return _bombType; }
     eStoneType StoneType() const { return _stoneType; }
-    int Index() const { return _index; }
-    void SetIndex(int index) { _index = index; }
+    int Index() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
     int Score() const { return _score; }
 
     bool IsFruitBlock() const { return _blockType == eBlockType::Fruit; }
@@ -71,7 +71,7 @@ private:
     eBombType _bombType = eBombType::None;
     eStoneType _stoneType = eStoneType::None;
     int _score = 0;
-    int _index = -1;
+    int index_ = -1;
 };
 
 } // namespace Kavro::Sorvane

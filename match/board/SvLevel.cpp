@@ -167,7 +167,7 @@ eFruitType SvLevel::randomFruitType() const {
 }
 
 void SvLevel::Init() {
-    ++_generation;
+    ++generation_;
     _showHint = false;
     _hintBlocks.clear();
     _levelInfo = SvNetDataCenter::GetCurrentLevelInfo();
@@ -190,7 +190,7 @@ void SvLevel::Init() {
 
 void SvLevel::DestroyAll() {
     // Falls and regenerations still waiting belong to this board; they must not reach the next.
-    ++_generation;
+    ++generation_;
     for (Node* root : {Setting.BlockBGRoot.Get(), Setting.BlockMainRoot.Get()}) {
         if (!root) continue;
         for (std::size_t i = root->ChildCount(); i-- > 0;)
@@ -219,11 +219,11 @@ void SvLevel::createBackgroundBlocks() {
     const Vector2 templatePitch = templateSize + Spacing;
     const Vector2 halfExtent{templatePitch.x * static_cast<float>(w - 1) * 0.5f + templateSize.x * 0.5f,
                              templatePitch.y * static_cast<float>(h - 1) * 0.5f + templateSize.y * 0.5f};
-    _boardScale = FitScale(halfExtent, _levelInfo->Offset, FitAreaMin, FitAreaMax, MaxBoardScale);
+    boardScale_ = FitScale(halfExtent, _levelInfo->Offset, FitAreaMin, FitAreaMax, MaxBoardScale);
     for (Node* root : {Setting.BlockBGRoot.Get(), Setting.BlockMainRoot.Get()})
-        if (root) root->GetTransform().SetLocalScale({_boardScale, _boardScale, 1.0f});
-    _backBlockSize = templateSize * _boardScale;
-    const Vector2 pitch = _backBlockSize + Spacing * _boardScale;
+        if (root) root->GetTransform().SetLocalScale({boardScale_, boardScale_, 1.0f});
+    _backBlockSize = templateSize * boardScale_;
+    const Vector2 pitch = _backBlockSize + Spacing * boardScale_;
     for (int row = 0; row < h; ++row) {
         for (int column = 0; column < w; ++column) {
             const int i = column + row * w;
@@ -314,7 +314,7 @@ void SvLevel::createBlocks() {
             "SvLevel::createBlocks - the block template carries no SvBlock; the board stays empty");
         return;
     }
-    _mainBlockSize = TemplateSpriteSize(GetEngine(), Setting.BlockMainTemplate.get()) * _boardScale;
+    _mainBlockSize = TemplateSpriteSize(GetEngine(), Setting.BlockMainTemplate.get()) * boardScale_;
 
     std::vector<eBlockType> kinds = makeKindList();
     pickFruitTypes();
@@ -363,10 +363,10 @@ void SvLevel::RegenerateBlocks(float delay) {
     SvScene_MainGame::TimeScale = 0;
 
     Handle<SvLevel> self(this);
-    const int generation = _generation;
+    const int generation = generation_;
     KScheduler::Instance()->Schedule(delay, [self, generation] {
         SvLevel* level = self.Get();
-        if (!level || level->_generation != generation) return;
+        if (!level || level->generation_ != generation) return;
         level->regenerateBlocks();
         if (SvScene_MainGame* scene = SvScene_MainGame::FromRoot())
             if (Node* popup = scene->Setting.Popup_RegenerateBlock.Get()) popup->SetActive(false);
@@ -449,24 +449,24 @@ void SvLevel::DestroyBlock(SvBlock* block) {
     if (match && match->AddCombo() >= 2) showComboText({tappedPosition.x, tappedPosition.y});
 
     Handle<SvLevel> self(this);
-    const int generation = _generation;
+    const int generation = generation_;
     KScheduler::Instance()->Schedule(kGravityDelay, [self, generation] {
         SvLevel* level = self.Get();
-        if (!level || level->_generation != generation) return;
+        if (!level || level->generation_ != generation) return;
         level->applyGravity();
         if (level->IsValidBlocks()) return;
         KScheduler::Instance()->Schedule(kRegenerateCheckDelay, [self, generation] {
             SvLevel* later = self.Get();
-            if (later && later->_generation == generation) later->RegenerateBlocks(kRegenerateDelay);
+            if (later && later->generation_ == generation) later->RegenerateBlocks(kRegenerateDelay);
         });
     });
 }
 
 void SvLevel::killMove(SvBlock* block) {
-    auto it = _moveTweens.find(block->InstanceId());
-    if (it == _moveTweens.end()) return;
+    auto it = moveTweens_.find(block->InstanceId());
+    if (it == moveTweens_.end()) return;
     if (auto tween = it->second.lock()) tween->Kill();
-    _moveTweens.erase(it);
+    moveTweens_.erase(it);
 }
 
 void SvLevel::moveToCell(SvBlock* block, float y) {
@@ -478,8 +478,8 @@ void SvLevel::moveToCell(SvBlock* block, float y) {
     tween->SetEase(Ease::InQuad).OnComplete([target] {
         if (SvBlock* b = target.Get()) b->SetTrigger("Falling");
     });
-    std::erase_if(_moveTweens, [](const auto& entry) { return entry.second.expired(); });
-    _moveTweens[block->InstanceId()] = tween;
+    std::erase_if(moveTweens_, [](const auto& entry) { return entry.second.expired(); });
+    moveTweens_[block->InstanceId()] = tween;
 }
 
 void SvLevel::applyGravity() {

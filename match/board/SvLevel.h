@@ -58,7 +58,7 @@ public:
     static float FitScale(Vector2 halfExtent, Vector2 offset, Vector2 areaMin, Vector2 areaMax,
                           float maxScale);
     // The scale the current board was laid out at.
-    float BoardScale() const { return _boardScale; }
+    float BoardScale() const { return boardScale_; }
 
     // The smallest group that pops: the level's MinDestroyCount.
     int MinDestroyBlockCount() const;
@@ -142,15 +142,15 @@ private:
     std::vector<Handle<Node>> _bgBlocks;
     std::vector<Handle<SvBlock>> _hintBlocks;
     Vector2 _backBlockSize;
-    float _boardScale = 1;
+    float boardScale_ = 1;
     Vector2 _mainBlockSize;
     Vector2 _blockItv;
     std::shared_ptr<SvNetData_LevelInfo> _levelInfo;
     std::vector<eFruitType> _fruitTypes;
     // Bumped when a board is built or torn down; timed steps of an older board do nothing.
-    int _generation = 0;
+    int generation_ = 0;
     // The running fall of each block, by instance id.
-    std::unordered_map<std::uint64_t, std::weak_ptr<Tween>> _moveTweens;
+    std::unordered_map<std::uint64_t, std::weak_ptr<Tween>> moveTweens_;
 };
 
 } // namespace Kavro::Sorvane

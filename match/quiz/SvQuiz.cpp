@@ -120,9 +120,9 @@ void SvQuiz::OnEnable() {
 
 void SvQuiz::OnDisable() {
     // Steps of a quiz marked in the match being left must not reach the next match.
-    for (KScheduledEventPtr& step : _pendingSteps)
+    for (KScheduledEventPtr& step : pendingSteps_)
         KScheduler::Cancel(step);
-    _pendingSteps.clear();
+    pendingSteps_.clear();
 }
 
 void SvQuiz::Init() {
@@ -294,7 +294,7 @@ void SvQuiz::OnClick_Answer(int answerNumber) {
 
 void SvQuiz::PlaceWrongMark(Image& mark, int answerNumber) {
     Node& node = mark.GetNode();
-    if (!_wrongMarkHome) _wrongMarkHome = Handle<Node>(node.Parent());
+    if (!wrongMarkHome_) wrongMarkHome_ = Handle<Node>(node.Parent());
     const std::size_t index = static_cast<std::size_t>(answerNumber - 1);
     Text* text =
         _quizData && _quizData->QuizType == eQuizType::PICK && index < Setting.AnswerType1Texts.size()
@@ -305,7 +305,7 @@ void SvQuiz::PlaceWrongMark(Image& mark, int answerNumber) {
         node.SetParent(button, true);
         node.SetSiblingIndex(text->GetNode().SiblingIndex());
         node.GetTransform().SetLocalScale({1, 1, 1});
-    } else if (Node* home = _wrongMarkHome.Get()) {
+    } else if (Node* home = wrongMarkHome_.Get()) {
         node.SetParent(home, true);
         node.SetAsLastSibling();
         // Larger than the picture under it, so the mark reaches past the X answer's own X.
@@ -339,8 +339,8 @@ void SvQuiz::ShowRightChoice() {
 
 void SvQuiz::ScheduleStep(float delay, std::function<void()> step) {
     // Steps that have run are paused one-shots; they need no cancelling any more.
-    std::erase_if(_pendingSteps, [](const KScheduledEventPtr& e) { return !e || e->IsPause(); });
-    _pendingSteps.push_back(KScheduler::Instance()->Schedule(delay, std::move(step)));
+    std::erase_if(pendingSteps_, [](const KScheduledEventPtr& e) { return !e || e->IsPause(); });
+    pendingSteps_.push_back(KScheduler::Instance()->Schedule(delay, std::move(step)));
 }
 
 void SvQuiz::AfterRightMark() {

@@ -98,9 +98,9 @@ private:
     float _delay = 0;
     bool _useScroll = false;
     // The wrong mark's parent in the scene, kept the first time it is moved onto a button.
-    Handle<Node> _wrongMarkHome;
+    Handle<Node> wrongMarkHome_;
     // Timed steps of the marked quiz, cancelled when the board's node is disabled.
-    std::vector<KScheduledEventPtr> _pendingSteps;
+    std::vector<KScheduledEventPtr> pendingSteps_;
 };
 
 } // namespace Kavro::Sorvane

@@ -7,9 +7,9 @@ namespace Kavro::Sorvane {
 KAVRO_REGISTER_TYPE(SvCharacterData, "Kavro.Sorvane.SvCharacterData");
 
 void SvCharacterData::Reflect(TypeBuilder<SvCharacterData>& type) {
-    // The template's inline values of Abnormal land in _abnormalSetting (see OnCreate).
+    // The template's inline values of Abnormal land in abnormalSetting_ (see OnCreate).
     type.Base<SvBaseObject>()
-        .Field("Abnormal", &SvCharacterData::_abnormalSetting)
+        .Field("Abnormal", &SvCharacterData::abnormalSetting_)
         .Field("MoveRate", &SvCharacterData::MoveRate)
         .Field("CharacterImage", &SvCharacterData::CharacterImage)
         .Field("Talk", &SvCharacterData::Talk);
@@ -17,7 +17,7 @@ void SvCharacterData::Reflect(TypeBuilder<SvCharacterData>& type) {
 
 void SvCharacterData::OnCreate() {
     if (!Abnormal) Abnormal = std::make_shared<SvAbnormal>();
-    *Abnormal = _abnormalSetting;
+    *Abnormal = abnormalSetting_;
 }
 
 } // namespace Kavro::Sorvane

@@ -36,7 +36,7 @@ protected:
 private:
     // The template's values of Abnormal. A shared pointer cannot be given inline in a template,
     // so the template writes here and the values are copied into the record on creation.
-    SvAbnormal _abnormalSetting;
+    SvAbnormal abnormalSetting_;
 };
 
 } // namespace Kavro::Sorvane

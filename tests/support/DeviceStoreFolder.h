@@ -12,10 +12,10 @@ namespace SorvaneTests {
 
 class DeviceStoreFolder {
 public:
-    DeviceStoreFolder() : _saved(Kavro::Application::PersistentDataPath()) {
+    DeviceStoreFolder() : saved_(Kavro::Application::PersistentDataPath()) {
         Kavro::Application::SetPersistentDataPath(_folder.File("device"));
     }
-    ~DeviceStoreFolder() { Kavro::Application::SetPersistentDataPath(_saved); }
+    ~DeviceStoreFolder() { Kavro::Application::SetPersistentDataPath(saved_); }
     DeviceStoreFolder(const DeviceStoreFolder&) = delete;
     DeviceStoreFolder& operator=(const DeviceStoreFolder&) = delete;
 
@@ -23,7 +23,7 @@ public:
 
 private:
     TempFolder _folder{"sorvane-device"};
-    std::string _saved;
+    std::string saved_;
 };
 
 } // namespace SorvaneTests

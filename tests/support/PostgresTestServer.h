@@ -41,7 +41,7 @@ public:
     }
 
     // Empty while the server runs; otherwise what went wrong (for a test's failure message).
-    const std::string& Failure() const { return _failure; }
+    const std::string& Failure() const { return failure_; }
 
     // The address of `database` on this server.
     std::string Address(const std::string& database) const {
@@ -50,7 +50,7 @@ public:
 
     // A new, empty database; its address, or empty (with Failure() set) when it cannot be made.
     std::string FreshDatabase() {
-        if (!_failure.empty()) return {};
+        if (!failure_.empty()) return {};
         static std::atomic<int> s_counter{0};
         const std::string name = "sorvane_test_" + std::to_string(++s_counter);
         if (!Admin("CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8'")) return {};
@@ -67,7 +67,7 @@ public:
             ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
             PQclear(result);
         }
-        if (!ok) _failure = "PostgreSQL test server: \"" + sql + "\" failed: " + PQerrorMessage(conn);
+        if (!ok) failure_ = "PostgreSQL test server: \"" + sql + "\" failed: " + PQerrorMessage(conn);
         PQfinish(conn);
         return ok;
     }
@@ -85,7 +85,7 @@ public:
                 {std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-m", "fast", "-w", "stop"},
                 _folder + "/pg_ctl-stop.log") == 0)
             return true;
-        _failure = "the PostgreSQL test server did not stop: " + Tail(_folder + "/pg_ctl-stop.log");
+        failure_ = "the PostgreSQL test server did not stop: " + Tail(_folder + "/pg_ctl-stop.log");
         return false;
     }
 
@@ -93,11 +93,11 @@ public:
         // Only the socket in the folder: nothing listens on TCP. fsync off keeps the tests quick;
         // durability is the database's own business, not what these tests check.
         const std::string options = "-k " + _folder + " -c listen_addresses= -p 5432 -c max_connections=200" +
-                                    (_syncToDisk ? "" : " -c fsync=off");
+                                    (syncToDisk_ ? "" : " -c fsync=off");
         if (RunAsPostgres({std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-l",
                            _folder + "/server.log", "-o", options, "-w", "-t", "60", "start"},
                           _folder + "/pg_ctl-start.log") != 0) {
-            _failure = "the PostgreSQL test server did not start: " + Tail(_folder + "/pg_ctl-start.log") +
+            failure_ = "the PostgreSQL test server did not start: " + Tail(_folder + "/pg_ctl-start.log") +
                        " " + Tail(_folder + "/server.log");
             return false;
         }
@@ -107,10 +107,10 @@ public:
     void Stop() {
         if (!_running) return;
         _running = false;
-        if (_watchdog > 0) {
-            kill(_watchdog, SIGKILL);
-            waitpid(_watchdog, nullptr, 0);
-            _watchdog = -1;
+        if (watchdog_ > 0) {
+            kill(watchdog_, SIGKILL);
+            waitpid(watchdog_, nullptr, 0);
+            watchdog_ = -1;
         }
         RunAsPostgres(
             {std::string(kBinaries) + "/pg_ctl", "-D", _folder + "/data", "-m", "immediate", "-w", "stop"},
@@ -120,7 +120,7 @@ public:
     }
 
     // `syncToDisk` false (the tests' server) skips fsync; a load run measures with it on.
-    explicit PostgresTestServer(bool syncToDisk = false) : _syncToDisk(syncToDisk) { Start(); }
+    explicit PostgresTestServer(bool syncToDisk = false) : syncToDisk_(syncToDisk) { Start(); }
     PostgresTestServer(const PostgresTestServer&) = delete;
     PostgresTestServer& operator=(const PostgresTestServer&) = delete;
     ~PostgresTestServer() { Stop(); }
@@ -128,29 +128,29 @@ public:
 private:
     void Start() {
         if (!std::filesystem::exists(std::string(kBinaries) + "/initdb")) {
-            _failure = "PostgreSQL 15 is not installed (" + std::string(kBinaries) +
+            failure_ = "PostgreSQL 15 is not installed (" + std::string(kBinaries) +
                        "/initdb is missing): run scripts/setup.sh";
             return;
         }
         const passwd* postgres = getpwnam("postgres");
         if (!postgres) {
-            _failure = "there is no `postgres` user to run the PostgreSQL test server as";
+            failure_ = "there is no `postgres` user to run the PostgreSQL test server as";
             return;
         }
         char folder[] = "/tmp/sorvane-pg-XXXXXX";
         if (!mkdtemp(folder)) {
-            _failure = "cannot make a folder for the PostgreSQL test server";
+            failure_ = "cannot make a folder for the PostgreSQL test server";
             return;
         }
         _folder = folder;
         if (chown(folder, postgres->pw_uid, postgres->pw_gid) != 0 || chmod(folder, 0700) != 0) {
-            _failure = "cannot give " + _folder + " to the postgres user (the tests run as root in CI)";
+            failure_ = "cannot give " + _folder + " to the postgres user (the tests run as root in CI)";
             return;
         }
         if (RunAsPostgres({std::string(kBinaries) + "/initdb", "-D", _folder + "/data", "-U", "postgres",
                            "--auth=trust", "-E", "UTF8", "--no-locale", "--no-sync"},
                           _folder + "/initdb.log") != 0) {
-            _failure = "initdb failed: " + Tail(_folder + "/initdb.log");
+            failure_ = "initdb failed: " + Tail(_folder + "/initdb.log");
             return;
         }
         if (!StartServer()) return;
@@ -178,7 +178,7 @@ private:
             execv(argv[0], argv.data());
             _exit(127);
         }
-        _watchdog = child;
+        watchdog_ = child;
     }
 
     // Runs `words` as the postgres user (runuser when this process is root); its exit status.
@@ -209,10 +209,10 @@ private:
         return text.size() > 600 ? text.substr(text.size() - 600) : text;
     }
 
-    bool _syncToDisk = false;
-    pid_t _watchdog = -1;
+    bool syncToDisk_ = false;
+    pid_t watchdog_ = -1;
     std::string _folder;
-    std::string _failure;
+    std::string failure_;
     bool _running = false;
 };
 

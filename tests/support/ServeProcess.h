@@ -74,28 +74,28 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         char c;
         while (read(out[0], &c, 1) == 1 && c != '\n')
-            _firstLine += c;
+            firstLine_ += c;
         close(out[0]);
         std::smatch match;
-        if (std::regex_match(_firstLine, match, std::regex(R"(listening on (http://127\.0\.0\.1:(\d+)))"))) {
+        if (std::regex_match(firstLine_, match, std::regex(R"(listening on (http://127\.0\.0\.1:(\d+)))"))) {
             _url = match[1];
-            _port = std::stoi(match[2]);
+            port_ = std::stoi(match[2]);
         }
     }
     ~ServeProcess() { Stop(); }
     ServeProcess(const ServeProcess&) = delete;
     ServeProcess& operator=(const ServeProcess&) = delete;
 
-    const std::string& FirstLine() const { return _firstLine; }
-    bool Running() const { return _port > 0; }
+    const std::string& FirstLine() const { return firstLine_; }
+    bool Running() const { return port_ > 0; }
     // "http://127.0.0.1:PORT", empty when the program did not start listening.
     const std::string& Url() const { return _url; }
-    int Port() const { return _port; }
+    int Port() const { return port_; }
 
     // Sends SIGTERM and waits for the program; its exit status, -1 when it did not exit normally.
     int Stop() { return End(SIGTERM); }
@@ -104,19 +104,19 @@ public:
 
 private:
     int End(int signal) {
-        if (_pid <= 0) return _status;
-        kill(_pid, signal);
+        if (pid_ <= 0) return status_;
+        kill(pid_, signal);
         int raw = 0;
-        waitpid(_pid, &raw, 0);
-        _pid = -1;
-        _status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return _status;
+        waitpid(pid_, &raw, 0);
+        pid_ = -1;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status_;
     }
 
-    pid_t _pid = -1;
-    int _status = -1;
-    int _port = 0;
-    std::string _firstLine;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    int port_ = 0;
+    std::string firstLine_;
     std::string _url;
 };
 

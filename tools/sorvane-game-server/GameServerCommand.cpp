@@ -229,7 +229,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             GameHttpServer server(handler.get(), http);
             const int port = server.Start();
             const bool bareV6 = http.host.find(':') != std::string::npos && http.host.front() != '[';
-            _out << "listening on http://" << (bareV6 ? "[" + http.host + "]" : http.host) << ":" << port
+            out_ << "listening on http://" << (bareV6 ? "[" + http.host + "]" : http.host) << ":" << port
                  << std::endl;
             if (!RequestOriginGuard::IsLoopbackHost(http.host))
                 log("warning: listening beyond this machine on " + http.host +
@@ -271,7 +271,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             if (!account.password.empty() && account.password.back() == '\r') account.password.pop_back();
             GameServer store(db);
             const std::int64_t userNo = store.AddAccount(account);
-            _out << "added account " << account.loginId << " as user " << userNo << std::endl;
+            out_ << "added account " << account.loginId << " as user " << userNo << std::endl;
             return 0;
         }
 
@@ -289,7 +289,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             if (!password.empty() && password.back() == '\r') password.pop_back();
             GameServer store(db);
             const std::int64_t teacherNo = TeacherPages::AddTeacher(store, loginId, name, password);
-            _out << "added teacher " << loginId << " as teacher " << teacherNo << std::endl;
+            out_ << "added teacher " << loginId << " as teacher " << teacherNo << std::endl;
             return 0;
         }
 
@@ -300,7 +300,7 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             const bool unlock = options.Has("--unlock");
             GameServer store(db);
             store.SetAccountLocked(loginId, !unlock);
-            _out << (unlock ? "unlocked account " : "locked account ") << loginId << std::endl;
+            out_ << (unlock ? "unlocked account " : "locked account ") << loginId << std::endl;
             return 0;
         }
 
@@ -311,20 +311,20 @@ int GameServerCommand::Run(const std::vector<std::string>& args, const std::func
             GameServer store(db);
             const std::optional<AccountInfo> account = store.FindAccount(loginId);
             if (!account) throw std::invalid_argument("there is no account with this ID");
-            _out << "user " << account->userNo << " " << account->loginId << " name=" << account->name
+            out_ << "user " << account->userNo << " " << account->loginId << " name=" << account->name
                  << " school=" << account->school << " grade=" << account->grade
                  << (account->isGuest ? " guest" : "") << (account->isLocked ? " locked" : "") << "\n";
-            _out << "last grade=" << account->lastGrade << " stage=" << account->lastStage << "\n";
-            _out << "cleared_at\tgrade\tstageNum\tlevel\n";
+            out_ << "last grade=" << account->lastGrade << " stage=" << account->lastStage << "\n";
+            out_ << "cleared_at\tgrade\tstageNum\tlevel\n";
             for (const ProgressRecord& record : store.ListProgress(account->userNo))
-                _out << LocalTime(static_cast<std::time_t>(record.clearedAt)) << '\t' << record.grade << '\t'
+                out_ << LocalTime(static_cast<std::time_t>(record.clearedAt)) << '\t' << record.grade << '\t'
                      << record.stageNum << '\t' << record.level << '\n';
-            _out.flush();
+            out_.flush();
             return 0;
         }
 
         if (command == "--help" || command == "-h" || command == "help") {
-            _out << kUsage;
+            out_ << kUsage;
             return 0;
         }
         throw UsageError("unknown command \"" + command + "\"");

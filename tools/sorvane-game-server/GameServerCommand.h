@@ -38,14 +38,14 @@ public:
     // command's result ("listening on http://HOST:PORT" first for serve); `err` gets messages
     // and serve's request log.
     GameServerCommand(std::istream& in, std::ostream& out, std::ostream& err)
-        : _in(in), _out(out), _err(err) {}
+        : _in(in), out_(out), _err(err) {}
 
     // `args` are the words after the program name. serve returns when `waitForStop` returns.
     int Run(const std::vector<std::string>& args, const std::function<void()>& waitForStop);
 
 private:
     std::istream& _in;
-    std::ostream& _out;
+    std::ostream& out_;
     std::ostream& _err;
 };
 

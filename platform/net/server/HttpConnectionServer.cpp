@@ -107,7 +107,7 @@ public:
     };
 
     WorkerLane(int threads, Caps caps, std::function<void(Connection&)> serve)
-        : _caps(caps), _serve(std::move(serve)) {
+        : _caps(caps), serve_(std::move(serve)) {
         try {
             for (int i = 0; i < threads; ++i)
                 _threads.emplace_back([this] { Work(); });
@@ -190,13 +190,13 @@ private:
                 if (!next) return;
             }
             const std::string peer = next->peer; // the connection may be gone once served
-            _serve(*next);
+            serve_(*next);
             Finished(peer);
         }
     }
 
     Caps _caps;
-    std::function<void(Connection&)> _serve;
+    std::function<void(Connection&)> serve_;
     std::vector<std::thread> _threads;
     std::mutex _mutex;
     std::condition_variable _ready;
@@ -207,13 +207,13 @@ private:
 
 HttpConnectionServer::HttpConnectionServer(HttpServeFunction serve, HttpConnectionLimits limits,
                                            HttpConnectionHooks hooks)
-    : _serve(std::move(serve)), _limits(limits), _hooks(std::move(hooks)) {
-    if (!_serve) throw std::invalid_argument("a connection server needs a serving function");
+    : serve_(std::move(serve)), limits_(limits), hooks_(std::move(hooks)) {
+    if (!serve_) throw std::invalid_argument("a connection server needs a serving function");
 }
 
 HttpConnectionServer::~HttpConnectionServer() {
     Stop();
-    if (_listenFd >= 0) ::close(_listenFd);
+    if (listenFd_ >= 0) ::close(listenFd_);
 }
 
 int HttpConnectionServer::Bind(const std::string& host, int port) {
@@ -239,14 +239,14 @@ int HttpConnectionServer::Bind(const std::string& host, int port) {
             IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(address->ai_addr)->sin6_addr))
             setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
         if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 &&
-            ::listen(fd, _limits.listenBacklog) == 0) {
+            ::listen(fd, limits_.listenBacklog) == 0) {
             sockaddr_storage bound{};
             socklen_t length = sizeof bound;
             getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
             int boundPort = 0;
             SocketAddressText(bound, boundPort);
             freeaddrinfo(found);
-            _listenFd = fd;
+            listenFd_ = fd;
             return boundPort;
         }
         failure = errno;
@@ -258,45 +258,45 @@ int HttpConnectionServer::Bind(const std::string& host, int port) {
 }
 
 void HttpConnectionServer::Start() {
-    if (_listenFd < 0) throw std::logic_error("Bind comes before Start");
+    if (listenFd_ < 0) throw std::logic_error("Bind comes before Start");
     if (_reader.joinable()) throw std::logic_error("the connection server is already started");
-    _epollFd = epoll_create1(EPOLL_CLOEXEC);
-    _wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (_epollFd < 0 || _wakeFd < 0) throw std::runtime_error("cannot set up connection polling");
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epollFd_ < 0 || wakeFd_ < 0) throw std::runtime_error("cannot set up connection polling");
     epoll_event wake{EPOLLIN, {.u64 = kWakeKey}};
-    epoll_ctl(_epollFd, EPOLL_CTL_ADD, _wakeFd, &wake);
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake);
     epoll_event listen{EPOLLIN, {.u64 = kListenKey}};
-    epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listen);
-    _listenWatched = true;
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &listen);
+    listenWatched_ = true;
 
-    const int quick = _limits.workers > 0
-                          ? _limits.workers
+    const int quick = limits_.workers > 0
+                          ? limits_.workers
                           : std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
     auto serve = [this](Connection& connection) { Serve(connection); };
-    _quick = std::make_unique<WorkerLane>(quick, WorkerLane::Caps{}, serve);
+    quick_ = std::make_unique<WorkerLane>(quick, WorkerLane::Caps{}, serve);
     // Without a hook that names slow requests there are none, and no lane for them.
-    if (_hooks.isSlow)
-        _slow = std::make_unique<WorkerLane>(
-            std::max(1, _limits.slowWorkers),
-            WorkerLane::Caps{_limits.slowInServicePerClient, _limits.slowQueuedPerClient > 0
-                                                                 ? _limits.slowQueuedPerClient
-                                                                 : _limits.maxConnectionsPerClient},
+    if (hooks_.isSlow)
+        slow_ = std::make_unique<WorkerLane>(
+            std::max(1, limits_.slowWorkers),
+            WorkerLane::Caps{limits_.slowInServicePerClient, limits_.slowQueuedPerClient > 0
+                                                                 ? limits_.slowQueuedPerClient
+                                                                 : limits_.maxConnectionsPerClient},
             serve);
-    _stopping = false;
+    stopping_ = false;
     _reader = std::thread([this] { ReadLoop(); });
 }
 
 void HttpConnectionServer::Stop() {
     if (!_reader.joinable()) return;
-    _stopping = true;
+    stopping_ = true;
     const std::uint64_t one = 1;
-    (void)!::write(_wakeFd, &one, sizeof one);
+    (void)!::write(wakeFd_, &one, sizeof one);
     _reader.join();
-    _quick->Shutdown();
-    if (_slow) _slow->Shutdown();
-    ::close(_epollFd);
-    ::close(_wakeFd);
-    _epollFd = _wakeFd = -1;
+    quick_->Shutdown();
+    if (slow_) slow_->Shutdown();
+    ::close(epollFd_);
+    ::close(wakeFd_);
+    epollFd_ = wakeFd_ = -1;
 }
 
 void HttpConnectionServer::SetWatch(Connection& connection, std::uint32_t events) {
@@ -305,24 +305,24 @@ void HttpConnectionServer::SetWatch(Connection& connection, std::uint32_t events
     const int operation = events == 0                ? EPOLL_CTL_DEL
                           : connection.watching == 0 ? EPOLL_CTL_ADD
                                                      : EPOLL_CTL_MOD;
-    epoll_ctl(_epollFd, operation, connection.fd, &event);
+    epoll_ctl(epollFd_, operation, connection.fd, &event);
     connection.watching = events;
 }
 
 void HttpConnectionServer::ReadLoop() {
     std::vector<epoll_event> events(256);
     Clock::time_point lastScan = Clock::now();
-    while (!_stopping) {
-        const int count = epoll_wait(_epollFd, events.data(), static_cast<int>(events.size()), 50);
+    while (!stopping_) {
+        const int count = epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), 50);
         for (int i = 0; i < count; ++i) {
             const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
             if (key == kListenKey) {
                 AcceptAll();
             } else if (key == kWakeKey) {
                 std::uint64_t drained = 0;
-                (void)!::read(_wakeFd, &drained, sizeof drained);
+                (void)!::read(wakeFd_, &drained, sizeof drained);
                 TakeReturned();
-            } else if (auto found = _connections.find(static_cast<int>(key)); found != _connections.end()) {
+            } else if (auto found = connections_.find(static_cast<int>(key)); found != connections_.end()) {
                 if (found->second->writing)
                     WriteSome(*found->second);
                 else
@@ -330,10 +330,10 @@ void HttpConnectionServer::ReadLoop() {
             }
         }
         const Clock::time_point now = Clock::now();
-        if (!_listenWatched && now >= _acceptPausedUntil) {
+        if (!listenWatched_ && now >= acceptPausedUntil_) {
             epoll_event listen{EPOLLIN, {.u64 = kListenKey}};
-            epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listen);
-            _listenWatched = true;
+            epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &listen);
+            listenWatched_ = true;
         }
         if (now - lastScan >= std::chrono::milliseconds(50)) {
             ExpireDeadlines();
@@ -342,25 +342,25 @@ void HttpConnectionServer::ReadLoop() {
     }
     // Stopping: no new connections; idle ones close now, the others once their reply is out
     // (or its deadline passed).
-    ::close(_listenFd);
-    _listenFd = -1;
+    ::close(listenFd_);
+    listenFd_ = -1;
     std::vector<int> idle;
-    for (const auto& [fd, connection] : _connections) {
+    for (const auto& [fd, connection] : connections_) {
         if (!connection->busy && !connection->writing) idle.push_back(fd);
         if (connection->writing) connection->deadline = std::min(connection->deadline, StopDeadline());
     }
     for (int fd : idle)
         Close(fd);
-    while (!_connections.empty()) {
-        const int count = epoll_wait(_epollFd, events.data(), static_cast<int>(events.size()), 50);
+    while (!connections_.empty()) {
+        const int count = epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), 50);
         for (int i = 0; i < count; ++i) {
             const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
             if (key == kWakeKey) {
                 std::uint64_t drained = 0;
-                (void)!::read(_wakeFd, &drained, sizeof drained);
+                (void)!::read(wakeFd_, &drained, sizeof drained);
                 TakeReturned();
-            } else if (auto found = _connections.find(static_cast<int>(key));
-                       found != _connections.end() && found->second->writing) {
+            } else if (auto found = connections_.find(static_cast<int>(key));
+                       found != connections_.end() && found->second->writing) {
                 WriteSome(*found->second);
             }
         }
@@ -370,13 +370,13 @@ void HttpConnectionServer::ReadLoop() {
 
 HttpConnectionServer::Clock::time_point HttpConnectionServer::StopDeadline() const {
     // A stopping server gives replies a few seconds to go out, not a slow reader's full time.
-    return Clock::now() + std::min<Clock::duration>(_limits.writeDeadline, std::chrono::seconds(5));
+    return Clock::now() + std::min<Clock::duration>(limits_.writeDeadline, std::chrono::seconds(5));
 }
 
 bool HttpConnectionServer::DropOldestUnserved() {
-    for (auto entry = _unserved.begin(); entry != _unserved.end(); ++entry) {
-        auto found = _connections.find(entry->second);
-        if (found == _connections.end() || found->second->busy) continue;
+    for (auto entry = unserved_.begin(); entry != unserved_.end(); ++entry) {
+        auto found = connections_.find(entry->second);
+        if (found == connections_.end() || found->second->busy) continue;
         Log("connection dropped: the table is full and it had no completed request (oldest first)");
         Close(entry->second);
         return true;
@@ -389,15 +389,15 @@ void HttpConnectionServer::AcceptAll() {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         const int fd =
-            accept4(_listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors: leave the queue alone for a moment instead of spinning on it.
                 Log(std::string("accept paused: ") + std::strerror(errno));
-                epoll_ctl(_epollFd, EPOLL_CTL_DEL, _listenFd, nullptr);
-                _listenWatched = false;
-                _acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+                epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+                listenWatched_ = false;
+                acceptPausedUntil_ = Clock::now() + std::chrono::milliseconds(100);
             }
             return;
         }
@@ -406,14 +406,14 @@ void HttpConnectionServer::AcceptAll() {
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->peer = SocketAddressText(address, connection->peerPort);
-        connection->deadline = Clock::now() + _limits.requestDeadline;
-        connection->serial = ++_serials;
-        const auto client = _perClient.find(connection->peer);
+        connection->deadline = Clock::now() + limits_.requestDeadline;
+        connection->serial = ++serials_;
+        const auto client = perClient_.find(connection->peer);
         const bool overClient =
-            client != _perClient.end() && client->second >= _limits.maxConnectionsPerClient;
+            client != perClient_.end() && client->second >= limits_.maxConnectionsPerClient;
         // A full table makes room by dropping the oldest connection that has not yet had a reply
         // (a slow or silent client), so such clients cannot lock everyone else out.
-        const bool overAll = !overClient && static_cast<int>(_connections.size()) >= _limits.maxConnections &&
+        const bool overAll = !overClient && static_cast<int>(connections_.size()) >= limits_.maxConnections &&
                              !DropOldestUnserved();
         if (overClient || overAll) {
             const std::string reply = RefusalReply(503, "");
@@ -423,16 +423,16 @@ void HttpConnectionServer::AcceptAll() {
             ::close(fd);
             continue;
         }
-        ++_perClient[connection->peer];
-        _unserved.emplace(connection->serial, fd);
+        ++perClient_[connection->peer];
+        unserved_.emplace(connection->serial, fd);
         Connection& added = *connection;
-        _connections.emplace(fd, std::move(connection));
+        connections_.emplace(fd, std::move(connection));
         SetWatch(added, EPOLLIN | EPOLLRDHUP);
     }
 }
 
 void HttpConnectionServer::ReadFrom(Connection& connection) {
-    const std::size_t cap = _limits.framing.maxHeaderBytes + _limits.framing.maxBodyBytes + 1;
+    const std::size_t cap = limits_.framing.maxHeaderBytes + limits_.framing.maxBodyBytes + 1;
     char chunk[16 * 1024];
     bool peerClosed = false;
     for (;;) {
@@ -440,7 +440,7 @@ void HttpConnectionServer::ReadFrom(Connection& connection) {
         if (got > 0) {
             if (!connection.inRequest) {
                 connection.inRequest = true;
-                connection.deadline = Clock::now() + _limits.requestDeadline;
+                connection.deadline = Clock::now() + limits_.requestDeadline;
             }
             connection.buffer.append(chunk, static_cast<std::size_t>(got));
             if (connection.buffer.size() > cap) break; // framing refuses it below
@@ -453,13 +453,13 @@ void HttpConnectionServer::ReadFrom(Connection& connection) {
     }
     const int fd = connection.fd;
     if (!connection.buffer.empty()) TryDispatch(connection); // may close the connection
-    auto found = _connections.find(fd);
-    if (peerClosed && found != _connections.end() && !found->second->busy && !found->second->writing)
+    auto found = connections_.find(fd);
+    if (peerClosed && found != connections_.end() && !found->second->busy && !found->second->writing)
         Close(fd);
 }
 
 void HttpConnectionServer::TryDispatch(Connection& connection) {
-    const HttpRequestFrame frame = FrameHttpRequest(connection.buffer, _limits.framing);
+    const HttpRequestFrame frame = FrameHttpRequest(connection.buffer, limits_.framing);
     using State = HttpRequestFrame::State;
     switch (frame.state) {
     case State::Incomplete:
@@ -473,10 +473,10 @@ void HttpConnectionServer::TryDispatch(Connection& connection) {
         connection.frameSize = frame.size;
         SetWatch(connection, 0);
         connection.busy = true;
-        ++_busy;
-        if (!(_hooks.isSlow && _hooks.isSlow(frame.path) ? *_slow : *_quick).Push(connection)) {
+        ++busy_;
+        if (!(hooks_.isSlow && hooks_.isSlow(frame.path) ? *slow_ : *quick_).Push(connection)) {
             connection.busy = false;
-            --_busy;
+            --busy_;
             return Refuse(connection, 503, frame.method, frame.path);
         }
         return;
@@ -494,7 +494,7 @@ void HttpConnectionServer::TryDispatch(Connection& connection) {
 }
 
 std::string HttpConnectionServer::RefusalReply(int status, std::string_view path) const {
-    const HttpRefusalBody refusal = _hooks.refusalBody ? _hooks.refusalBody(status, path) : HttpRefusalBody{};
+    const HttpRefusalBody refusal = hooks_.refusalBody ? hooks_.refusalBody(status, path) : HttpRefusalBody{};
     const char* phrase = HttpReasonPhrase(status);
     std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + (phrase ? phrase : "Error") + "\r\n";
     if (!refusal.contentType.empty()) reply += "Content-Type: " + refusal.contentType + "\r\n";
@@ -522,15 +522,15 @@ void HttpConnectionServer::Refuse(Connection& connection, int status, const std:
 void HttpConnectionServer::ExpireDeadlines() {
     const Clock::time_point now = Clock::now();
     std::vector<int> late;
-    for (const auto& [fd, connection] : _connections)
+    for (const auto& [fd, connection] : connections_)
         if (!connection->busy && connection->deadline <= now) late.push_back(fd);
     for (int fd : late) {
-        Connection& connection = *_connections.at(fd);
+        Connection& connection = *connections_.at(fd);
         if (connection.writing) {
             Log("connection dropped: the client did not take its reply in time");
             Close(fd);
         } else if (connection.inRequest) {
-            const HttpRequestFrame frame = FrameHttpRequest(connection.buffer, _limits.framing);
+            const HttpRequestFrame frame = FrameHttpRequest(connection.buffer, limits_.framing);
             Refuse(connection, 408, frame.method, frame.path);
         } else {
             Close(fd); // idle between requests: closed quietly, as keep-alive allows
@@ -539,26 +539,26 @@ void HttpConnectionServer::ExpireDeadlines() {
 }
 
 void HttpConnectionServer::Close(int fd) {
-    auto found = _connections.find(fd);
-    if (found == _connections.end()) return;
+    auto found = connections_.find(fd);
+    if (found == connections_.end()) return;
     Connection& connection = *found->second;
     SetWatch(connection, 0);
-    if (--_perClient[connection.peer] <= 0) _perClient.erase(connection.peer);
-    _unserved.erase(connection.serial);
+    if (--perClient_[connection.peer] <= 0) perClient_.erase(connection.peer);
+    unserved_.erase(connection.serial);
     ::close(fd);
-    _connections.erase(found);
+    connections_.erase(found);
 }
 
 void HttpConnectionServer::Serve(Connection& connection) {
     ReplyFile file;
-    const bool closeAfter = _stopping || connection.served + 1 >= _limits.maxRequestsPerConnection;
+    const bool closeAfter = stopping_ || connection.served + 1 >= limits_.maxRequestsPerConnection;
     const HttpExchange exchange{connection.fd,
                                 std::string_view(connection.buffer).substr(0, connection.frameSize),
                                 connection.peer, connection.peerPort, closeAfter};
     HttpExchangeReply answer;
     t_replyFile = &file;
     try {
-        answer = _serve(exchange);
+        answer = serve_(exchange);
     } catch (const std::exception& error) {
         // A serving function that fails answers this request with 500; the server goes on.
         Log(std::string("request failed http=500: ") + error.what());
@@ -576,24 +576,24 @@ void HttpConnectionServer::Serve(Connection& connection) {
 
 void HttpConnectionServer::Return(Finished finished) {
     {
-        std::lock_guard lock(_returnMutex);
-        _returned.push_back(std::move(finished));
+        std::lock_guard lock(returnMutex_);
+        returned_.push_back(std::move(finished));
     }
     const std::uint64_t one = 1;
-    (void)!::write(_wakeFd, &one, sizeof one);
+    (void)!::write(wakeFd_, &one, sizeof one);
 }
 
 void HttpConnectionServer::TakeReturned() {
     std::vector<Finished> returned;
     {
-        std::lock_guard lock(_returnMutex);
-        returned.swap(_returned);
+        std::lock_guard lock(returnMutex_);
+        returned.swap(returned_);
     }
     for (Finished& finished : returned) {
         Connection& connection = *finished.connection;
         connection.busy = false;
-        --_busy;
-        connection.closeAfterReply = !finished.keep || _stopping;
+        --busy_;
+        connection.closeAfterReply = !finished.keep || stopping_;
         connection.out = std::move(finished.reply);
         connection.outSent = 0;
         connection.file = std::move(finished.file);
@@ -601,8 +601,8 @@ void HttpConnectionServer::TakeReturned() {
         connection.writing = true;
         const std::uint64_t bytes = connection.out.size() + connection.file.length;
         connection.deadline =
-            Clock::now() + _limits.writeDeadline + std::chrono::seconds(bytes / kReplyBytesPerSecond);
-        if (_stopping) connection.deadline = std::min(connection.deadline, StopDeadline());
+            Clock::now() + limits_.writeDeadline + std::chrono::seconds(bytes / kReplyBytesPerSecond);
+        if (stopping_) connection.deadline = std::min(connection.deadline, StopDeadline());
         WriteSome(connection);
     }
 }
@@ -644,20 +644,20 @@ void HttpConnectionServer::FinishReply(Connection& connection) {
     connection.outSent = 0;
     connection.file = {};
     ++connection.served;
-    _unserved.erase(connection.serial);
+    unserved_.erase(connection.serial);
     if (connection.closeAfterReply) return Close(connection.fd);
     connection.buffer.erase(0, connection.frameSize);
     connection.frameSize = 0;
     connection.sentContinue = false;
     connection.inRequest = !connection.buffer.empty();
     connection.deadline =
-        Clock::now() + (connection.inRequest ? _limits.requestDeadline : _limits.idleTimeout);
+        Clock::now() + (connection.inRequest ? limits_.requestDeadline : limits_.idleTimeout);
     SetWatch(connection, EPOLLIN | EPOLLRDHUP);
     if (connection.inRequest) TryDispatch(connection);
 }
 
 void HttpConnectionServer::Log(const std::string& line) const {
-    if (_hooks.log) _hooks.log(line);
+    if (hooks_.log) hooks_.log(line);
 }
 
 } // namespace Kavro

@@ -102,7 +102,7 @@ public:
     // Stops accepting, lets requests in progress finish, closes every connection; safe twice.
     void Stop();
     // Started and not stopping.
-    bool Running() const { return _reader.joinable() && !_stopping; }
+    bool Running() const { return _reader.joinable() && !stopping_; }
 
     // For a handler while it serves a request: after the reply's head (whose Content-Length the
     // handler set, with an empty body) `length` bytes of the open file `fd` from `offset` are
@@ -134,29 +134,29 @@ private:
     void SetWatch(Connection& connection, std::uint32_t events);
     void Log(const std::string& line) const;
 
-    HttpServeFunction _serve;
-    HttpConnectionLimits _limits;
-    HttpConnectionHooks _hooks;
-    int _listenFd = -1;
-    int _epollFd = -1;
-    int _wakeFd = -1;
+    HttpServeFunction serve_;
+    HttpConnectionLimits limits_;
+    HttpConnectionHooks hooks_;
+    int listenFd_ = -1;
+    int epollFd_ = -1;
+    int wakeFd_ = -1;
     std::thread _reader;
-    std::unique_ptr<WorkerLane> _quick;
-    std::unique_ptr<WorkerLane> _slow;
-    std::atomic<bool> _stopping{false};
+    std::unique_ptr<WorkerLane> quick_;
+    std::unique_ptr<WorkerLane> slow_;
+    std::atomic<bool> stopping_{false};
 
     // Touched by the reading thread only.
-    std::map<int, std::unique_ptr<Connection>> _connections;
-    std::map<std::string, int> _perClient;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    std::map<std::string, int> perClient_;
     // Connections without a completed reply, oldest first: the ones a full table drops.
-    std::map<std::uint64_t, int> _unserved;
-    std::uint64_t _serials = 0;
-    int _busy = 0;
-    Clock::time_point _acceptPausedUntil{};
-    bool _listenWatched = false;
+    std::map<std::uint64_t, int> unserved_;
+    std::uint64_t serials_ = 0;
+    int busy_ = 0;
+    Clock::time_point acceptPausedUntil_{};
+    bool listenWatched_ = false;
 
-    std::mutex _returnMutex;
-    std::vector<Finished> _returned;
+    std::mutex returnMutex_;
+    std::vector<Finished> returned_;
 };
 
 } // namespace Kavro

@@ -10,30 +10,30 @@ namespace Kavro {
 class UniqueFd {
 public:
     UniqueFd() = default;
-    explicit UniqueFd(int fd) : _fd(fd) {}
+    explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other) {
             Reset();
-            _fd = std::exchange(other._fd, -1);
+            fd_ = std::exchange(other.fd_, -1);
         }
         return *this;
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int Get() const { return _fd; }
-    explicit operator bool() const { return _fd >= 0; }
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
     // Gives the descriptor up to a new owner.
-    int Release() { return std::exchange(_fd, -1); }
+    int Release() { return std::exchange(fd_, -1); }
     void Reset() {
-        if (_fd >= 0) ::close(_fd);
-        _fd = -1;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
     }
 
 private:
-    int _fd = -1;
+    int fd_ = -1;
 };
 
 } // namespace Kavro

@@ -70,84 +70,84 @@ public:
     };
 
     CannedServer() {
-        _server.Post(R"(/api/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        server_.Post(R"(/api/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             Reply reply{200, R"({"code": 1, "data": {}})", {}};
             {
-                std::unique_lock lock(_mutex);
+                std::unique_lock lock(mutex_);
                 std::string path = req.matches[1];
-                _requests.push_back({path, req.body, Kavro::HttpForm::Parse(req.body).Fields()});
-                if (auto it = _replies.find(path); it != _replies.end()) reply = it->second;
+                requests_.push_back({path, req.body, Kavro::HttpForm::Parse(req.body).Fields()});
+                if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
                 _changed.notify_all();
-                _changed.wait(lock, [&] { return !_holding; });
+                _changed.wait(lock, [&] { return !holding_; });
             }
             res.status = reply.status;
             if (!reply.location.empty()) res.set_header("Location", reply.location);
             res.set_content(reply.body, "application/json");
         });
         // Headers and body go out as separate writes; without this each reply waits on a delayed ACK.
-        _server.set_tcp_nodelay(true);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running())
+        server_.set_tcp_nodelay(true);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~CannedServer() {
         Release();
-        _server.stop();
+        server_.stop();
         _thread.join();
     }
     CannedServer(const CannedServer&) = delete;
     CannedServer& operator=(const CannedServer&) = delete;
 
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
     void Answer(const std::string& path, int status, std::string body, std::string location = {}) {
-        std::lock_guard lock(_mutex);
-        _replies[path] = {status, std::move(body), std::move(location)};
+        std::lock_guard lock(mutex_);
+        replies_[path] = {status, std::move(body), std::move(location)};
     }
     void Hold() {
-        std::lock_guard lock(_mutex);
-        _holding = true;
+        std::lock_guard lock(mutex_);
+        holding_ = true;
     }
     void Release() {
         {
-            std::lock_guard lock(_mutex);
-            _holding = false;
+            std::lock_guard lock(mutex_);
+            holding_ = false;
         }
         _changed.notify_all();
     }
 
     std::vector<Request> Requests() const {
-        std::lock_guard lock(_mutex);
-        return _requests;
+        std::lock_guard lock(mutex_);
+        return requests_;
     }
     int Count(const std::string& path) const {
-        std::lock_guard lock(_mutex);
+        std::lock_guard lock(mutex_);
         int count = 0;
-        for (const Request& r : _requests)
+        for (const Request& r : requests_)
             count += r.path == path;
         return count;
     }
     // Blocks until `count` requests of `path` have arrived (or 10 s pass, for a failing test).
     bool WaitFor(const std::string& path, int count) {
-        std::unique_lock lock(_mutex);
+        std::unique_lock lock(mutex_);
         return _changed.wait_for(lock, std::chrono::seconds(10), [&] {
             int seen = 0;
-            for (const Request& r : _requests)
+            for (const Request& r : requests_)
                 seen += r.path == path;
             return seen >= count;
         });
     }
 
 private:
-    httplib::Server _server;
-    int _port = 0;
+    httplib::Server server_;
+    int port_ = 0;
     std::thread _thread;
-    mutable std::mutex _mutex;
+    mutable std::mutex mutex_;
     std::condition_variable _changed;
-    std::map<std::string, Reply> _replies;
-    std::vector<Request> _requests;
-    bool _holding = false;
+    std::map<std::string, Reply> replies_;
+    std::vector<Request> requests_;
+    bool holding_ = false;
 };
 
 using SorvaneTests::TempFolder;
@@ -174,11 +174,11 @@ class ClientTest : public testing::Test {
 protected:
     void SetUp() override {
         NetworkManager::ResetState();
-        _savedServerUrl = NetworkManager::serverUrl;
-        _savedGameUrl = NetworkManager::gameUrl;
-        _savedTestGameUrl = NetworkManager::testGameUrl;
-        _savedGrade = Kavro::Sorvane::SvNetDataCenter::Grade;
-        _savedMainStage = Kavro::Sorvane::SvNetDataCenter::MainStage;
+        savedServerUrl_ = NetworkManager::serverUrl;
+        savedGameUrl_ = NetworkManager::gameUrl;
+        savedTestGameUrl_ = NetworkManager::testGameUrl;
+        savedGrade_ = Kavro::Sorvane::SvNetDataCenter::Grade;
+        savedMainStage_ = Kavro::Sorvane::SvNetDataCenter::MainStage;
         NetworkManager::SetServerUrl(canned.Url());
         NetworkManager::OnRequestSent = [this](const std::string& path) { sent.push_back(path); };
         NetworkManager::Now = [this] { return now; };
@@ -212,11 +212,11 @@ protected:
 
     void TearDown() override {
         NetworkManager::ResetState();
-        NetworkManager::serverUrl = _savedServerUrl;
-        NetworkManager::gameUrl = _savedGameUrl;
-        NetworkManager::testGameUrl = _savedTestGameUrl;
-        Kavro::Sorvane::SvNetDataCenter::Grade = _savedGrade;
-        Kavro::Sorvane::SvNetDataCenter::MainStage = _savedMainStage;
+        NetworkManager::serverUrl = savedServerUrl_;
+        NetworkManager::gameUrl = savedGameUrl_;
+        NetworkManager::testGameUrl = savedTestGameUrl_;
+        Kavro::Sorvane::SvNetDataCenter::Grade = savedGrade_;
+        Kavro::Sorvane::SvNetDataCenter::MainStage = savedMainStage_;
     }
 
     // Steps frames until `done` holds, at most `maxFrames`; while a request is out it waits for
@@ -274,11 +274,11 @@ protected:
     Kavro::Text* errorText = nullptr;
 
 private:
-    std::string _savedServerUrl;
-    std::string _savedGameUrl;
-    std::string _savedTestGameUrl;
-    Kavro::Sorvane::eGrade _savedGrade{};
-    Kavro::Sorvane::eMainStage _savedMainStage{};
+    std::string savedServerUrl_;
+    std::string savedGameUrl_;
+    std::string savedTestGameUrl_;
+    Kavro::Sorvane::eGrade savedGrade_{};
+    Kavro::Sorvane::eMainStage savedMainStage_{};
 };
 
 } // namespace NetworkManagerTests

@@ -57,15 +57,15 @@ std::optional<FormFields> FormFields::Parse(std::string_view body, std::string* 
         std::optional<std::string> name = Decode(rawName);
         std::optional<std::string> value = Decode(rawValue);
         if (!name || !value) return fail("a field is not percent-encoded UTF-8");
-        if (form._fields.contains(*name)) return fail("the field " + *name + " appears twice");
-        form._fields.emplace(std::move(*name), std::move(*value));
+        if (form.fields_.contains(*name)) return fail("the field " + *name + " appears twice");
+        form.fields_.emplace(std::move(*name), std::move(*value));
     }
     return form;
 }
 
 const std::string* FormFields::Find(std::string_view name) const {
-    auto found = _fields.find(name);
-    return found == _fields.end() ? nullptr : &found->second;
+    auto found = fields_.find(name);
+    return found == fields_.end() ? nullptr : &found->second;
 }
 
 } // namespace SorvaneServer

@@ -19,7 +19,7 @@ public:
     const std::string* Find(std::string_view name) const;
 
 private:
-    std::map<std::string, std::string, std::less<>> _fields;
+    std::map<std::string, std::string, std::less<>> fields_;
 };
 
 } // namespace SorvaneServer

@@ -94,13 +94,13 @@ ApiReply GameRequestHandler::Handle(std::string_view method, std::string_view pa
         const std::string loginId = read.Text("loginId");
         const std::string loginPw = read.Text("loginPw");
         if (read.Problem()) return Refuse(*read.Problem());
-        return FromGame(_server.Login(GameServer::GameNo, loginId, loginPw, clientAddress));
+        return FromGame(server_.Login(GameServer::GameNo, loginId, loginPw, clientAddress));
     }
     if (path == "/api/game/userInfo") {
         if (!read.GameNumber()) return Refuse(*read.Problem());
         const std::string uuid = read.Text("uuid");
         if (read.Problem()) return Refuse(*read.Problem());
-        return FromGame(_server.UserInfo(GameServer::GameNo, uuid));
+        return FromGame(server_.UserInfo(GameServer::GameNo, uuid));
     }
     // "game/prog/save" and "game/over" name the user before the game.
     const auto userNo = read.Whole<std::int64_t>("userNo");
@@ -114,12 +114,12 @@ ApiReply GameRequestHandler::Handle(std::string_view method, std::string_view pa
         // The login the save belongs to; without it the save is refused like any without a live
         // login (the server decides, so the reply tells nothing more).
         const std::string* uuid = form->Find("uuid");
-        return FromGame(_server.SaveProgress(userNo, GameServer::GameNo, grade, stageNum, level,
+        return FromGame(server_.SaveProgress(userNo, GameServer::GameNo, grade, stageNum, level,
                                              uuid ? *uuid : std::string()));
     }
     const std::string uuid = read.Text("uuid");
     if (read.Problem()) return Refuse(*read.Problem(), userNo);
-    return FromGame(_server.GameOver(userNo, GameServer::GameNo, uuid));
+    return FromGame(server_.GameOver(userNo, GameServer::GameNo, uuid));
 }
 
 } // namespace SorvaneServer

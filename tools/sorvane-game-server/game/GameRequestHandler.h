@@ -25,7 +25,7 @@ struct ApiReply {
 
 class GameRequestHandler {
 public:
-    explicit GameRequestHandler(GameServer& server) : _server(server) {}
+    explicit GameRequestHandler(GameServer& server) : server_(server) {}
 
     // `path` is without the query; `contentType` is the header's value, empty when absent;
     // `clientAddress` is the peer's address (login throttling), empty when unknown.
@@ -33,7 +33,7 @@ public:
                     std::string_view body, std::string_view clientAddress = {}) const;
 
 private:
-    GameServer& _server;
+    GameServer& server_;
 };
 
 } // namespace SorvaneServer

@@ -42,20 +42,20 @@ void CheckProfileText(const std::string& text, const char* what) {
 
 GameServer::GameServer(const std::string& databaseAddress, GameServerSettings settings,
                        const GameStoreOptions& storeOptions)
-    : _settings(std::move(settings)) {
+    : settings_(std::move(settings)) {
     GameSecrets::Initialise();
     // Made now, so the first login with an unknown id takes no longer than any other.
     GameSecrets::PrepareStandInHash();
-    _store = OpenGameStore(databaseAddress, Now(), storeOptions);
+    store_ = OpenGameStore(databaseAddress, Now(), storeOptions);
     LoginThrottle::Clock clockMs;
-    if (_settings.clock) clockMs = [this] { return _settings.clock() * 1000; };
-    _throttle = std::make_unique<LoginThrottle>(*_store, std::move(clockMs), _settings.throttleSleep);
+    if (settings_.clock) clockMs = [this] { return settings_.clock() * 1000; };
+    throttle_ = std::make_unique<LoginThrottle>(*store_, std::move(clockMs), settings_.throttleSleep);
 }
 
 GameServer::~GameServer() = default;
 
 std::int64_t GameServer::Now() const {
-    if (_settings.clock) return _settings.clock();
+    if (settings_.clock) return settings_.clock();
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -72,7 +72,7 @@ std::int64_t GameServer::AddAccount(const NewAccount& account) {
 
     const std::string hash = GameSecrets::HashPassword(account.password);
     // Another process may have added the same id since the check: the store says so.
-    const std::optional<std::int64_t> userNo = _store->AddAccount(account, hash, Now());
+    const std::optional<std::int64_t> userNo = store_->AddAccount(account, hash, Now());
     if (!userNo) throw std::invalid_argument("an account with this ID already exists");
     return *userNo;
 }
@@ -80,42 +80,42 @@ std::int64_t GameServer::AddAccount(const NewAccount& account) {
 std::int64_t GameServer::EnsureGuestAccount(const std::string& loginId, const std::string& password) {
     CheckLoginId(loginId);
     CheckPassword(password);
-    std::optional<LoginRecord> existing = _store->FindLogin(loginId);
+    std::optional<LoginRecord> existing = store_->FindLogin(loginId);
     if (!existing) {
         try {
             return AddAccount({loginId, password, "", "", 0, true});
         } catch (const std::invalid_argument&) {
-            existing = _store->FindLogin(loginId); // another process made it first
+            existing = store_->FindLogin(loginId); // another process made it first
             if (!existing) throw;
         }
     }
     if (!existing->isGuest)
         throw std::invalid_argument("the guest ID \"" + loginId + "\" belongs to a pupil's account");
     if (!GameSecrets::VerifyPassword(existing->passwordHash, password))
-        _store->SetPasswordHash(existing->userNo, GameSecrets::HashPassword(password));
+        store_->SetPasswordHash(existing->userNo, GameSecrets::HashPassword(password));
     return existing->userNo;
 }
 
 void GameServer::SetAccountLocked(std::string_view loginId, bool locked) {
     // Every guest shares the one account: locking it would close the guest button for everyone.
     if (locked) {
-        const std::optional<LoginRecord> account = _store->FindLogin(loginId);
+        const std::optional<LoginRecord> account = store_->FindLogin(loginId);
         if (account && account->isGuest)
             throw std::invalid_argument("the guest account cannot be locked: every guest shares it");
     }
-    if (!_store->SetLocked(loginId, locked)) throw std::invalid_argument("there is no account with this ID");
+    if (!store_->SetLocked(loginId, locked)) throw std::invalid_argument("there is no account with this ID");
 }
 
 std::optional<AccountInfo> GameServer::FindAccount(std::string_view loginId) const {
-    return _store->FindAccount(loginId);
+    return store_->FindAccount(loginId);
 }
 
 std::vector<ProgressRecord> GameServer::ListProgress(std::int64_t userNo) const {
-    return _store->ListProgress(userNo);
+    return store_->ListProgress(userNo);
 }
 
 std::optional<SessionInfo> GameServer::FindSession(std::string_view uuid) const {
-    return _store->FindSession(GameSecrets::SessionKey(uuid));
+    return store_->FindSession(GameSecrets::SessionKey(uuid));
 }
 
 GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_view loginPw,
@@ -123,7 +123,7 @@ GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_vi
     if (gameNo != GameNo) return GameReply::Failure(-1, GameTexts::WrongGame);
     if (loginId.empty() || loginPw.empty()) return GameReply::Failure(-1, GameTexts::WrongLogin);
 
-    const std::optional<LoginRecord> account = _store->FindLogin(loginId);
+    const std::optional<LoginRecord> account = store_->FindLogin(loginId);
     // Keyed by the id as typed, whether or not it exists, so the wait tells nothing about ids. The
     // guest's password is no secret and its account is everyone's: only its address counts.
     std::vector<ThrottleKey> keys;
@@ -131,26 +131,26 @@ GameReply GameServer::Login(int gameNo, std::string_view loginId, std::string_vi
     if (!(account && account->isGuest)) keys.push_back(accountKey);
     if (!clientAddress.empty())
         keys.push_back({"pupil-address", std::string(clientAddress), ThrottleRule::PerAddress()});
-    _throttle->WaitBeforeAttempt(keys);
+    throttle_->WaitBeforeAttempt(keys);
 
     if (!account) {
         GameSecrets::VerifyAgainstNobody(loginPw);
-        _throttle->RecordFailure(keys);
+        throttle_->RecordFailure(keys);
         return GameReply::Failure(-1, GameTexts::WrongLogin);
     }
     if (!GameSecrets::VerifyPassword(account->passwordHash, loginPw)) {
-        _throttle->RecordFailure(keys);
+        throttle_->RecordFailure(keys);
         return GameReply::Failure(-1, GameTexts::WrongLogin, account->userNo);
     }
-    if (!account->isGuest) _throttle->RecordSuccess(accountKey);
+    if (!account->isGuest) throttle_->RecordSuccess(accountKey);
     // Only someone who knows the password learns that the account is locked.
     if (account->isLocked) return GameReply::Failure(-2, GameTexts::AccountLocked, account->userNo);
 
     const std::string uuid = GameSecrets::NewSessionUuid();
     const std::int64_t now = Now();
-    _store->AddSession(GameSecrets::SessionKey(uuid), account->userNo, now,
-                       now + _settings.sessionIdleSeconds,
-                       account->isGuest ? _settings.maxGuestSessions : _settings.maxSessionsPerAccount);
+    store_->AddSession(GameSecrets::SessionKey(uuid), account->userNo, now,
+                       now + settings_.sessionIdleSeconds,
+                       account->isGuest ? settings_.maxGuestSessions : settings_.maxSessionsPerAccount);
     return GameReply::Success({{"uuid", uuid}}, account->userNo);
 }
 
@@ -159,7 +159,7 @@ GameReply GameServer::UserInfo(int gameNo, std::string_view uuid) {
 
     const std::int64_t now = Now();
     const std::optional<SessionUser> user =
-        _store->UseSession(GameSecrets::SessionKey(uuid), now, now + _settings.sessionIdleSeconds);
+        store_->UseSession(GameSecrets::SessionKey(uuid), now, now + settings_.sessionIdleSeconds);
     if (!user) return GameReply::Failure(-1, GameTexts::SessionExpired);
     if (user->isLocked) return GameReply::Failure(-1, GameTexts::AccountLocked, user->userNo);
 
@@ -168,9 +168,9 @@ GameReply GameServer::UserInfo(int gameNo, std::string_view uuid) {
         user->userNo);
     reply.body["lastGrade"] = user->lastGrade;
     reply.body["lastStage"] = user->lastStage;
-    if (_settings.closedPeriod) {
-        reply.body["startTime"] = _settings.closedPeriod->from.ToString();
-        reply.body["endTime"] = _settings.closedPeriod->until.ToString();
+    if (settings_.closedPeriod) {
+        reply.body["startTime"] = settings_.closedPeriod->from.ToString();
+        reply.body["endTime"] = settings_.closedPeriod->until.ToString();
     }
     return reply;
 }
@@ -190,7 +190,7 @@ GameReply GameServer::SaveProgress(std::int64_t userNo, int gameNo, int grade, i
     // and locked accounts are refused too.
     const std::int64_t now = Now();
     if (uuid.empty() ||
-        !_store->SaveProgress(userNo, {grade, stageNum, level, now}, GameSecrets::SessionKey(uuid), now))
+        !store_->SaveProgress(userNo, {grade, stageNum, level, now}, GameSecrets::SessionKey(uuid), now))
         return GameReply::Failure(-1, GameTexts::SessionExpired, userNo);
     return GameReply::Success(nlohmann::json::object(), userNo);
 }
@@ -198,8 +198,8 @@ GameReply GameServer::SaveProgress(std::int64_t userNo, int gameNo, int grade, i
 GameReply GameServer::GameOver(std::int64_t userNo, int gameNo, std::string_view uuid) {
     if (gameNo != GameNo) return GameReply::Failure(-1, GameTexts::WrongGame, userNo);
     const std::int64_t now = Now();
-    if (!_store->Heartbeat(GameSecrets::SessionKey(uuid), userNo, now,
-                           now + _settings.sessionAfterHeartbeatSeconds))
+    if (!store_->Heartbeat(GameSecrets::SessionKey(uuid), userNo, now,
+                           now + settings_.sessionAfterHeartbeatSeconds))
         return GameReply::Failure(-1, GameTexts::SessionExpired, userNo);
     return GameReply::Success(nlohmann::json::object(), userNo);
 }

@@ -74,14 +74,14 @@ public:
     // Seconds since 1970 by the server's clock (the settings' clock when given).
     std::int64_t Now() const;
     // The store, for the teacher's page (tools/sorvane-game-server/teacher/).
-    GameStore& Store() const { return *_store; }
+    GameStore& Store() const { return *store_; }
     // The login throttle, for the teacher's page's logins (keys of their own kinds).
-    const LoginThrottle& Throttle() const { return *_throttle; }
+    const LoginThrottle& Throttle() const { return *throttle_; }
 
 private:
-    GameServerSettings _settings;
-    std::unique_ptr<GameStore> _store;
-    std::unique_ptr<LoginThrottle> _throttle;
+    GameServerSettings settings_;
+    std::unique_ptr<GameStore> store_;
+    std::unique_ptr<LoginThrottle> throttle_;
 };
 
 } // namespace SorvaneServer

@@ -23,10 +23,10 @@ ThrottleRule ThrottleRule::PerAddress() {
 }
 
 LoginThrottle::LoginThrottle(LoginThrottleStore& store, Clock clock, Sleeper sleep)
-    : _store(store), _clock(std::move(clock)), _sleep(std::move(sleep)) {}
+    : store_(store), clock_(std::move(clock)), sleep_(std::move(sleep)) {}
 
 std::int64_t LoginThrottle::NowMs() const {
-    if (_clock) return _clock();
+    if (clock_) return clock_();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -45,7 +45,7 @@ std::chrono::milliseconds LoginThrottle::WaitFor(const std::vector<ThrottleKey>&
     const std::int64_t now = NowMs();
     std::chrono::milliseconds longest(0);
     for (const ThrottleKey& key : keys) {
-        const std::optional<LoginFailures> failures = _store.FindLoginFailures(key.kind, key.key);
+        const std::optional<LoginFailures> failures = store_.FindLoginFailures(key.kind, key.key);
         if (!failures) continue;
         const std::int64_t allowedAt = failures->lastFailureMs + WaitAfter(failures->count, key.rule).count();
         // A clock that went back must not make the wait longer than the rule allows.
@@ -58,8 +58,8 @@ std::chrono::milliseconds LoginThrottle::WaitFor(const std::vector<ThrottleKey>&
 void LoginThrottle::WaitBeforeAttempt(const std::vector<ThrottleKey>& keys) const {
     const std::chrono::milliseconds wait = WaitFor(keys);
     if (wait.count() <= 0) return;
-    if (_sleep)
-        _sleep(wait);
+    if (sleep_)
+        sleep_(wait);
     else
         std::this_thread::sleep_for(wait);
 }
@@ -67,12 +67,12 @@ void LoginThrottle::WaitBeforeAttempt(const std::vector<ThrottleKey>& keys) cons
 void LoginThrottle::RecordFailure(const std::vector<ThrottleKey>& keys) const {
     const std::int64_t now = NowMs();
     for (const ThrottleKey& key : keys)
-        _store.AddLoginFailure(key.kind, key.key, now, std::max<std::int64_t>(key.rule.leakEvery.count(), 1),
+        store_.AddLoginFailure(key.kind, key.key, now, std::max<std::int64_t>(key.rule.leakEvery.count(), 1),
                                now - kForgetAfterMs);
 }
 
 void LoginThrottle::RecordSuccess(const ThrottleKey& key) const {
-    _store.ClearLoginFailures(key.kind, key.key);
+    store_.ClearLoginFailures(key.kind, key.key);
 }
 
 } // namespace SorvaneServer

@@ -63,9 +63,9 @@ public:
 private:
     std::int64_t NowMs() const;
 
-    LoginThrottleStore& _store;
-    Clock _clock;
-    Sleeper _sleep;
+    LoginThrottleStore& store_;
+    Clock clock_;
+    Sleeper sleep_;
 };
 
 } // namespace SorvaneServer

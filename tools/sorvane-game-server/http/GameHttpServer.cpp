@@ -34,24 +34,24 @@ std::string RequestName(const httplib::Request& request) {
 } // namespace
 
 GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOptions options)
-    : _handler(handler), _options(std::move(options)),
-      _guard(std::make_unique<RequestOriginGuard>(_options.serverNames)),
-      _router(std::make_unique<HttpRouter>()) {
-    if (!_handler && !_options.failAll) throw std::invalid_argument("a game server needs a request handler");
-    if (!_options.webRoot.empty()) _static = MakeStaticFiles(_options.webRoot);
+    : handler_(handler), options_(std::move(options)),
+      guard_(std::make_unique<RequestOriginGuard>(options_.serverNames)),
+      router_(std::make_unique<HttpRouter>()) {
+    if (!handler_ && !options_.failAll) throw std::invalid_argument("a game server needs a request handler");
+    if (!options_.webRoot.empty()) static_ = MakeStaticFiles(options_.webRoot);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
     // Every method and path comes to Dispatch, with its body read, so that one place routes,
     // answers and logs.
-    _router->Get(".*", dispatch);
-    _router->Post(".*", dispatch);
-    _router->Put(".*", dispatch);
-    _router->Patch(".*", dispatch);
-    _router->Delete(".*", dispatch);
-    _router->Options(".*", dispatch);
-    _router->set_payload_max_length(kMaxBody);
-    _router->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    router_->Get(".*", dispatch);
+    router_->Post(".*", dispatch);
+    router_->Put(".*", dispatch);
+    router_->Patch(".*", dispatch);
+    router_->Delete(".*", dispatch);
+    router_->Options(".*", dispatch);
+    router_->set_payload_max_length(kMaxBody);
+    router_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         // Ranges are answered by the static files alone (one range, read from the header):
         // cpp-httplib would otherwise cut or multiply any reply, a game reply too, by the
         // ranges it parsed. The request is the router's own, not a const object.
@@ -61,7 +61,7 @@ GameHttpServer::GameHttpServer(const GameRequestHandler* handler, GameHttpOption
     });
     // Errors httplib answers itself (an unreadable request line, a body over the limit) get the
     // same JSON error body and a log line; replies from Dispatch already have their body.
-    _router->set_error_handler(httplib::Server::HandlerWithResponse(
+    router_->set_error_handler(httplib::Server::HandlerWithResponse(
         [this](const httplib::Request& request, httplib::Response& response) {
             if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             response.set_content(MakeHttpErrorBody(response.status, request.path).dump(), kJson);
@@ -75,44 +75,44 @@ GameHttpServer::~GameHttpServer() {
 }
 
 int GameHttpServer::Start() {
-    if (_started) throw std::logic_error("the game server is already started");
-    if (!_options.allowRemote && !RequestOriginGuard::IsLoopbackHost(_options.host))
-        throw std::invalid_argument("listening on " + _options.host +
+    if (started_) throw std::logic_error("the game server is already started");
+    if (!options_.allowRemote && !RequestOriginGuard::IsLoopbackHost(options_.host))
+        throw std::invalid_argument("listening on " + options_.host +
                                     " reaches beyond this machine; that needs --allow-remote");
     Kavro::HttpConnectionHooks hooks;
     // The teacher's page hashes passwords too (logins, new pupils); its traffic is small.
-    hooks.isSlow = [failAll = _options.failAll,
-                    teacher = _options.teacher != nullptr](std::string_view path) {
+    hooks.isSlow = [failAll = options_.failAll,
+                    teacher = options_.teacher != nullptr](std::string_view path) {
         return !failAll && (path == kLoginPath || (teacher && TeacherPages::IsTeacherPath(path)));
     };
     hooks.refusalBody = [](int status, std::string_view path) {
         return Kavro::HttpRefusalBody{kJson, MakeHttpErrorBody(status, path).dump()};
     };
     hooks.log = [this](const std::string& line) { Log(line); };
-    Kavro::HttpFramingLimits& framing = _options.limits.framing;
+    Kavro::HttpFramingLimits& framing = options_.limits.framing;
     framing.maxBodyBytes = kMaxBody;
     // The Keep-Alive header says what the connection server does with an idle connection.
-    _router->set_keep_alive_timeout(std::max<time_t>(
-        1, std::chrono::duration_cast<std::chrono::seconds>(_options.limits.idleTimeout).count()));
-    _router->set_keep_alive_max_count(
-        static_cast<size_t>(std::max(1, _options.limits.maxRequestsPerConnection)));
-    _connections = std::make_unique<Kavro::HttpConnectionServer>(
-        [router = _router.get()](const Kavro::HttpExchange& exchange) { return router->Serve(exchange); },
-        _options.limits, hooks);
-    _port = _connections->Bind(_options.host, _options.port);
-    _connections->Start();
-    _started = true;
-    return _port;
+    router_->set_keep_alive_timeout(std::max<time_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(options_.limits.idleTimeout).count()));
+    router_->set_keep_alive_max_count(
+        static_cast<size_t>(std::max(1, options_.limits.maxRequestsPerConnection)));
+    connections_ = std::make_unique<Kavro::HttpConnectionServer>(
+        [router = router_.get()](const Kavro::HttpExchange& exchange) { return router->Serve(exchange); },
+        options_.limits, hooks);
+    port_ = connections_->Bind(options_.host, options_.port);
+    connections_->Start();
+    started_ = true;
+    return port_;
 }
 
 void GameHttpServer::Stop() {
-    if (!_started) return;
-    _connections->Stop();
-    _started = false;
+    if (!started_) return;
+    connections_->Stop();
+    started_ = false;
 }
 
 bool GameHttpServer::Guard(const httplib::Request& request, httplib::Response& response) {
-    const std::string refusal = _guard->Check(request.get_header_value("Host"), request.has_header("Origin"),
+    const std::string refusal = guard_->Check(request.get_header_value("Host"), request.has_header("Origin"),
                                               request.get_header_value("Origin"));
     if (refusal.empty()) return true;
     response.status = 403;
@@ -125,7 +125,7 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
     try {
         if (ServeTeacher(request, response)) return;
         if (ServeStatic(request, response)) return;
-        if (_options.failAll) {
+        if (options_.failAll) {
             if (request.method == "GET" && request.path == kCountPath)
                 ReportCount(request, response);
             else
@@ -133,7 +133,7 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
             return;
         }
         const ApiReply reply =
-            _handler->Handle(request.method, request.path, request.get_header_value("Content-Type"),
+            handler_->Handle(request.method, request.path, request.get_header_value("Content-Type"),
                              request.body, request.remote_addr);
         response.status = reply.httpStatus;
         if (reply.httpStatus == 405) response.set_header("Allow", "POST");
@@ -154,9 +154,9 @@ void GameHttpServer::Dispatch(const httplib::Request& request, httplib::Response
 }
 
 bool GameHttpServer::ServeTeacher(const httplib::Request& request, httplib::Response& response) {
-    if (!_options.teacher || !TeacherPages::IsTeacherPath(request.path)) return false;
+    if (!options_.teacher || !TeacherPages::IsTeacherPath(request.path)) return false;
     const TeacherResponse reply =
-        _options.teacher->Handle({request.method, request.path, request.get_header_value("Cookie"),
+        options_.teacher->Handle({request.method, request.path, request.get_header_value("Cookie"),
                                   request.body, request.remote_addr, request.get_header_value("Host")});
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers)
@@ -168,10 +168,10 @@ bool GameHttpServer::ServeTeacher(const httplib::Request& request, httplib::Resp
 }
 
 void GameHttpServer::FailRequest(const httplib::Request& request, httplib::Response& response) {
-    const std::int64_t count = ++_requestCount;
+    const std::int64_t count = ++requestCount_;
     {
-        std::lock_guard lock(_countMutex);
-        ++_countByPath[TextRules::ForLog(request.path)];
+        std::lock_guard lock(countMutex_);
+        ++countByPath_[TextRules::ForLog(request.path)];
     }
     response.status = 500;
     response.set_content(MakeHttpErrorBody(500, request.path).dump(), kJson);
@@ -181,16 +181,16 @@ void GameHttpServer::FailRequest(const httplib::Request& request, httplib::Respo
 void GameHttpServer::ReportCount(const httplib::Request& request, httplib::Response& response) {
     nlohmann::json paths = nlohmann::json::object();
     {
-        std::lock_guard lock(_countMutex);
-        for (const auto& [path, count] : _countByPath)
+        std::lock_guard lock(countMutex_);
+        for (const auto& [path, count] : countByPath_)
             paths[path] = count;
     }
-    response.set_content(nlohmann::json{{"count", _requestCount.load()}, {"paths", paths}}.dump(), kJson);
-    Log(RequestName(request) + " http=200 count=" + std::to_string(_requestCount.load()));
+    response.set_content(nlohmann::json{{"count", requestCount_.load()}, {"paths", paths}}.dump(), kJson);
+    Log(RequestName(request) + " http=200 count=" + std::to_string(requestCount_.load()));
 }
 
 void GameHttpServer::Log(const std::string& line) const {
-    if (_options.log) _options.log(line);
+    if (options_.log) options_.log(line);
 }
 
 } // namespace SorvaneServer

@@ -63,10 +63,10 @@ public:
     // Stops serving and waits for the serving thread; safe to call twice.
     void Stop();
 
-    int Port() const { return _port; }
-    const std::string& Host() const { return _options.host; }
+    int Port() const { return port_; }
+    const std::string& Host() const { return options_.host; }
     // Requests answered in fail-all mode (the count request itself excluded).
-    std::int64_t RequestCount() const { return _requestCount; }
+    std::int64_t RequestCount() const { return requestCount_; }
 
 private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);
@@ -78,17 +78,17 @@ private:
     bool Guard(const httplib::Request& request, httplib::Response& response);
     void Log(const std::string& line) const;
 
-    const GameRequestHandler* _handler;
-    GameHttpOptions _options;
-    std::unique_ptr<RequestOriginGuard> _guard;
-    std::unique_ptr<HttpRouter> _router;
-    std::unique_ptr<Kavro::HttpConnectionServer> _connections;
-    bool _started = false;
-    std::unique_ptr<StaticFiles> _static;
-    int _port = 0;
-    std::atomic<std::int64_t> _requestCount{0};
-    std::mutex _countMutex;
-    std::map<std::string, std::int64_t> _countByPath;
+    const GameRequestHandler* handler_;
+    GameHttpOptions options_;
+    std::unique_ptr<RequestOriginGuard> guard_;
+    std::unique_ptr<HttpRouter> router_;
+    std::unique_ptr<Kavro::HttpConnectionServer> connections_;
+    bool started_ = false;
+    std::unique_ptr<StaticFiles> static_;
+    int port_ = 0;
+    std::atomic<std::int64_t> requestCount_{0};
+    std::mutex countMutex_;
+    std::map<std::string, std::int64_t> countByPath_;
 };
 
 } // namespace SorvaneServer

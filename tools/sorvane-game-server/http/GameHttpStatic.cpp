@@ -19,13 +19,13 @@ std::unique_ptr<StaticFiles> GameHttpServer::MakeStaticFiles(const std::string& 
 }
 
 bool GameHttpServer::ServeStatic(const httplib::Request& request, httplib::Response& response) {
-    if (!_static || (request.method != "GET" && request.method != "HEAD") ||
+    if (!static_ || (request.method != "GET" && request.method != "HEAD") ||
         request.path.starts_with("/api/"))
         return false;
     StaticFileRequest wanted{request.path, request.get_header_value("Accept-Encoding"),
                              request.get_header_value("If-None-Match"), request.get_header_value("Range"),
                              request.get_header_value("If-Range")};
-    StaticFileReply reply = _static->Serve(wanted);
+    StaticFileReply reply = static_->Serve(wanted);
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers)
         response.set_header(name, value);

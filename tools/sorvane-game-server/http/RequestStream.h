@@ -15,21 +15,21 @@ public:
     RequestStream(int socket, std::string_view request, std::string remoteIp, int remotePort,
                   std::string& reply);
 
-    bool is_readable() const override { return _readOffset < _request.size(); }
+    bool is_readable() const override { return readOffset_ < request_.size(); }
     bool is_writable() const override { return true; }
     ssize_t read(char* ptr, size_t size) override;
     ssize_t write(const char* ptr, size_t size) override;
     void get_remote_ip_and_port(std::string& ip, int& port) const override;
     void get_local_ip_and_port(std::string& ip, int& port) const override;
-    socket_t socket() const override { return _socket; }
+    socket_t socket() const override { return socket_; }
 
 private:
-    int _socket;
-    std::string_view _request;
-    std::size_t _readOffset = 0;
-    std::string _remoteIp;
-    int _remotePort;
-    std::string& _reply;
+    int socket_;
+    std::string_view request_;
+    std::size_t readOffset_ = 0;
+    std::string remoteIp_;
+    int remotePort_;
+    std::string& reply_;
 };
 
 } // namespace SorvaneServer

@@ -135,10 +135,10 @@ std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size)
 } // namespace
 
 StaticFiles::StaticFiles(fs::path root, CompressedElsewhere compressedElsewhere)
-    : _compressedElsewhere(std::move(compressedElsewhere)) {
+    : compressedElsewhere_(std::move(compressedElsewhere)) {
     std::error_code ec;
-    _root = fs::canonical(root, ec);
-    if (ec || !fs::is_directory(_root, ec))
+    root_ = fs::canonical(root, ec);
+    if (ec || !fs::is_directory(root_, ec))
         throw std::invalid_argument("the web root " + root.string() + " is not a folder");
 }
 
@@ -165,7 +165,7 @@ std::string StaticFiles::ContentTypeFor(const fs::path& name) {
 
 StaticFileReply StaticFiles::Serve(const StaticFileRequest& request) const {
     StaticFileReply reply;
-    fs::path file = Resolve(_root, request.path);
+    fs::path file = Resolve(root_, request.path);
     if (file.empty()) return reply;
     std::error_code ec;
     reply.contentType = ContentTypeFor(file);
@@ -185,7 +185,7 @@ StaticFileReply StaticFiles::Serve(const StaticFileRequest& request) const {
     fs::path sent = copyOf("br", ".br");
     if (!sent.empty()) {
         coding = "br";
-    } else if (!(_compressedElsewhere && _compressedElsewhere(reply.contentType)) &&
+    } else if (!(compressedElsewhere_ && compressedElsewhere_(reply.contentType)) &&
                !(sent = copyOf("gzip", ".gz")).empty()) {
         coding = "gzip";
     } else {

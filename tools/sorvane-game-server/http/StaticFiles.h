@@ -66,11 +66,11 @@ public:
     // The Content-Type sent for a file name.
     static std::string ContentTypeFor(const std::filesystem::path& name);
 
-    const std::filesystem::path& Root() const { return _root; }
+    const std::filesystem::path& Root() const { return root_; }
 
 private:
-    std::filesystem::path _root;
-    CompressedElsewhere _compressedElsewhere;
+    std::filesystem::path root_;
+    CompressedElsewhere compressedElsewhere_;
 };
 
 } // namespace SorvaneServer

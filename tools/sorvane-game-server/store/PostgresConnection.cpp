@@ -29,11 +29,11 @@ std::string OneLine(const char* message) {
 PostgresConnection::PostgresConnection(const std::string& address) {
     const char* keys[] = {"dbname", "connect_timeout", "application_name", "client_encoding", nullptr};
     const char* values[] = {address.c_str(), "5", "sorvane-game-server", "UTF8", nullptr};
-    _conn = PQconnectdbParams(keys, values, 1);
-    if (!_conn || PQstatus(_conn) != CONNECTION_OK) {
-        const std::string reason = _conn ? OneLine(PQerrorMessage(_conn)) : "out of memory";
-        PQfinish(_conn);
-        _conn = nullptr;
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        const std::string reason = conn_ ? OneLine(PQerrorMessage(conn_)) : "out of memory";
+        PQfinish(conn_);
+        conn_ = nullptr;
         throw StoreUnavailable("cannot connect to the PostgreSQL database: " + reason);
     }
     // Notices ("already exists, skipping") are not worth a line on standard error.
@@ -41,7 +41,7 @@ PostgresConnection::PostgresConnection(const std::string& address) {
 }
 
 PostgresConnection::~PostgresConnection() {
-    PQfinish(_conn);
+    PQfinish(conn_);
 }
 
 std::string PostgresConnection::NumberedPlaceholders(std::string_view sql) {
@@ -57,40 +57,40 @@ std::string PostgresConnection::NumberedPlaceholders(std::string_view sql) {
 }
 
 bool PostgresConnection::StillConnected() {
-    if (!_healthy) return false;
+    if (!healthy_) return false;
     // An idle connection has nothing to read unless the server said something on its own, which
     // is its goodbye when it shuts down or ends this backend.
-    pollfd readable{PQsocket(_conn), POLLIN, 0};
-    if (::poll(&readable, 1, 0) > 0 && (!PQconsumeInput(_conn) || PQstatus(_conn) != CONNECTION_OK)) {
-        _healthy = false;
+    pollfd readable{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&readable, 1, 0) > 0 && (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK)) {
+        healthy_ = false;
         return false;
     }
-    return PQstatus(_conn) == CONNECTION_OK;
+    return PQstatus(conn_) == CONNECTION_OK;
 }
 
 void PostgresConnection::Fail(const std::string& what, const pg_result* result) {
-    const std::string reason = OneLine(PQerrorMessage(_conn));
-    if (PQstatus(_conn) != CONNECTION_OK) {
-        _healthy = false;
+    const std::string reason = OneLine(PQerrorMessage(conn_));
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        healthy_ = false;
         // The server's own error for the statement (it was ending this backend) means the
         // statement, and its transaction, did not commit; so does a loss inside a transaction
         // whose COMMIT never went out. Only a silent loss after a lone statement or a COMMIT
         // leaves it unknown.
         const bool serverRefused = result && PQresultErrorField(result, PG_DIAG_SQLSTATE) != nullptr;
         throw StoreUnavailable("the PostgreSQL connection was lost (" + what + "): " + reason,
-                               !serverRefused && (!_inTransaction || _committing));
+                               !serverRefused && (!inTransaction_ || committing_));
     }
     throw std::runtime_error("database error (" + what + "): " + reason);
 }
 
 const std::string& PostgresConnection::Prepared(std::string_view sql, int valueCount) {
     const std::string key(sql);
-    if (auto found = _prepared.find(key); found != _prepared.end()) return found->second;
-    const std::string name = "sorvane_" + std::to_string(_prepared.size() + 1);
+    if (auto found = prepared_.find(key); found != prepared_.end()) return found->second;
+    const std::string name = "sorvane_" + std::to_string(prepared_.size() + 1);
     ResultHandle result(
-        PQprepare(_conn, name.c_str(), NumberedPlaceholders(sql).c_str(), valueCount, nullptr), &PQclear);
+        PQprepare(conn_, name.c_str(), NumberedPlaceholders(sql).c_str(), valueCount, nullptr), &PQclear);
     if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail("prepare", result.get());
-    return _prepared.emplace(key, name).first->second;
+    return prepared_.emplace(key, name).first->second;
 }
 
 SqlResult PostgresConnection::Query(std::string_view sql, const std::vector<SqlValue>& values) {
@@ -109,7 +109,7 @@ SqlResult PostgresConnection::Query(std::string_view sql, const std::vector<SqlV
         pointers.push_back(t.c_str());
         lengths.push_back(static_cast<int>(t.size()));
     }
-    ResultHandle result(PQexecPrepared(_conn, statement.c_str(), static_cast<int>(texts.size()),
+    ResultHandle result(PQexecPrepared(conn_, statement.c_str(), static_cast<int>(texts.size()),
                                        pointers.data(), lengths.data(), nullptr, 0),
                         &PQclear);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
@@ -135,25 +135,25 @@ SqlResult PostgresConnection::Query(std::string_view sql, const std::vector<SqlV
 void PostgresConnection::Execute(const std::string& sql) {
     if (!StillConnected())
         throw StoreUnavailable("the PostgreSQL connection was closed by the server", false);
-    ResultHandle result(PQexec(_conn, sql.c_str()), &PQclear);
+    ResultHandle result(PQexec(conn_, sql.c_str()), &PQclear);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) Fail("statement", result.get());
 }
 
 void PostgresConnection::Begin(bool durable) {
-    _inTransaction = true;
-    _committing = false;
+    inTransaction_ = true;
+    committing_ = false;
     Execute(durable ? "BEGIN; SET LOCAL synchronous_commit = on" : "BEGIN");
 }
 
 void PostgresConnection::Commit() {
-    _committing = true;
+    committing_ = true;
     Execute("COMMIT");
-    _inTransaction = _committing = false;
+    inTransaction_ = committing_ = false;
 }
 
 void PostgresConnection::Rollback() {
-    _inTransaction = _committing = false;
+    inTransaction_ = committing_ = false;
     Execute("ROLLBACK");
 }
 

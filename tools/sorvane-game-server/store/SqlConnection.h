@@ -63,13 +63,13 @@ public:
 // A write transaction on one connection: Commit() ends it, leaving the scope without it rolls back.
 class SqlTransaction {
 public:
-    SqlTransaction(SqlConnection& connection, bool durable) : _connection(connection) {
-        _connection.Begin(durable);
+    SqlTransaction(SqlConnection& connection, bool durable) : connection_(connection) {
+        connection_.Begin(durable);
     }
     ~SqlTransaction() {
         if (_done) return;
         try {
-            _connection.Rollback();
+            connection_.Rollback();
         } catch (...) {
             // The failure that brought us here is the one worth reporting.
         }
@@ -78,12 +78,12 @@ public:
     SqlTransaction& operator=(const SqlTransaction&) = delete;
 
     void Commit() {
-        _connection.Commit();
+        connection_.Commit();
         _done = true;
     }
 
 private:
-    SqlConnection& _connection;
+    SqlConnection& connection_;
     bool _done = false;
 };
 

@@ -7,25 +7,25 @@ namespace SorvaneServer {
 
 SqlConnectionPool::SqlConnectionPool(Opener open, int maxConnections, std::unique_ptr<SqlConnection> first,
                                      std::chrono::milliseconds reconnectHold)
-    : _open(std::move(open)), _max(maxConnections < 1 ? 1 : maxConnections), _reconnectHold(reconnectHold) {
+    : open_(std::move(open)), max_(maxConnections < 1 ? 1 : maxConnections), reconnectHold_(reconnectHold) {
     if (first) {
-        _idle.push_back(std::move(first));
-        _open_count = 1;
+        idle_.push_back(std::move(first));
+        open_count_ = 1;
     }
 }
 
 void SqlConnectionPool::DropDeadIdle() {
-    const auto dead = std::remove_if(_idle.begin(), _idle.end(), [](const std::unique_ptr<SqlConnection>& c) {
+    const auto dead = std::remove_if(idle_.begin(), idle_.end(), [](const std::unique_ptr<SqlConnection>& c) {
         return !c->StillConnected();
     });
-    _open_count -= static_cast<int>(_idle.end() - dead);
-    _idle.erase(dead, _idle.end());
+    open_count_ -= static_cast<int>(idle_.end() - dead);
+    idle_.erase(dead, idle_.end());
 }
 
 std::unique_ptr<SqlConnection> SqlConnectionPool::OpenWithin(std::chrono::steady_clock::time_point giveUp) {
     for (;;) {
         try {
-            return _open();
+            return open_();
         } catch (const StoreUnavailable&) {
             // Down or restarting: try again shortly, so a short outage delays requests instead of
             // failing them.
@@ -39,29 +39,29 @@ SqlConnectionPool::Lease SqlConnectionPool::OpenCounted(std::unique_lock<std::mu
                                                         std::chrono::steady_clock::time_point giveUp) {
     // The new connection counts while it opens (outside the lock), so no other thread opens one
     // past the maximum; a failed open gives its place back.
-    ++_open_count;
+    ++open_count_;
     lock.unlock();
     try {
         return Lease(*this, OpenWithin(giveUp));
     } catch (...) {
         lock.lock();
-        --_open_count;
-        _freed.notify_one();
+        --open_count_;
+        freed_.notify_one();
         throw;
     }
 }
 
 SqlConnectionPool::Lease SqlConnectionPool::Take() {
-    const auto giveUp = std::chrono::steady_clock::now() + _reconnectHold;
-    std::unique_lock lock(_mutex);
+    const auto giveUp = std::chrono::steady_clock::now() + reconnectHold_;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        _freed.wait(lock, [this] { return !_idle.empty() || _open_count < _max; });
-        if (!_idle.empty()) {
-            std::unique_ptr<SqlConnection> connection = std::move(_idle.back());
-            _idle.pop_back();
+        freed_.wait(lock, [this] { return !idle_.empty() || open_count_ < max_; });
+        if (!idle_.empty()) {
+            std::unique_ptr<SqlConnection> connection = std::move(idle_.back());
+            idle_.pop_back();
             if (connection->StillConnected()) return Lease(*this, std::move(connection));
             // The database closed it (a restart): the others are likely gone too.
-            --_open_count;
+            --open_count_;
             DropDeadIdle();
             continue;
         }
@@ -70,23 +70,23 @@ SqlConnectionPool::Lease SqlConnectionPool::Take() {
 }
 
 SqlConnectionPool::Lease SqlConnectionPool::TakeFresh() {
-    const auto giveUp = std::chrono::steady_clock::now() + _reconnectHold;
-    std::unique_lock lock(_mutex);
-    _open_count -= static_cast<int>(_idle.size());
-    _idle.clear();
-    _freed.wait(lock, [this] { return _open_count < _max; });
+    const auto giveUp = std::chrono::steady_clock::now() + reconnectHold_;
+    std::unique_lock lock(mutex_);
+    open_count_ -= static_cast<int>(idle_.size());
+    idle_.clear();
+    freed_.wait(lock, [this] { return open_count_ < max_; });
     return OpenCounted(lock, giveUp);
 }
 
 void SqlConnectionPool::GiveBack(std::unique_ptr<SqlConnection> connection) {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(mutex_);
     if (connection && connection->Healthy()) {
-        _idle.push_back(std::move(connection));
+        idle_.push_back(std::move(connection));
     } else {
-        --_open_count; // a broken connection is closed; the next Take opens a fresh one
+        --open_count_; // a broken connection is closed; the next Take opens a fresh one
         DropDeadIdle();
     }
-    _freed.notify_all();
+    freed_.notify_all();
 }
 
 } // namespace SorvaneServer

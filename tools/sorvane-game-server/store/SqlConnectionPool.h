@@ -28,23 +28,23 @@ public:
     class Lease {
     public:
         Lease(SqlConnectionPool& pool, std::unique_ptr<SqlConnection> connection)
-            : _pool(&pool), _connection(std::move(connection)) {}
+            : _pool(&pool), connection_(std::move(connection)) {}
         ~Lease() {
-            if (_pool) _pool->GiveBack(std::move(_connection));
+            if (_pool) _pool->GiveBack(std::move(connection_));
         }
-        Lease(Lease&& other) noexcept : _pool(other._pool), _connection(std::move(other._connection)) {
+        Lease(Lease&& other) noexcept : _pool(other._pool), connection_(std::move(other.connection_)) {
             other._pool = nullptr;
         }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         Lease& operator=(Lease&&) = delete;
 
-        SqlConnection& operator*() const { return *_connection; }
-        SqlConnection* operator->() const { return _connection.get(); }
+        SqlConnection& operator*() const { return *connection_; }
+        SqlConnection* operator->() const { return connection_.get(); }
 
     private:
         SqlConnectionPool* _pool;
-        std::unique_ptr<SqlConnection> _connection;
+        std::unique_ptr<SqlConnection> connection_;
     };
 
     // Waits for a free connection that is still connected, opening one when fewer than the
@@ -63,13 +63,13 @@ private:
     // with it released.
     Lease OpenCounted(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point giveUp);
 
-    Opener _open;
-    int _max;
-    std::chrono::milliseconds _reconnectHold;
-    int _open_count = 0;
-    std::mutex _mutex;
-    std::condition_variable _freed;
-    std::vector<std::unique_ptr<SqlConnection>> _idle;
+    Opener open_;
+    int max_;
+    std::chrono::milliseconds reconnectHold_;
+    int open_count_ = 0;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
 };
 
 } // namespace SorvaneServer

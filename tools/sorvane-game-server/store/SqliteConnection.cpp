@@ -40,26 +40,26 @@ bool NeedsReopening(int code) {
     return primary == SQLITE_READONLY || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) : _db(std::make_unique<SqliteDatabase>(path)) {
+SqliteConnection::SqliteConnection(const std::string& path) : db_(std::make_unique<SqliteDatabase>(path)) {
     // SQLite opens a file it may not write read-only without a word; a server on it would answer
     // every save with 500. Refuse it now, with the reason.
-    if (sqlite3_db_readonly(_db->Handle(), "main") == 1)
+    if (sqlite3_db_readonly(db_->Handle(), "main") == 1)
         throw StoreUnavailable("the database file " + path +
                                " cannot be written (read-only file, folder or file system); the server needs "
                                "to write it");
-    SwitchToWal(*_db);
+    SwitchToWal(*db_);
     if (path != ":memory:") {
         struct stat status {};
         if (::stat(path.c_str(), &status) == 0) _file = FileIdentity{path, status.st_dev, status.st_ino};
-        SqliteStatement mode = _db->Prepare("PRAGMA journal_mode");
+        SqliteStatement mode = db_->Prepare("PRAGMA journal_mode");
         if (!mode.Step() || mode.ColumnText(0) != "wal")
             throw StoreUnavailable("the database file " + path +
                                    " cannot keep its write-ahead log beside it (is its folder writable?)");
     }
-    _db->ExecConstant("PRAGMA foreign_keys = ON");
+    db_->ExecConstant("PRAGMA foreign_keys = ON");
     // In WAL mode NORMAL syncs at checkpoints only: a crash of the program loses nothing, a power
     // cut may lose the last session touches. Durable transactions switch to FULL for their commit.
-    _db->ExecConstant("PRAGMA synchronous = NORMAL");
+    db_->ExecConstant("PRAGMA synchronous = NORMAL");
 }
 
 SqliteConnection::~SqliteConnection() = default;
@@ -69,7 +69,7 @@ auto SqliteConnection::Watched(Work&& work) {
     try {
         return work();
     } catch (const std::runtime_error&) {
-        const int code = sqlite3_extended_errcode(_db->Handle());
+        const int code = sqlite3_extended_errcode(db_->Handle());
         if (!NeedsReopening(code)) throw;
         _healthy = false;
         // Nothing was written (SQLite rolls the statement back): the store may try again on a
@@ -104,7 +104,7 @@ SqlResult SqliteConnection::RunQuery(std::string_view sql, const std::vector<Sql
     if (found == _statements.end())
         found = _statements
                     .emplace(std::string(sql),
-                             std::make_unique<SqliteStatement>(_db->Prepare(std::string(sql).c_str())))
+                             std::make_unique<SqliteStatement>(db_->Prepare(std::string(sql).c_str())))
                     .first;
     SqliteStatement& statement = *found->second;
     struct ResetAfter {
@@ -127,12 +127,12 @@ SqlResult SqliteConnection::RunQuery(std::string_view sql, const std::vector<Sql
                               : std::optional<std::string>(statement.ColumnText(column)));
         result.rows.push_back(std::move(row));
     }
-    result.affected = _db->Changes();
+    result.affected = db_->Changes();
     return result;
 }
 
 void SqliteConnection::Execute(const std::string& sql) {
-    Watched([&] { _db->ExecConstant(sql.c_str()); });
+    Watched([&] { db_->ExecConstant(sql.c_str()); });
 }
 
 void SqliteConnection::Begin(bool durable) {
@@ -140,22 +140,22 @@ void SqliteConnection::Begin(bool durable) {
     _durable = durable;
     _inTransaction = true;
     Watched([&] {
-        if (durable) _db->ExecConstant("PRAGMA synchronous = FULL");
-        _db->ExecConstant("BEGIN IMMEDIATE");
+        if (durable) db_->ExecConstant("PRAGMA synchronous = FULL");
+        db_->ExecConstant("BEGIN IMMEDIATE");
     });
 }
 
 void SqliteConnection::Commit() {
     _inTransaction = false;
-    Watched([&] { _db->ExecConstant("COMMIT"); });
-    if (_durable) _db->ExecConstant("PRAGMA synchronous = NORMAL");
+    Watched([&] { db_->ExecConstant("COMMIT"); });
+    if (_durable) db_->ExecConstant("PRAGMA synchronous = NORMAL");
     _durable = false;
 }
 
 void SqliteConnection::Rollback() {
     _inTransaction = false;
-    _db->ExecConstant("ROLLBACK");
-    if (_durable) _db->ExecConstant("PRAGMA synchronous = NORMAL");
+    db_->ExecConstant("ROLLBACK");
+    if (_durable) db_->ExecConstant("PRAGMA synchronous = NORMAL");
     _durable = false;
 }
 

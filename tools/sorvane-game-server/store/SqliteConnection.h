@@ -50,8 +50,8 @@ private:
     };
     std::optional<FileIdentity> _file; // none for an in-memory database
     bool _inTransaction = false;
-    std::unique_ptr<SqliteDatabase> _db;
-    // Compiled statements by their text; declared after _db, so they are finalised before it closes.
+    std::unique_ptr<SqliteDatabase> db_;
+    // Compiled statements by their text; declared after db_, so they are finalised before it closes.
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> _statements;
     bool _durable = false;
     bool _healthy = true;

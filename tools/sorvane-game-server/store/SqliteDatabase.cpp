@@ -17,40 +17,40 @@ SqliteDatabase::SqliteDatabase(const std::string& path) {
         if (fd >= 0) ::close(fd);
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
-        std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
-        sqlite3_close(_db);
-        _db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
         throw std::runtime_error("cannot open database " + path + ": " + message);
     }
     // A second process (add-account while serving) waits for the lock instead of failing.
-    sqlite3_busy_timeout(_db, 5000);
-    sqlite3_extended_result_codes(_db, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 1);
 }
 
 SqliteDatabase::~SqliteDatabase() {
-    sqlite3_close(_db);
+    sqlite3_close(db_);
 }
 
 void SqliteDatabase::ExecConstant(const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : sqlite3_errmsg(_db);
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
         throw std::runtime_error("database error: " + message);
     }
 }
 
 SqliteStatement SqliteDatabase::Prepare(const char* sql) {
-    return SqliteStatement(_db, sql);
+    return SqliteStatement(db_, sql);
 }
 
 std::int64_t SqliteDatabase::LastInsertRowId() const {
-    return sqlite3_last_insert_rowid(_db);
+    return sqlite3_last_insert_rowid(db_);
 }
 
 int SqliteDatabase::Changes() const {
-    return sqlite3_changes(_db);
+    return sqlite3_changes(db_);
 }
 
 } // namespace SorvaneServer

@@ -25,10 +25,10 @@ public:
     std::int64_t LastInsertRowId() const;
     int Changes() const;
 
-    sqlite3* Handle() const { return _db; }
+    sqlite3* Handle() const { return db_; }
 
 private:
-    sqlite3* _db = nullptr;
+    sqlite3* db_ = nullptr;
 };
 
 } // namespace SorvaneServer

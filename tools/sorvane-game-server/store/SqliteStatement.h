@@ -38,8 +38,8 @@ public:
 private:
     [[noreturn]] void Fail(const char* what) const;
 
-    sqlite3* _db = nullptr;
-    sqlite3_stmt* _stmt = nullptr;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
 };
 
 } // namespace SorvaneServer

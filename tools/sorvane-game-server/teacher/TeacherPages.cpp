@@ -115,9 +115,9 @@ struct TeacherPages::Context {
 };
 
 TeacherPages::TeacherPages(GameServer& server, TeacherPageOptions options)
-    : _server(server), _options(std::move(options)),
-      _store(std::make_unique<TeacherStore>(server.Store().Connections())),
-      _views(std::make_unique<TeacherViews>(_options.filesFolder)) {}
+    : server_(server), options_(std::move(options)),
+      store_(std::make_unique<TeacherStore>(server.Store().Connections())),
+      views_(std::make_unique<TeacherViews>(options_.filesFolder)) {}
 
 TeacherPages::~TeacherPages() = default;
 
@@ -152,14 +152,14 @@ std::int64_t TeacherPages::AddTeacher(GameServer& server, const std::string& log
 std::string TeacherPages::SessionCookie(const std::string& value, bool clear) const {
     std::string cookie =
         std::string(CookieName) + "=" + value + "; Path=/teacher/; HttpOnly; SameSite=Strict";
-    if (_options.behindTls) cookie += "; Secure";
+    if (options_.behindTls) cookie += "; Secure";
     if (clear) cookie += "; Max-Age=0";
     return cookie;
 }
 
 std::string TeacherPages::GameAddress(const TeacherRequest& request) const {
-    if (!_options.gameAddress.empty()) return _options.gameAddress;
-    return std::string(_options.behindTls ? "https://" : "http://") + request.host + "/";
+    if (!options_.gameAddress.empty()) return options_.gameAddress;
+    return std::string(options_.behindTls ? "https://" : "http://") + request.host + "/";
 }
 
 TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
@@ -169,9 +169,9 @@ TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
             SplitPath(std::string_view(request.path).substr(kRoot.size()));
 
         if (parts.size() == 2 && parts[0] == "static") {
-            const std::string* asset = _views->Asset(std::string(parts[1]));
+            const std::string* asset = views_->Asset(std::string(parts[1]));
             if (!asset || request.method != "GET")
-                return Html(404, _views->Message({"없음", "", ""}, "페이지를 찾을 수 없습니다.", ""));
+                return Html(404, views_->Message({"없음", "", ""}, "페이지를 찾을 수 없습니다.", ""));
             TeacherResponse file;
             file.body = *asset;
             file.contentType =
@@ -184,19 +184,19 @@ TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
             request.method == "POST" ? FormFields::Parse(request.body, &problem) : FormFields::Parse("");
         if (!parsed)
             return Html(
-                400, _views->Message({"잘못된 요청", "", ""}, "요청을 읽을 수 없습니다.", "다시 해 주세요."));
+                400, views_->Message({"잘못된 요청", "", ""}, "요청을 읽을 수 없습니다.", "다시 해 주세요."));
 
         if (parts.size() == 1 && parts[0] == "login") {
             if (request.method == "POST") return LogIn(request, *parsed);
-            return Html(200, _views->Login("", ""));
+            return Html(200, views_->Login("", ""));
         }
 
         const std::string token = CookieValue(request.cookie, CookieName);
-        const std::int64_t now = _server.Now();
+        const std::int64_t now = server_.Now();
         std::optional<TeacherSession> session;
         if (!token.empty())
             session =
-                _store->UseSession(TeacherSecrets::HashToken(token), now, now - _options.sessionIdleSeconds);
+                store_->UseSession(TeacherSecrets::HashToken(token), now, now - options_.sessionIdleSeconds);
         if (!session) {
             TeacherResponse login = Redirect("/teacher/login");
             if (!token.empty()) login.headers.emplace_back("Set-Cookie", SessionCookie("", true));
@@ -206,7 +206,7 @@ TeacherResponse TeacherPages::Handle(const TeacherRequest& request) const {
         if (context.IsPost() &&
             !TeacherSecrets::SameToken(Field(*parsed, "csrf"), context.Token(request.path))) {
             TeacherResponse refused =
-                Html(403, _views->Message(context.Frame("다시 해 주세요"), "요청이 만료되었습니다.",
+                Html(403, views_->Message(context.Frame("다시 해 주세요"), "요청이 만료되었습니다.",
                                           "페이지를 새로 고친 뒤 다시 해 주세요."));
             refused.teacherNo = session->teacherNo;
             return refused;
@@ -230,33 +230,33 @@ TeacherResponse TeacherPages::LogIn(const TeacherRequest& request, const FormFie
     const std::string loginId = Field(form, "login_id");
     const std::string password = Field(form, "password");
     if (loginId.empty() || password.empty() || password.size() > PupilListReader::MaxPasswordBytes)
-        return Html(200, _views->Login(loginId, kWrongLogin));
+        return Html(200, views_->Login(loginId, kWrongLogin));
     // The pupils' throttle with keys of the teachers' own: a growing wait per id as typed and per
     // client address, never a lock.
     const ThrottleKey accountKey{"teacher-account", loginId, ThrottleRule::PerAccount()};
     std::vector<ThrottleKey> keys{accountKey};
     if (!request.client.empty())
         keys.push_back({"teacher-address", request.client, ThrottleRule::PerAddress()});
-    const LoginThrottle& throttle = _server.Throttle();
+    const LoginThrottle& throttle = server_.Throttle();
     throttle.WaitBeforeAttempt(keys);
 
-    const std::optional<TeacherLogin> teacher = _store->FindTeacherLogin(loginId);
+    const std::optional<TeacherLogin> teacher = store_->FindTeacherLogin(loginId);
     if (!teacher) {
         GameSecrets::VerifyAgainstNobody(password);
         throttle.RecordFailure(keys);
-        return Html(200, _views->Login(loginId, kWrongLogin));
+        return Html(200, views_->Login(loginId, kWrongLogin));
     }
-    const std::int64_t now = _server.Now();
+    const std::int64_t now = server_.Now();
     if (!GameSecrets::VerifyPassword(teacher->passwordHash, password)) {
         throttle.RecordFailure(keys);
-        _store->Audit({teacher->teacherNo, "login-failed", "", request.client}, now);
-        return Html(200, _views->Login(loginId, kWrongLogin));
+        store_->Audit({teacher->teacherNo, "login-failed", "", request.client}, now);
+        return Html(200, views_->Login(loginId, kWrongLogin));
     }
     throttle.RecordSuccess(accountKey);
     const std::string token = TeacherSecrets::NewToken();
-    _store->AddSession(TeacherSecrets::HashToken(token), teacher->teacherNo, TeacherSecrets::NewToken(), now,
-                       now - _options.sessionIdleSeconds);
-    _store->Audit({teacher->teacherNo, "login", "", request.client}, now);
+    store_->AddSession(TeacherSecrets::HashToken(token), teacher->teacherNo, TeacherSecrets::NewToken(), now,
+                       now - options_.sessionIdleSeconds);
+    store_->Audit({teacher->teacherNo, "login", "", request.client}, now);
     TeacherResponse response = Redirect("/teacher/classes");
     response.headers.emplace_back("Set-Cookie", SessionCookie(token, false));
     response.teacherNo = teacher->teacherNo;
@@ -264,15 +264,15 @@ TeacherResponse TeacherPages::LogIn(const TeacherRequest& request, const FormFie
 }
 
 TeacherResponse TeacherPages::NotFound(const Context& context) const {
-    return Html(404, _views->Message(context.Frame("찾을 수 없음"), "찾을 수 없습니다.",
+    return Html(404, views_->Message(context.Frame("찾을 수 없음"), "찾을 수 없습니다.",
                                      "주소가 잘못되었거나 선생님의 학급이 아닙니다."));
 }
 
 TeacherResponse TeacherPages::Route(Context& context, const std::vector<std::string_view>& parts) const {
     if (parts.empty() || (parts.size() == 1 && parts[0].empty())) return Redirect("/teacher/classes");
     if (parts.size() == 1 && parts[0] == "logout" && context.IsPost()) {
-        _store->EndSession(TeacherSecrets::HashToken(CookieValue(context.request.cookie, CookieName)));
-        _store->Audit(context.Audit("logout"), context.now);
+        store_->EndSession(TeacherSecrets::HashToken(CookieValue(context.request.cookie, CookieName)));
+        store_->Audit(context.Audit("logout"), context.now);
         TeacherResponse response = Redirect("/teacher/login");
         response.headers.emplace_back("Set-Cookie", SessionCookie("", true));
         return response;
@@ -288,11 +288,11 @@ TeacherResponse TeacherPages::Route(Context& context, const std::vector<std::str
             else if (!year || *year < 2000 || *year > 2100)
                 error = "학년도는 2000부터 2100까지의 숫자로 적어 주세요.";
             else
-                return Redirect(ClassPath(_store->AddClass(
+                return Redirect(ClassPath(store_->AddClass(
                     name, static_cast<int>(*year), context.Audit("add-class", "name=" + name), context.now)));
         }
         return Html(error.empty() ? 200 : 422,
-                    _views->Classes(context.Frame("내 학급"), _store->ListClasses(context.session.teacherNo),
+                    views_->Classes(context.Frame("내 학급"), store_->ListClasses(context.session.teacherNo),
                                     context.Token("/teacher/classes"), error));
     }
     const std::optional<std::int64_t> classId = PositiveNumber(parts[1]);
@@ -302,14 +302,14 @@ TeacherResponse TeacherPages::Route(Context& context, const std::vector<std::str
 
 TeacherResponse TeacherPages::ClassRoute(Context& context, std::int64_t classId,
                                          const std::vector<std::string_view>& parts) const {
-    const std::optional<ClassInfo> klass = _store->FindClass(context.session.teacherNo, classId);
+    const std::optional<ClassInfo> klass = store_->FindClass(context.session.teacherNo, classId);
     if (!klass) return NotFound(context);
     if (parts.empty() && !context.IsPost()) return ShowClass(context, classId);
     if (parts.size() == 1 && parts[0] == "roster.csv" && !context.IsPost()) {
         TeacherResponse csv;
         csv.contentType = "text/csv; charset=utf-8";
         csv.body = RosterCsv(
-            *klass, _store->Roster(context.session.teacherNo, classId, TeacherViews::WeekStart(context.now)));
+            *klass, store_->Roster(context.session.teacherNo, classId, TeacherViews::WeekStart(context.now)));
         csv.headers.emplace_back("Content-Disposition",
                                  "attachment; filename=\"roster-" + std::to_string(classId) + ".csv\"");
         return csv;
@@ -327,17 +327,17 @@ TeacherResponse TeacherPages::ClassRoute(Context& context, std::int64_t classId,
 
 TeacherResponse TeacherPages::ShowClass(Context& context, std::int64_t classId, std::string addText,
                                         std::vector<PupilRowError> errors, std::string notice) const {
-    const std::optional<ClassInfo> klass = _store->FindClass(context.session.teacherNo, classId);
+    const std::optional<ClassInfo> klass = store_->FindClass(context.session.teacherNo, classId);
     if (!klass) return NotFound(context);
     ClassPage page;
     page.klass = *klass;
-    page.pupils = _store->Roster(context.session.teacherNo, classId, TeacherViews::WeekStart(context.now));
+    page.pupils = store_->Roster(context.session.teacherNo, classId, TeacherViews::WeekStart(context.now));
     page.addToken = context.Token(ClassPath(classId) + "/pupils");
     page.addText = std::move(addText);
     page.errors = std::move(errors);
     page.notice = std::move(notice);
     const int status = page.errors.empty() ? 200 : 422;
-    return Html(status, _views->Class(context.Frame(klass->name), page));
+    return Html(status, views_->Class(context.Frame(klass->name), page));
 }
 
 TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) const {
@@ -347,7 +347,7 @@ TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) 
         std::vector<std::string> ids;
         for (const PupilRow& row : list.rows)
             ids.push_back(row.loginId);
-        const std::set<std::string> taken = _store->TakenLoginIds(ids);
+        const std::set<std::string> taken = store_->TakenLoginIds(ids);
         for (const PupilRow& row : list.rows)
             if (taken.contains(row.loginId)) list.errors.push_back({row.line, "이미 있는 아이디입니다."});
     }
@@ -364,7 +364,7 @@ TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) 
         ids += (ids.empty() ? "" : ",") + row.loginId;
     }
     const std::set<std::string> taken =
-        _store->AddPupils(context.session.teacherNo, classId, pupils,
+        store_->AddPupils(context.session.teacherNo, classId, pupils,
                           context.Audit("add-pupils", "class=" + std::to_string(classId) + " count=" +
                                                           std::to_string(pupils.size()) + " ids=" + ids),
                           context.now);
@@ -374,17 +374,17 @@ TeacherResponse TeacherPages::AddPupils(Context& context, std::int64_t classId) 
             if (taken.contains(row.loginId)) errors.push_back({row.line, "이미 있는 아이디입니다."});
         return ShowClass(context, classId, text, std::move(errors));
     }
-    const std::optional<ClassInfo> klass = _store->FindClass(context.session.teacherNo, classId);
+    const std::optional<ClassInfo> klass = store_->FindClass(context.session.teacherNo, classId);
     if (!klass) return NotFound(context);
     return Html(200,
-                _views->Cards(context.Frame("로그인 카드"), *klass, cards, GameAddress(context.request)));
+                views_->Cards(context.Frame("로그인 카드"), *klass, cards, GameAddress(context.request)));
 }
 
 TeacherResponse TeacherPages::PupilRoute(Context& context, std::int64_t classId, std::int64_t userNo,
                                          std::string_view action) const {
     const PupilRef ref = context.Pupil(classId, userNo);
-    const std::optional<ClassInfo> klass = _store->FindClass(context.session.teacherNo, classId);
-    const std::optional<RosterPupil> pupil = _store->FindPupil(ref, TeacherViews::WeekStart(context.now));
+    const std::optional<ClassInfo> klass = store_->FindClass(context.session.teacherNo, classId);
+    const std::optional<RosterPupil> pupil = store_->FindPupil(ref, TeacherViews::WeekStart(context.now));
     if (!klass || !pupil) return NotFound(context);
     const std::string path = PupilPath(classId, userNo);
 
@@ -392,33 +392,33 @@ TeacherResponse TeacherPages::PupilRoute(Context& context, std::int64_t classId,
         PupilPage page;
         page.klass = *klass;
         page.pupil = *pupil;
-        for (const ClassInfo& other : _store->ListClasses(context.session.teacherNo))
+        for (const ClassInfo& other : store_->ListClasses(context.session.teacherNo))
             if (other.classId != classId) page.otherClasses.push_back(other);
         page.passwordToken = context.Token(path + "/password");
         page.lockToken = context.Token(path + "/lock");
         page.moveToken = context.Token(path + "/move");
         page.removeToken = context.Token(path + "/remove");
-        return Html(200, _views->Pupil(context.Frame(pupil->loginId), page));
+        return Html(200, views_->Pupil(context.Frame(pupil->loginId), page));
     }
     if (action == "password") {
         const std::string password = ChildPassword::Make();
-        if (!_store->SetPassword(ref, GameSecrets::HashPassword(password), context.Audit("reset-password"),
+        if (!store_->SetPassword(ref, GameSecrets::HashPassword(password), context.Audit("reset-password"),
                                  context.now))
             return NotFound(context);
         return Html(200,
-                    _views->Cards(context.Frame("새 비밀번호"), *klass,
+                    views_->Cards(context.Frame("새 비밀번호"), *klass,
                                   {{pupil->loginId, pupil->grade, password}}, GameAddress(context.request)));
     }
     if (action == "lock") {
         const bool locked = Field(context.form, "locked") == "1";
-        if (!_store->SetLocked(ref, locked, context.Audit(locked ? "lock" : "unlock"), context.now))
+        if (!store_->SetLocked(ref, locked, context.Audit(locked ? "lock" : "unlock"), context.now))
             return NotFound(context);
         return Redirect(path);
     }
     if (action == "move") {
         const std::optional<std::int64_t> toClass = PositiveNumber(Field(context.form, "to_class"));
         if (!toClass || *toClass == classId ||
-            !_store->Move(ref, *toClass, context.Audit("move", "to=" + std::to_string(*toClass)),
+            !store_->Move(ref, *toClass, context.Audit("move", "to=" + std::to_string(*toClass)),
                           context.now))
             return NotFound(context);
         return Redirect(PupilPath(*toClass, userNo));
@@ -426,9 +426,9 @@ TeacherResponse TeacherPages::PupilRoute(Context& context, std::int64_t classId,
     if (action == "remove") {
         // Asked twice: the first post only asks again.
         if (Field(context.form, "confirm") != "yes")
-            return Html(200, _views->ConfirmRemove(context.Frame("학생 지우기"), *klass, *pupil,
+            return Html(200, views_->ConfirmRemove(context.Frame("학생 지우기"), *klass, *pupil,
                                                    context.Token(path + "/remove")));
-        if (!_store->Remove(ref, context.Audit("remove"), context.now)) return NotFound(context);
+        if (!store_->Remove(ref, context.Audit("remove"), context.now)) return NotFound(context);
         return Redirect(ClassPath(classId));
     }
     return NotFound(context);

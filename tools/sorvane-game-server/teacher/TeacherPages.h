@@ -90,10 +90,10 @@ private:
     std::string GameAddress(const TeacherRequest& request) const;
     std::string SessionCookie(const std::string& value, bool clear) const;
 
-    GameServer& _server;
-    TeacherPageOptions _options;
-    std::unique_ptr<TeacherStore> _store;
-    std::unique_ptr<TeacherViews> _views;
+    GameServer& server_;
+    TeacherPageOptions options_;
+    std::unique_ptr<TeacherStore> store_;
+    std::unique_ptr<TeacherViews> views_;
 };
 
 } // namespace SorvaneServer
