@@ -62,7 +62,7 @@ endfunction()
 set(kavro_platform_deps)
 set(kavro_platform_leave_out platform/io/XlsxWorkbook.cpp platform/io/ZipLibrary.cpp platform/net/HttpClient.cpp
     platform/net/CurlLibrary.cpp platform/core/UnicodeCharacters.cpp platform/core/UnicodeText.cpp
-    platform/core/IcuLibrary.cpp)
+    platform/core/IcuLibrary.cpp platform/core/LibraryLoader.cpp)
 # No loading by name in the browser: the mixer and SDL_image are linked in.
 set(kavro_sdl_mixer SDL2_mixer::SDL2_mixer)
 set(kavro_sdl_image SDL2_image::SDL2_image)
