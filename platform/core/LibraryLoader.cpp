@@ -4,7 +4,8 @@
 
 namespace Kavro {
 
-void* LibraryLoader::Open(std::initializer_list<const char*> names, std::string_view label, std::string& error) {
+void* LibraryLoader::Open(std::initializer_list<const char*> names, std::string_view label,
+                          std::string& error) {
     std::string why = "unknown error";
     for (const char* name : names) {
         if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return library;
