@@ -154,28 +154,50 @@ try {
 
   // Taps until the quiz board comes down (every fifth scoring tap in a row opens one): each tap
   // goes to a fruit with a neighbour of its own colour, read from the screen, so it scores.
+  // A cell's fruit as the test reads it: the most common hue (in 20-degree steps) of the
+  // saturated pixels over the middle of the cell, or null (a stone, an empty cell). One pixel is
+  // not enough: an orange's white segments and a strawberry's yellow seeds would read as another
+  // fruit, and a tap on a lone fruit resets the run of scoring taps a quiz needs.
+  const hueOf = ([r, g, b]) => {
+    const max = Math.max(r, g, b), min = Math.min(r, g, b), d = max - min;
+    if (d === 0) return 0;
+    const h = max === r ? ((g - b) / d) % 6 : max === g ? (b - r) / d + 2 : (r - g) / d + 4;
+    return (h * 60 + 360) % 360;
+  };
   const fruitAt = (image, c, r) => {
-    const [x, y] = toImage(...cell(c, r).map((v, k) => v + (k ? 8 : 0)));
-    const rgb = rgbAt(image, x, y);
-    return saturated(...rgb) ? rgb : null;
+    const [cx, cy] = cell(c, r);
+    const votes = new Map();
+    let counted = 0;
+    for (let dy = -40; dy <= 40; dy += 8)
+      for (let dx = -40; dx <= 40; dx += 8) {
+        const rgb = rgbAt(image, ...toImage(cx + dx, cy + dy));
+        if (!saturated(...rgb)) continue;
+        const bin = Math.round(hueOf(rgb) / 20) % 18;
+        votes.set(bin, (votes.get(bin) || 0) + 1);
+        counted++;
+      }
+    if (counted < 20) return null;
+    let best = null;
+    for (const [bin, n] of votes) if (best === null || n > votes.get(best)) best = bin;
+    return best;
   };
   const pickGroup = (image) => {
-    for (let r = 0; r < 6; r++)
+    for (let r = 5; r >= 0; r--)
       for (let c = 0; c < 6; c++) {
         const here = fruitAt(image, c, r);
-        if (!here) continue;
-        for (const [dc, dr] of [[1, 0], [0, 1]]) {
-          const there = c + dc < 6 && r + dr < 6 ? fruitAt(image, c + dc, r + dr) : null;
-          if (there && near(here, there, 30)) return [c, r];
+        if (here === null) continue;
+        for (const [dc, dr] of [[1, 0], [0, -1]]) {
+          const there = c + dc < 6 && r + dr >= 0 ? fruitAt(image, c + dc, r + dr) : null;
+          if (there === here) return [c, r];
         }
       }
     return taps[tapped % taps.length];
   };
-  // The board as the test reads it (the colour under every cell); equal twice in a row once the
+  // The board as the test reads it (the fruit under every cell); equal twice in a row once the
   // falls and refills have ended, which on a loaded machine takes longer than on an idle one.
   const boardColours = (image) => {
     const out = [];
-    for (let r = 0; r < 6; r++) for (let c = 0; c < 6; c++) out.push(fruitAt(image, c, r) || [0, 0, 0]);
+    for (let r = 0; r < 6; r++) for (let c = 0; c < 6; c++) out.push(fruitAt(image, c, r));
     return out;
   };
   const settled = async () => {
@@ -185,7 +207,7 @@ try {
       await new Promise((res) => setTimeout(res, 200));
       const image = await snap(page);
       const now = boardColours(image);
-      if (now.every((rgb, i) => near(rgb, last[i], 6))) return image;
+      if (now.every((fruit, i) => fruit === last[i])) return image;
       last = now;
     }
     return snap(page);

@@ -92,6 +92,13 @@ protected:
     static void TearDownTestSuite() { FontEngine::Install(std::move(previousFonts_)); }
 
     void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // As in the rest of the sanitizer run (which keeps to SDL's dummy video driver): the
+        // OpenGL driver keeps per-context state it never frees and is unloaded before
+        // LeakSanitizer reports, so its leaks can be neither freed nor named in a suppression.
+        driverSkipped_ = true;
+        GTEST_SKIP() << "OpenGL drivers are left out of sanitizer runs";
+#endif
         if (const char* v = std::getenv("SDL_VIDEODRIVER")) previousDriver_ = v;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
@@ -107,6 +114,7 @@ protected:
                                  static_cast<int>(kReferenceHeight));
     }
     void TearDown() override {
+        if (driverSkipped_) return;
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -116,6 +124,8 @@ protected:
         else
             unsetenv("SDL_VIDEODRIVER");
     }
+
+    bool driverSkipped_ = false;
 
     // The back buffer's pixels, read before presenting.
     std::vector<std::uint8_t> BackBuffer() const {

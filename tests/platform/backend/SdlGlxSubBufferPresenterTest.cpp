@@ -200,6 +200,12 @@ protected:
     static void TearDownTestSuite() { FontEngine::Install(std::move(previousFonts_)); }
 
     void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // As in the rest of the sanitizer run (which keeps to SDL's dummy video driver): the
+        // OpenGL driver keeps per-context state it never frees and is unloaded before
+        // LeakSanitizer reports, so its leaks can be neither freed nor named in a suppression.
+        GTEST_SKIP() << "OpenGL drivers are left out of sanitizer runs";
+#endif
         server_.emplace();
         if (!server_->Start()) GTEST_SKIP() << "Xvfb did not start (is it installed?)";
         if (const char* v = std::getenv("SDL_VIDEODRIVER")) previousDriver_ = v;
