@@ -143,16 +143,8 @@ set(compress_program
   COMMAND chmod 644 ${site}/sorvane.js.br ${site}/sorvane.wasm.br ${site}/sorvane.data.br)
 add_custom_command(TARGET sorvane POST_BUILD ${compress_program} VERBATIM)
 set(compressed)
-foreach(file ${site_files})
-  add_custom_command(OUTPUT ${file}.gz ${file}.br
-    COMMAND gzip -9 -n -k -f ${file}
-    COMMAND ${SORVANE_BROTLI} -q 11 -n -f ${file}
-    COMMAND chmod 644 ${file}.br
-    DEPENDS ${file} VERBATIM)
-  list(APPEND compressed ${file}.gz ${file}.br)
-endforeach()
-# The whole fonts have copies too. (The music is compressed already: it has none.)
-foreach(file ${later_fonts})
+# The site's files and the whole fonts have copies. (The music is compressed already: it has none.)
+foreach(file ${site_files} ${later_fonts})
   add_custom_command(OUTPUT ${file}.gz ${file}.br
     COMMAND gzip -9 -n -k -f ${file}
     COMMAND ${SORVANE_BROTLI} -q 11 -n -f ${file}
